@@ -1,6 +1,7 @@
-// The Agent Models page's providers used by hand in a window on an X server of the test's own:
-// presses and keys go through the server's XTest extension to the rectangles the window's
-// accessibility tree reports. No model manager is installed: the providers stand alone.
+// The Agent Models page used by hand in a window on an X server of the test's own: presses and
+// keys go through the server's XTest extension to the rectangles the window's accessibility tree
+// reports. The providers stand alone, without a model manager; the local models are the fake
+// model manager's.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "../support/fake_model_manager.hpp"
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
 #include "support/x_hands.hpp"
@@ -28,7 +30,7 @@ class AgentModelsByHand : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(x_.display().empty()) << "Xvfb did not start";
-        ASSERT_TRUE(app_.start(x_.display(), {"PATH=/usr/bin:/bin"})) << app_.error();
+        ASSERT_TRUE(app_.start(x_.display(), {"PATH=" + path()})) << app_.error();
         ASSERT_TRUE(app_.wait_ready(20s)) << app_.error();
         ASSERT_TRUE(hands_.ready());
         // Lower in the sidebar than the window shows: opened as a link would open it.
@@ -39,6 +41,8 @@ class AgentModelsByHand : public ::testing::Test {
         ASSERT_TRUE(testing::becomes([&] { return window_.shown("agent-models-add-openai"); }));
     }
 
+    // Where the program finds its helper programs: no model manager among them.
+    virtual std::string path() const { return "/usr/bin:/bin"; }
     json providers() {
         return testing::json_file(app_.home() / "config" / "mirn" / "agent-providers.json");
     }
@@ -85,6 +89,63 @@ TEST_F(AgentModelsByHand, AddingTwiceSaysSoAndARemovalAsksAndForgetsItsKeyNotice
     ASSERT_TRUE(hands_.click(remove));
     ASSERT_TRUE(testing::becomes([&] { return !configured(); })) << providers();
     EXPECT_TRUE(testing::becomes([&] { return !window_.says(kSaved); })) << window_.tree();
+}
+
+class LocalModelsByHand : public AgentModelsByHand {
+  protected:
+    std::string path() const override { return fake_.path_value(); }
+    std::size_t removals() const {
+        std::size_t count = 0;
+        for (const auto& run : fake_.runs()) count += !run.empty() && run[0] == "remove";
+        return count;
+    }
+
+    testing::FakeModelManager fake_;
+};
+
+// A local model's removal asks first, with the way back where "Remove…" was, holding the
+// keyboard: a double click or a second Return keeps the model, as does the way back pressed
+// through the action host; only "Confirm remove" removes it.
+TEST_F(LocalModelsByHand, ARemovalBegunCanBeBackedOutOfAndADoubleClickRemovesNothing) {
+    const std::string remove = "agent-models-remove-agent_models.local.phi_3_5.remove";
+    const std::string keep = "agent-models-keep-agent_models.local.phi_3_5.keep";
+    const std::string question = "Remove Phi 3.5?";
+    const auto at = hands_.centre_of(remove);
+    ASSERT_TRUE(at.has_value()) << window_.tree();
+    ASSERT_TRUE(hands_.click_at(at->x, at->y));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(keep); })) << window_.tree();
+    EXPECT_EQ(window_.node(keep).value("label", ""), "Keep model");
+    EXPECT_EQ(window_.node(remove).value("label", ""), "Confirm remove");
+    EXPECT_TRUE(window_.says(question));
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-agent-models-model-removal-asked"));
+    // The second click of a double click lands on the way back.
+    ASSERT_TRUE(hands_.click_at(at->x, at->y));
+    ASSERT_TRUE(testing::becomes([&] { return !window_.shown(keep); })) << window_.tree();
+    EXPECT_EQ(window_.node(remove).value("label", ""), "Remove\u2026");
+    EXPECT_TRUE(testing::becomes([&] { return window_.focused(remove); })) << window_.tree();
+    EXPECT_FALSE(window_.says(question));
+
+    // From the keyboard: Return asks, Return again keeps.
+    ASSERT_TRUE(hands_.keys({"Return"}));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(keep); })) << window_.tree();
+    ASSERT_TRUE(hands_.keys({"Return"}));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(remove); })) << window_.tree();
+    EXPECT_FALSE(window_.shown(keep));
+
+    // Through the action host the way back is pressed like any button, and answers so.
+    ASSERT_TRUE(hands_.click(remove));
+    ASSERT_TRUE(testing::becomes([&] { return window_.shown(keep); }));
+    EXPECT_EQ(testing::finished(app_, testing::activate(app_, keep, "click", ""))["state"],
+              "completed");
+    EXPECT_TRUE(testing::becomes([&] { return !window_.shown(keep); })) << window_.tree();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(removals(), 0U);
+
+    // Asked and confirmed, it is removed.
+    ASSERT_TRUE(hands_.click(remove));
+    ASSERT_TRUE(testing::becomes([&] { return window_.shown(keep); }));
+    ASSERT_TRUE(hands_.click(remove));
+    EXPECT_TRUE(testing::becomes([&] { return removals() == 1; }));
 }
 
 }  // namespace agent_models_by_hand

@@ -53,6 +53,12 @@ bool offers(const InstalledLocalModel& model, ModelAction action) {
     return false;
 }
 
+std::string removal_question(const InstalledLocalModel& model) {
+    return fmt::format(
+        "Remove {}? This deletes its {} local snapshot. Tasks and workspace data are unchanged.",
+        model.package.name, format_gib(model.package.installed_bytes));
+}
+
 ModelJob model_job(const InstalledLocalModel& model, ModelAction action) {
     ModelJob job;
     const LocalModelPackage& package = model.package;
@@ -272,6 +278,7 @@ void AgentModelsPane::seed() {
         for (ModelAction action : model_actions(state_.snapshot.models[i].phase)) {
             write_flag(doc, action_key(stems[i], action), false);
         }
+        write_flag(doc, keep_key(stems[i]), false);
     }
 }
 
@@ -349,10 +356,21 @@ void AgentModelsPane::run_presses() {
     const std::vector<InstalledLocalModel> models = snapshot.models;
     const std::vector<std::string> stems = model_key_stems(models);
     for (std::size_t i = 0; i < models.size(); ++i) {
+        const std::string& id = models[i].package.id;
         for (ModelAction action : model_actions(models[i].phase)) {
             if (doc_take_flag(doc, root, action_key(stems[i], action))) {
                 press_model(models[i], action);
+                // The press that asked went with the question: the way back holds the keyboard.
+                if (action == ModelAction::remove && state_.pending_remove == id) {
+                    hand_keyboard_to(keep_model_id(stems[i]));
+                }
             }
+        }
+        if (doc_take_flag(doc, root, keep_key(stems[i])) && state_.pending_remove == id) {
+            state_.pending_remove.reset();
+            // The question is withdrawn with it.
+            if (state_.message == removal_question(models[i])) state_.message.reset();
+            hand_keyboard_to(model_control_id(stems[i], ModelAction::remove));
         }
     }
 }
@@ -362,10 +380,7 @@ void AgentModelsPane::press_model(const InstalledLocalModel& model, ModelAction 
     if (action == ModelAction::remove) {
         if (state_.pending_remove != id && !operation_running(op::Remove{id})) {
             state_.pending_remove = id;
-            state_.message = fmt::format(
-                "Remove {}? This deletes its {} local snapshot. Tasks and workspace data are "
-                "unchanged.",
-                model.package.name, format_gib(model.package.installed_bytes));
+            state_.message = removal_question(model);
             return;
         }
         state_.pending_remove.reset();

@@ -250,11 +250,14 @@ WidgetBox model_card(const AgentModelsState& state, const InstalledLocalModel& m
             const std::string key = action_key(stem, action);
             std::string label(action_label(action));
             if (action == ModelAction::remove && state.pending_remove == package.id) {
+                // The way back takes the place of the press that asked, so a double click keeps
+                // the model; only the confirmation, beside it, removes.
+                buttons.push_back(
+                    key_button(controls, keep_model_id(stem), "Keep model", keep_key(stem)));
                 label = "Confirm remove";
             }
-            buttons.push_back(key_button(controls,
-                                         fmt::format("agent-models-{}-{}", action_id(action), key),
-                                         std::move(label), key));
+            buttons.push_back(
+                key_button(controls, model_control_id(stem, action), std::move(label), key));
         }
         rows.push_back(button_row(std::move(buttons)));
     }

@@ -72,6 +72,16 @@ std::string action_key(std::string_view stem, ModelAction action) {
     return fmt::format("{}{}.{}", kKeyPrefix, stem, action_id(action));
 }
 
+std::string model_control_id(std::string_view stem, ModelAction action) {
+    return fmt::format("agent-models-{}-{}", action_id(action), action_key(stem, action));
+}
+
+std::string keep_key(std::string_view stem) { return fmt::format("{}{}.keep", kKeyPrefix, stem); }
+
+std::string keep_model_id(std::string_view stem) {
+    return fmt::format("agent-models-keep-{}", keep_key(stem));
+}
+
 std::string local_action_key(std::string_view model_id, ModelAction action) {
     return action_key(sanitised(model_id), action);
 }

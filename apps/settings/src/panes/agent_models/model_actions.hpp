@@ -38,6 +38,11 @@ std::string local_action_key(std::string_view model_id, ModelAction action);
 // model whose key would repeat an earlier model's takes its position as a suffix.
 std::vector<std::string> model_key_stems(std::span<const InstalledLocalModel> models);
 std::string action_key(std::string_view stem, ModelAction action);
+// The control id of a model's action button: "agent-models-{}-{}" with the action id and its key.
+std::string model_control_id(std::string_view stem, ModelAction action);
+// The way back from a removal asked for: its key (as an action's, with "keep") and control id.
+std::string keep_key(std::string_view stem);
+std::string keep_model_id(std::string_view stem);
 
 // "{:.1} GiB" of a byte count.
 std::string format_gib(std::uint64_t bytes);
