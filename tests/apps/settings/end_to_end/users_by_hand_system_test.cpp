@@ -176,6 +176,36 @@ TEST_F(UsersByHand, ARemovalBegunCanBeBackedOutOfByMouseAndKeyboard) {
     EXPECT_TRUE(testing::shows_soon(app_, "Old laptop"));
 }
 
+// An identity index that no longer reads is said as such, with its reason, not as no identity;
+// the page offers nothing over it, and what was pressed before it was found leaves it as it is.
+TEST_F(UsersByHand, ADamagedIdentityIndexIsSaidAndNothingIsOfferedOverIt) {
+    const std::filesystem::path index = app_.home() / "data/mirn/identities/identities.json";
+    const std::string damaged = R"([{"id":"me","label":"Me",)";
+    testing::write_text(index, damaged);
+    const std::string use = "settings.users.identity.activate.old";
+    ASSERT_TRUE(hands_.click(use));
+    const std::string unread =
+        "Your identities could not be read: the identity index " + index.string() + " is not valid";
+    EXPECT_TRUE(testing::becomes([&] { return window_.says(unread); })) << window_.tree();
+    EXPECT_FALSE(window_.says("No signing identity is available."));
+    EXPECT_FALSE(window_.shown(use));
+    EXPECT_FALSE(window_.shown("settings.users.identity.remove.old"));
+    EXPECT_EQ(testing::read_text(index), damaged);
+
+    // Opened anew, the page says the same from the start.
+    for (const char* section : {"about", "users"}) {
+        ASSERT_EQ(testing::finished(
+                      app_, testing::invoke(app_, std::string("settings.section:") + section,
+                                            "open", "{}"))["state"],
+                  "completed");
+    }
+    ASSERT_TRUE(testing::becomes([&] { return window_.shown("settings.users.add"); }));
+    EXPECT_TRUE(testing::becomes([&] { return window_.says(unread); })) << window_.tree();
+    EXPECT_FALSE(window_.says("No signing identity is available."));
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-users-identities-unread"));
+    EXPECT_EQ(testing::read_text(index), damaged);
+}
+
 // The page follows AccountsService: stopped, it offers no change; back, it offers them again
 // without the section being opened anew.
 TEST_F(UsersByHand, ThePageFollowsAccountsServiceStoppingAndReturning) {

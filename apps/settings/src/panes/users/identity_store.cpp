@@ -16,8 +16,9 @@ Answer IdentityStore::secure_identity(const std::string& id) const {
     return ident::secure_identity(dir_, id);
 }
 
-std::vector<IdentityEntry> listed_identities(const std::filesystem::path& dir) {
-    return ident::list_identities(dir).value_or(std::vector<IdentityEntry>{});
+std::expected<std::vector<IdentityEntry>, std::string> listed_identities(
+    const std::filesystem::path& dir) {
+    return ident::list_identities(dir);
 }
 
 }  // namespace settings::panes::users

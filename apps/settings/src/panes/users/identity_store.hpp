@@ -2,6 +2,7 @@
 
 // The identity changes the Users pane makes, over one identity folder.
 
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,7 +28,8 @@ class IdentityStore {
     std::filesystem::path dir_;
 };
 
-// The identities of `dir`; a failed listing gives none.
-std::vector<IdentityEntry> listed_identities(const std::filesystem::path& dir);
+// The identities of `dir`, or why they could not be read.
+std::expected<std::vector<IdentityEntry>, std::string> listed_identities(
+    const std::filesystem::path& dir);
 
 }  // namespace settings::panes::users

@@ -4,6 +4,7 @@
 #include <utility>
 #include <variant>
 
+#include "device_fleet/fleet_check.hpp"
 #include "log/log.hpp"
 #include "panes/users/user_listing.hpp"
 #include "panes/users/users_controls.hpp"
@@ -51,7 +52,9 @@ UsersPane::UsersPane(Options options)
     state_.identity_dir = options_.identity_dir();
     if (state_.identity_dir) {
         identity_store_.emplace(*state_.identity_dir);
-        state_.identities = listed_identities(*state_.identity_dir);
+        list_identities(*state_.identity_dir);
+    } else {
+        state_.identities_unread = std::string(mirn::device_fleet::kIdentityFolderUnknown);
     }
     // The files are listed at once; the automatic-login marks follow from the worker.
     if (auto listed = read_local_user_list()) {
@@ -348,7 +351,26 @@ void UsersPane::reload_identities() {
     // The store stays bound to the folder it was made for; only the list follows the folder.
     if (auto dir = options_.identity_dir()) {
         state_.identity_dir = dir;
-        state_.identities = listed_identities(*dir);
+        list_identities(*dir);
+    }
+}
+
+void UsersPane::list_identities(const std::filesystem::path& dir) {
+    auto listed = listed_identities(dir);
+    if (listed) {
+        state_.identities = std::move(*listed);
+        state_.identities_unread.reset();
+    } else {
+        // An index that does not read lists nothing to press: every change would only be
+        // refused, and the page says why instead of that there is no identity.
+        state_.identities.clear();
+        state_.identities_unread = std::move(listed).error();
+    }
+    if (state_.pending_identity_removal &&
+        std::ranges::none_of(state_.identities, [&](const IdentityEntry& identity) {
+            return identity.id == *state_.pending_identity_removal;
+        })) {
+        state_.pending_identity_removal.reset();
     }
 }
 

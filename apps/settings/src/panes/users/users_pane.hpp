@@ -86,6 +86,8 @@ class UsersPane final : public OperationPane<actions::UserOperation> {
     void finish_user_change(const Answer& answer, const std::optional<std::string>& key = {},
                             bool accounts_read = false);
     void reload_identities();
+    // The identities of `dir` as the page shows them, or why they could not be read.
+    void list_identities(const std::filesystem::path& dir);
     bool take_flag(std::string_view key);
     void clear_user_form();
 

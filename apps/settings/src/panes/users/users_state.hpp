@@ -21,6 +21,9 @@ enum class MessagePlace : std::uint8_t { page, form, accounts, identities };
 struct UsersState {
     std::vector<LocalUser> users;
     std::vector<IdentityEntry> identities;
+    // Why the identity folder could not be read: the page then lists no identity and says why,
+    // rather than that there is none.
+    std::optional<std::string> identities_unread;
     std::optional<std::filesystem::path> identity_dir;
     std::optional<std::string> pending_user_removal;
     std::optional<std::string> pending_identity_removal;

@@ -282,7 +282,13 @@ mirn::toolkit::WidgetBox users_page(const UsersState& state, mirn::collab::Docum
     for (const IdentityEntry& identity : state.identities) {
         identities.push_back(identity_row(state, identity, controls));
     }
-    if (identities.empty()) identities.push_back(hint_text(kNoIdentities));
+    if (state.identities_unread) {
+        // As About says it: a folder nobody could read is not shown as no identity.
+        identities.push_back(
+            hint_text("Your identities could not be read: " + *state.identities_unread));
+    } else if (identities.empty()) {
+        identities.push_back(hint_text(kNoIdentities));
+    }
     page.push_back(card("Your Mirn identities", card_column(std::move(identities))));
     message_after(MessagePlace::identities);
     page.push_back(identity_cards_protection(state));

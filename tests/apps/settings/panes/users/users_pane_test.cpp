@@ -254,9 +254,12 @@ TEST(UsersPane, IdentityPressesActivateRemoveAndProtect) {
 
 TEST(UsersPane, WithoutAnIdentityFolderTheIdentityPressesAnswerThatTheStoreIsUnavailable) {
     UsersHarness harness("dana", false);
-    EXPECT_TRUE(
-        harness.shows_text("No signing identity is available. Identity setup runs in your "
-                           "personal session; it never runs as root."));
+    // Not found is not none: the page says why it lists no identity.
+    EXPECT_TRUE(harness.shows_text(
+        "Your identities could not be read: no home folder is known for the identity folder"));
+    EXPECT_FALSE(harness.shows_text(
+        "No signing identity is available. Identity setup runs in your personal session; it "
+        "never runs as root."));
     // The folder appears later: the list follows it, the store stays as the pane was made.
     mirn::identities::testing::make_identities(harness.fixture.home().root() / "ids",
                                                {{.id = "home", .protection = 3}});
