@@ -3,13 +3,15 @@
 #include <cctype>
 #include <set>
 
+#include "bounded_text/bounded_text.hpp"
+#include "os_actions/printing/avahi_browse.hpp"
 #include "os_actions/printing/cups_server.hpp"
 #include "os_actions/printing/printing_names.hpp"
 #include "os_actions/printing/printing_system.hpp"
 #include "os_actions/system_bus.hpp"
 
-// Driverless printers: found on the network through DNS-SD (Avahi), added as IPP Everywhere
-// queues, whose description CUPS makes by asking the printer itself.
+// Driverless printers: found on the network through DNS-SD (Avahi, avahi_browse.cpp), added as
+// IPP Everywhere queues, whose description CUPS makes by asking the printer itself.
 namespace mirn::os_actions::printing::system {
 namespace {
 
@@ -51,41 +53,19 @@ bool ipp_address(std::string_view uri) {
     return uri.starts_with("ipp://") || uri.starts_with("ipps://") || uri.starts_with("dnssd://");
 }
 
-struct Browse {
-    const Configured* configured = nullptr;
-    std::vector<DriverlessPrinter> found;
-};
-
-std::string option(const cups_dest_t* dest, const char* name) {
-    const char* value = cupsGetOption(name, dest->num_options, dest->options);
-    return value == nullptr ? std::string() : std::string(value);
-}
-
-// Called by libcups for every destination it knows or finds; keeps the IPP printers on the
-// network that no queue prints to yet.
-int on_destination(void* data, unsigned flags, cups_dest_t* dest) {
-    auto& browse = *static_cast<Browse*>(data);
-    std::string uri = option(dest, "device-uri");
-    if (uri.empty()) uri = option(dest, "printer-uri-supported");
-    const auto same = [&](const DriverlessPrinter& printer) { return printer.id == uri; };
-    if ((flags & CUPS_DEST_FLAGS_REMOVED) != 0) {
-        std::erase_if(browse.found, same);
-        return 1;
+// The queue name CUPS gives a printer found on the network: its name's letters and digits, each
+// run of anything else one '_'.
+std::string discovered_queue_name(std::string_view printer_name) {
+    std::string name;
+    for (const unsigned char c : printer_name) {
+        if (std::isalnum(c) != 0) {
+            name += static_cast<char>(c);
+        } else if (name.empty() || name.back() != '_') {
+            name += '_';
+        }
     }
-    if (!ipp_address(uri) || browse.configured->devices.contains(uri) ||
-        browse.configured->names.contains(lower(dest->name)) ||
-        std::ranges::any_of(browse.found, same)) {
-        return 1;
-    }
-    DriverlessPrinter printer;
-    printer.id = uri;
-    printer.name = option(dest, "printer-info");
-    if (printer.name.empty()) printer.name = dest->name;
-    if (std::string model = option(dest, "printer-make-and-model"); !model.empty()) {
-        printer.model = std::move(model);
-    }
-    browse.found.push_back(std::move(printer));
-    return 1;
+    if (name.size() > 1 && name.back() == '_') name.pop_back();
+    return name;
 }
 
 std::string unused_queue_name(const std::string& printer_name, const Configured& configured) {
@@ -156,11 +136,22 @@ std::expected<std::vector<DriverlessPrinter>, Error> discover_driverless() {
     if (!avahi) return std::unexpected(std::move(avahi.error()));
     auto configured = configured_queues();
     if (!configured) return std::unexpected(std::move(configured.error()));
-    Browse browse{&*configured, {}};
-    cupsSetServer(nullptr);
-    cupsEnumDests(CUPS_DEST_FLAGS_NONE, static_cast<int>(kBrowseTime.count()), nullptr, 0, 0,
-                  on_destination, &browse);
-    return std::move(browse.found);
+    auto announced = avahi::announced_printers(kBrowseTime);
+    if (!announced) return std::unexpected(std::move(announced.error()));
+    // The IPP printers on the network that no queue prints to yet.
+    std::vector<DriverlessPrinter> found;
+    for (avahi::AnnouncedPrinter& printer : *announced) {
+        if (!printer.driverless || configured->devices.contains(printer.address) ||
+            configured->names.contains(lower(discovered_queue_name(printer.name)))) {
+            continue;
+        }
+        DriverlessPrinter driverless;
+        driverless.id = std::move(printer.address);
+        driverless.name = bounded_text::name_of(printer.name);
+        if (!printer.model.empty()) driverless.model = bounded_text::name_of(printer.model);
+        found.push_back(std::move(driverless));
+    }
+    return found;
 }
 
 std::expected<void, Error> add_driverless(const std::string& id, const std::string& name) {

@@ -1,10 +1,10 @@
-// The real program against services that misbehave: NetworkManager, BlueZ, UPower and
-// power-profiles-daemon stand-ins (tests/fixtures/os_actions/hostile_service.py) on a system bus
-// of the test's own that answer sanely, with
-// 100,000 items, with 1 MiB names, with the wrong types, never, slowly, by leaving the bus, or
-// with 1 MiB errors. Whatever they do, the window keeps answering, the page says what failed
-// within bounded time and text, and the program stays within its memory; ending it while a
-// worker waits for such a service neither crashes nor hangs.
+// The real program against services that misbehave: NetworkManager, BlueZ, UPower,
+// power-profiles-daemon and Avahi stand-ins (tests/fixtures/os_actions/hostile_service.py) on a
+// system bus of the test's own that answer sanely, with 100,000 items, with 1 MiB names, with the
+// wrong types, never, slowly, by leaving the bus, or with 1 MiB errors. Whatever they do, the
+// window keeps answering, the page says what failed within bounded time and text, and the program
+// stays within its memory; ending it while a worker waits for such a service neither crashes nor
+// hangs.
 #include <gtest/gtest.h>
 
 #include <sdbus-c++/sdbus-c++.h>
@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "shared/cups_daemon.hpp"
 #include "shared/mock_system_bus.hpp"
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
@@ -304,6 +305,64 @@ TEST(HostileCallers, SaveFrameWithAHugePathAnswersAShortError) {
     } catch (const sdbus::Error& error) {
         EXPECT_LT(error.getMessage().size(), 1024U) << error.getMessage().substr(0, 300);
         EXPECT_NE(error.getName(), "org.freedesktop.DBus.Error.FileExists");
+    }
+}
+
+// ---- Avahi -------------------------------------------------------------------------------------
+
+// Finding printers on the network beside a CUPS server of the test's own, with Avahi announcing
+// 100,000 printers or 1 MiB names and TXT records, never answering, or answering with 1 MiB
+// errors: the window keeps answering, the page lists at most what it is bounded to or says what
+// failed, and the program stays within its memory.
+TEST(HostileAvahi, FindingPrintersKeepsTheWindowAnsweringAndThePageWithinBounds) {
+    struct Mode {
+        const char* mode;
+        std::string shown;
+    };
+    const std::vector<Mode> modes = {
+        {"huge", "Printer 255"},
+        {"long", "Office Laser"},
+        {"silent", "Printers could not be looked for: Avahi did not answer in time"},
+        {"errors", "Printers could not be looked for: Avahi reported: EEEE"}};
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.mode);
+        mirn::testing::CupsDaemon cups;
+        ASSERT_TRUE(cups.running()) << cups.error();
+        MockSystemBus bus;
+        ASSERT_FALSE(bus.address().empty()) << bus.error();
+        ASSERT_TRUE(bus.start_service({"/usr/bin/python3", {kHostileService, "avahi", m.mode}},
+                                      "org.freedesktop.Avahi"))
+            << bus.error();
+        testing::RunningApp app;
+        ASSERT_TRUE(app.launch(30s, {"MIRN_DEVICE_STATE=", "CUPS_SERVER=" + cups.socket(),
+                                     "DBUS_SYSTEM_BUS_ADDRESS=" + bus.address()}))
+            << app.error();
+        const std::string section = "settings.section:printers";
+        ASSERT_EQ(testing::finished(app, testing::invoke(app, section, "open", "{}"))["state"],
+                  "completed");
+        // Answered while the search runs, as the window is asked meanwhile.
+        testing::invoke(app, section, "discover", "{}");
+
+        std::vector<Clock::duration> answers;
+        bool shown = false;
+        const auto started = Clock::now();
+        for (int turn = 0; !shown && Clock::now() - started < kFailureShownWithin; ++turn) {
+            const auto asked = Clock::now();
+            ASSERT_TRUE(app.snapshot().has_value()) << "the window stopped answering";
+            answers.push_back(Clock::now() - asked);
+            if (turn % 10 == 0) shown = tree_contains(testing::accessibility(app), m.shown);
+            std::this_thread::sleep_for(50ms);
+        }
+        const nlohmann::json page = testing::accessibility(app);
+        EXPECT_TRUE(shown) << page_texts(page);
+        EXPECT_FALSE(tree_contains(page, "Printer 256"));
+        std::ranges::sort(answers);
+        EXPECT_LT(answers[answers.size() * 9 / 10], kTypicalAnswer);
+        EXPECT_LT(answers.back(), kSlowestAnswer);
+        EXPECT_LT(page.dump().size(), kTreeBudget);
+        EXPECT_LT(resident_kib(app.pid()), kResidentBudgetKiB);
+        EXPECT_TRUE(
+            testing::save_frame(app, std::string("settings-window-hostile-avahi-") + m.mode));
     }
 }
 
