@@ -31,9 +31,6 @@ std::unique_ptr<mirn::toolkit::Widget> create_settings_app() {
     return std::make_unique<SettingsApp>();
 }
 
-namespace {
-
-// The sections whose settings are stored in the settings document, each asked in turn.
 SettingSaveAnswer store_setting(std::string_view key, const actions::SettingValue& value) {
     for (const SettingStore& store :
          {SettingStore(panes::appearance::store_appearance_setting),
@@ -47,8 +44,6 @@ SettingSaveAnswer store_setting(std::string_view key, const actions::SettingValu
     }
     return std::nullopt;
 }
-
-}  // namespace
 
 void register_settings_actions(mirn::ui::app::App& app) {
     register_settings_action_handler(app.action_registry_mut(), store_setting);

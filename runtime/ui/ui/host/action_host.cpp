@@ -212,11 +212,22 @@ Outcome ActionHost::invoke_control(const Turn& turn, const actions::ControlInvoc
 
 void ActionHost::tell_control_answer(mirn::toolkit::Widget& root, const Outcome& outcome,
                                      std::string_view resource, std::string_view action) {
-    if (outcome.state == OutcomeState::Failed) {
+    // A change withdrawn before it was carried out was not done either: its page shows what
+    // holds again, as for a refusal.
+    if (outcome.state == OutcomeState::Failed || outcome.state == OutcomeState::Cancelled) {
         root.control_answered(resource, action, outcome.message.value_or("That did not work."));
     } else if (outcome.state == OutcomeState::Completed) {
         root.control_answered(resource, action, std::nullopt);
     }
+}
+
+void ActionHost::tell_control_end(mirn::toolkit::Widget& root, const Outcome& outcome) {
+    const auto control =
+        std::ranges::find(control_running_, outcome.invocation, &ControlRunning::id);
+    if (control == control_running_.end()) return;
+    const ControlRunning ended = *control;
+    control_running_.erase(control);
+    tell_control_answer(root, outcome, ended.resource, ended.action);
 }
 
 Outcome ActionHost::start_operation(const Turn& turn, std::string_view name, std::uint8_t kind,
@@ -313,7 +324,12 @@ Outcome ActionHost::cancel(mirn::toolkit::Widget& root, std::string_view invocat
     auto id = parse_polled(invocation);
     if (!id) return std::move(id).error();
     const auto later = std::ranges::find(answered_later_, *id, &AnsweredLater::id);
-    if (later != answered_later_.end()) return withdraw(later);
+    if (later != answered_later_.end()) {
+        Outcome outcome = withdraw(later);
+        // A control's change withdrawn here ends for its page too.
+        if (outcome.state != OutcomeState::Pending) tell_control_end(root, outcome);
+        return outcome;
+    }
     const auto running = std::ranges::find(pending_, *id, &Running::id);
     if (running == pending_.end()) return poll(invocation);
     if (running->caller != caller_) {
@@ -327,6 +343,7 @@ Outcome ActionHost::cancel(mirn::toolkit::Widget& root, std::string_view invocat
     pending_.erase(running);
     Outcome outcome = finish(from_poll(*id, *answer));
     finished_.take(*id);
+    tell_control_end(root, outcome);
     return outcome;
 }
 
@@ -346,13 +363,7 @@ Outcome ActionHost::withdraw(std::vector<AnsweredLater>::iterator later) {
 }
 
 void ActionHost::poll_pending(mirn::toolkit::Widget& root) {
-    auto ended = [&](const Outcome& outcome) {
-        const auto control = std::ranges::find(control_running_, outcome.invocation,
-                                               &ControlRunning::id);
-        if (control == control_running_.end()) return;
-        tell_control_answer(root, outcome, control->resource, control->action);
-        control_running_.erase(control);
-    };
+    auto ended = [&](const Outcome& outcome) { tell_control_end(root, outcome); };
     std::erase_if(pending_, [&](const Running& running) {
         std::optional<mirn::toolkit::PollOutcome> answer =
             root.poll_resource_operation(running.id, false, running.origin);
@@ -498,6 +509,10 @@ Outcome ActionHost::activate(const Turn& turn, std::string_view element, std::st
         });
         Outcome outcome = run_control_change(turn, *next);
         if (outcome.state == OutcomeState::Failed) warn_refused(outcome, next->action);
+        // Told to the page as a press's answer is, however the press came.
+        if (outcome.state != OutcomeState::Pending) {
+            tell_control_answer(turn.root, outcome, next->resource, next->action);
+        }
         if (!first) first = std::move(outcome);
     }
     if (first) return std::move(*first);

@@ -92,7 +92,8 @@ class ActionHost {
     std::expected<void, std::string> save_frame(const Turn& turn, std::string_view path) const;
     // Performs an action that a node of the accessibility tree lists, then runs at once the
     // control invocations it queued. The answer is that of the first such invocation (so a
-    // pressed control bound to an operation can be polled), else completed.
+    // pressed control bound to an operation can be polled), else completed. Each change's end is
+    // told to the tree, as for a change the window's own input made.
     Outcome activate(const Turn& turn, std::string_view id, std::string_view action,
                      std::string_view value);
 
@@ -124,6 +125,7 @@ class ActionHost {
     // Asks the tree to cancel a pending invocation of the current caller, and answers as `poll`
     // does: cancelled (or however it ended) once the tree ended it, pending while it winds down.
     // A dispatch answered later is withdrawn, and cancelled, while what it waits for has not begun.
+    // A control's change that ends here is told to the tree as not done.
     Outcome cancel(mirn::toolkit::Widget& root, std::string_view invocation);
 
   private:
@@ -154,6 +156,8 @@ class ActionHost {
                         const actions::ActionSpec& spec, actions::ActionContext context,
                         std::string_view args);
     Outcome invoke_control(const Turn& turn, const actions::ControlInvocation& invocation);
+    // The answer of a control's running change that has ended (`outcome`), told once.
+    void tell_control_end(mirn::toolkit::Widget& root, const Outcome& outcome);
     void tell_control_answer(mirn::toolkit::Widget& root, const Outcome& outcome,
                              std::string_view resource, std::string_view action);
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/deep_links.hpp"
+#include "app/launch.hpp"
 #include "app/pane_table.hpp"
 #include "commands/served_commands.hpp"
 #include "preferences/preferences.hpp"
@@ -188,6 +189,9 @@ PaneFixture::PaneFixture(Maker make, Section section, mirn::toolkit::Size viewpo
     activator_ = [this](std::string_view id, std::string_view action, std::string_view value) {
         return driver_->activate(id, action, value);
     };
+    register_settings_action_handler(registry_, store_setting);
+    dispatcher_ = std::make_unique<mirn::ui::host::RegistryDispatcher<mirn::collab::Document>>(
+        registry_, document_, transport_, document_.actor_id());
     mirn::toolkit::WakeTarget::process_default()->set_waker([wakes = wakes_] { wakes->wake(); });
     rebuild_pane();
 }
@@ -216,7 +220,7 @@ void PaneFixture::drop_pane() {
 }
 
 mirn::ui::host::Turn PaneFixture::host_turn() {
-    return mirn::ui::host::Turn{driver_->root(), nullptr, nullptr, &activator_};
+    return mirn::ui::host::Turn{driver_->root(), dispatcher_.get(), nullptr, &activator_};
 }
 
 void PaneFixture::turn() {
@@ -225,7 +229,9 @@ void PaneFixture::turn() {
     host_.poll_pending(driver_->root());
     driver_->set_operation_pending(host_.has_pending());
     const auto now = mirn::ui::loop::Clock::now();
-    // As the application does at its sync: a change the executor ran on a worker ends here.
+    // As the application does at its sync: a setting saved once another program let go of the
+    // settings reaches the document, and a change the executor ran on a worker ends here.
+    write_saved_settings(document_);
     executor_.poll();
     driver_->sync(now);
     executor_.content_synced();
@@ -287,6 +293,10 @@ mirn::ui::host::Outcome PaneFixture::invoke(std::string_view resource, std::stri
 
 mirn::ui::host::Outcome PaneFixture::poll(const mirn::ui::host::Outcome& started) {
     return host_.poll(mirn::ui::host::invocation_hex(started.invocation));
+}
+
+mirn::ui::host::Outcome PaneFixture::cancel(const mirn::ui::host::Outcome& started) {
+    return host_.cancel(driver_->root(), mirn::ui::host::invocation_hex(started.invocation));
 }
 
 mirn::ui::host::Outcome PaneFixture::start_operation(std::string_view name, std::uint8_t kind,

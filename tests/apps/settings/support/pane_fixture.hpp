@@ -8,6 +8,9 @@
 //   fixture.turn();                                   // first sync, layout and frame
 //   EXPECT_EQ(fixture.hand(power::SetAutoSuspend{true}), succeeded(...));
 //   fixture.activate("settings.power.auto_suspend", "click");
+//
+// The application's "settings.action" is served as in the window, saving a setting where the
+// application does, and what waited for another program's lock reaches the document as there.
 
 #include <cstdint>
 #include <filesystem>
@@ -25,6 +28,8 @@
 #include "payloads/command_of.hpp"
 #include "support/private_home.hpp"
 #include "ui/draw/image_surface.hpp"
+#include "resources/setting_dispatch.hpp"
+#include "ui/host/action_dispatcher.hpp"
 #include "ui/host/action_host.hpp"
 #include "ui/loop/driver.hpp"
 
@@ -77,6 +82,8 @@ class PaneFixture final : private DeviceLocalHost {
     mirn::ui::host::Outcome invoke(std::string_view resource, std::string_view action,
                                    std::string_view args = "{}");
     mirn::ui::host::Outcome poll(const mirn::ui::host::Outcome& started);
+    // What a caller's Cancel does: withdraws the invocation while what it waits for has not begun.
+    mirn::ui::host::Outcome cancel(const mirn::ui::host::Outcome& started);
     // What a scripting client does through the action host: start an operation command, ask for
     // the window's snapshot.
     mirn::ui::host::Outcome start_operation(std::string_view name, std::uint8_t kind,
@@ -114,6 +121,11 @@ class PaneFixture final : private DeviceLocalHost {
     std::unique_ptr<mirn::ui::draw::ImageSurface> surface_;
     mirn::ui::host::ActionHost host_;
     mirn::ui::host::Activator activator_;
+    // The application's "settings.action", saving where the application saves it: a control
+    // bound to a setting action is carried out as in the window.
+    SettingsRegistry registry_;
+    mirn::actions::LocalTransport transport_;
+    std::unique_ptr<mirn::ui::host::RegistryDispatcher<mirn::collab::Document>> dispatcher_;
 };
 
 }  // namespace settings::testing

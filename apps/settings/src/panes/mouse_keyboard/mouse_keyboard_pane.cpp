@@ -1,5 +1,7 @@
 #include "panes/mouse_keyboard/mouse_keyboard_pane.hpp"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,12 +13,29 @@
 #include "panes/mouse_keyboard/mouse_keyboard_view.hpp"
 #include "payloads/operation_commands.hpp"
 #include "payloads/payload.hpp"
+#include "preferences/control_doc.hpp"
 #include "preferences/input_prefs.hpp"
 #include "preferences/preferences.hpp"
 #include "preferences/setting_entries.hpp"
 #include "resources/binding_lookup.hpp"
 
 namespace settings::panes::mouse_keyboard {
+namespace {
+
+// A text-assistance switch: its key in the control document, the action it is bound to and the
+// flag it shows.
+struct TextSwitch {
+    std::string_view key;
+    std::string_view action;
+    bool TextAssistance::*flag;
+};
+
+constexpr std::array<TextSwitch, 2> kTextSwitches = {{
+    {kCheckSpellingKey, kSpellCheckingAction, &TextAssistance::check_spelling},
+    {kAutoCorrectKey, kAutoCorrectAction, &TextAssistance::auto_correct},
+}};
+
+}  // namespace
 
 MouseKeyboardState load_mouse_keyboard_state() {
     MouseKeyboardState state;
@@ -47,6 +66,10 @@ std::vector<mirn::actions::Resource> MouseKeyboardPane::resources() const {
 void MouseKeyboardPane::control_answered(std::string_view resource, std::string_view action,
                                          const std::optional<std::string>& refusal) {
     PreferencePane::control_answered(resource, action, refusal);
+    if (resource == kTextAssistanceResource) {
+        answers_.emplace_back(std::string(action), refusal);
+        return;
+    }
     if (refusal || action != kRemoveAction || !resource.starts_with(actions::kInputSourcePrefix)) {
         return;
     }
@@ -59,18 +82,20 @@ void MouseKeyboardPane::control_answered(std::string_view resource, std::string_
 }
 
 void MouseKeyboardPane::sync_state(mirn::toolkit::SyncContext&) {
-    saves_.deliver();
     mirn::collab::Document& document = this->document();
     if (seed_pending_) {
         seed_pending_ = false;
-        seed_setting(document, kCheckSpellingKey, state_.stored.check_spelling);
-        seed_setting(document, kAutoCorrectKey, state_.stored.auto_correct);
+        for (const TextSwitch& text : kTextSwitches) {
+            seed_setting(document, text.key, state_.stored.*text.flag);
+        }
     }
-    take_flag(kCheckSpellingKey, kCheckSpellingMember, &TextAssistance::check_spelling);
-    take_flag(kAutoCorrectKey, kAutoCorrectMember, &TextAssistance::auto_correct);
-    set_waiting(saves_.pending());
-    if (saves_.pending() != shown_waiting_) {
-        shown_waiting_ = saves_.pending();
+    // The presses first: an answer told before the sync may be that of a press the document
+    // shows only now.
+    for (std::size_t i = 0; i < kTextSwitches.size(); ++i) take_flag(i);
+    take_answers();
+    const bool waiting = pressed_[0] || pressed_[1];
+    if (waiting != shown_waiting_) {
+        shown_waiting_ = waiting;
         state_changed();
     }
     // The executor builds the page anew once an input change has ended; while it runs (waiting
@@ -114,44 +139,57 @@ MouseKeyboardState MouseKeyboardPane::shown_state() const {
     return shown;
 }
 
-void MouseKeyboardPane::take_flag(std::string_view key, std::string_view member,
-                                  bool TextAssistance::*flag) {
+void MouseKeyboardPane::take_flag(std::size_t index) {
+    const TextSwitch& text = kTextSwitches[index];
     mirn::collab::Document& document = this->document();
-    // A setting from outside reaches the document only once it is saved, marked unapplied.
-    const bool saved = is_setting_unapplied(document, key);
-    const std::optional<bool> change = take_setting_change(document, key, shown_.*flag);
-    if (!change) return;
-    shown_.*flag = *change;
+    // A setting action reaches the document marked once its value is saved.
+    const bool saved = is_setting_unapplied(document, text.key);
+    const std::optional<bool> change = take_setting_change(document, text.key, shown_.*text.flag);
     if (saved) {
-        state_.stored.*flag = *change;
-        return;
+        if (const std::uint8_t held = doc_bool(document, mirn::collab::ObjId::root(), text.key);
+            held != kDocAbsent) {
+            state_.stored.*text.flag = held == kDocTrue;
+        }
+    } else if (change) {
+        // The person pressed the switch. Its bound action saves the press and answers it; the
+        // switch shows it meanwhile. Saved here as well, one press made two saves, and another
+        // program taking the lock between them could leave one landed and the other refused.
+        pressed_[index] = true;
     }
-    // While another program holds the preferences the save waits for them off this thread; the
-    // switch shows the change meanwhile and the page says that it waits.
-    saves_.run([member = std::string(member),
-                on = *change] { return save_text_assistance(member, on); },
-               [this, flag, on = *change](const std::expected<void, std::string>& saved) {
-                   if (saved) {
-                       state_.stored.*flag = on;
-                       return;
-                   }
-                   mirn::log::warn("failed to persist text-assistance prefs",
-                                   {{mirn::log::field::kOp, "text_assistance_save"},
-                                    {mirn::log::field::kError, saved.error()}});
-                   show_stored();
-               });
+    if (change) {
+        shown_.*text.flag = *change;
+        state_changed();
+    }
+}
+
+void MouseKeyboardPane::take_answers() {
+    if (answers_.empty()) return;
+    for (const auto& [action, refusal] : std::exchange(answers_, {})) {
+        for (std::size_t i = 0; i < kTextSwitches.size(); ++i) {
+            if (kTextSwitches[i].action == action) pressed_[i] = false;
+        }
+        if (refusal) {
+            mirn::log::warn("failed to persist text-assistance prefs",
+                            {{mirn::log::field::kOp, "text_assistance_save"},
+                             {mirn::log::field::kError, *refusal}});
+        }
+    }
+    show_stored();
 }
 
 void MouseKeyboardPane::show_stored() {
-    // Nothing the person changed after the failed save lands later either.
-    saves_.withdraw_waiting();
+    // What the answers left stored, and what another program stored meanwhile; a switch whose
+    // press still waits keeps showing it.
+    state_.stored = load_text_assistance();
     mirn::collab::Document& document = this->document();
-    shown_ = state_.stored;
-    (void)document.put(mirn::collab::ObjId::root(), kCheckSpellingKey,
-                       mirn::collab::ScalarValue(shown_.check_spelling));
-    (void)document.put(mirn::collab::ObjId::root(), kAutoCorrectKey,
-                       mirn::collab::ScalarValue(shown_.auto_correct));
-    state_changed();
+    for (std::size_t i = 0; i < kTextSwitches.size(); ++i) {
+        const TextSwitch& text = kTextSwitches[i];
+        if (pressed_[i] || shown_.*text.flag == state_.stored.*text.flag) continue;
+        shown_.*text.flag = state_.stored.*text.flag;
+        (void)document.put(mirn::collab::ObjId::root(), text.key,
+                           mirn::collab::ScalarValue(shown_.*text.flag));
+        state_changed();
+    }
 }
 
 mirn::toolkit::WidgetBox MouseKeyboardPane::view() const {

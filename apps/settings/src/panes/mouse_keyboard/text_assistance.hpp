@@ -14,7 +14,7 @@ namespace settings::panes::mouse_keyboard {
 inline constexpr std::string_view kTextAssistanceSection = "text_assistance";
 inline constexpr std::string_view kCheckSpellingMember = "check_spelling";
 inline constexpr std::string_view kAutoCorrectMember = "auto_correct";
-// The resource the page's two switches are bound to; the pane answers it itself.
+// The resource the page's two switches are bound to: its setting actions store a press.
 inline constexpr std::string_view kTextAssistanceResource = "settings.text-assistance";
 
 struct TextAssistance {

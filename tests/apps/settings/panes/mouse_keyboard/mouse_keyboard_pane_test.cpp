@@ -15,6 +15,7 @@
 #include "preferences/control_doc.hpp"
 #include "preferences/preferences.hpp"
 #include "preferences/setting_entries.hpp"
+#include "settings_store/deferred_saves.hpp"
 #include "settings_store/settings_document.hpp"
 #include "support/held_preferences_lock.hpp"
 #include "support/page_nodes.hpp"
@@ -254,6 +255,36 @@ TEST_F(MouseKeyboardPaneTest, TextAssistanceWaitsForAnotherProgramsLockOffTheInt
     EXPECT_TRUE(turn_until([&] { fixture_.turn(); }, [&] { return stored_flags() == both_off; }));
     fixture_.settle();
     EXPECT_TRUE(fixture_.idle());
+}
+
+// A press is saved once, by the setting action its switch is bound to, and answered by that save:
+// a press withdrawn while it waits for another program's lock lands nothing, however long the
+// program runs on, and the switch shows what is stored again; pressed with the lock free, it is
+// stored at once and answered completed.
+TEST_F(MouseKeyboardPaneTest, APressIsSavedOnceAndAnsweredByThatSave) {
+    show(Preferences{});
+    {
+        HeldPreferencesLock other(fixture_.home().settings_file());
+        ASSERT_TRUE(other.held());
+        const mirn::ui::host::Outcome pressed = fixture_.activate("text.check_spelling", "click");
+        ASSERT_EQ(pressed.state, OutcomeState::Pending);
+        fixture_.turn();
+        EXPECT_EQ(node("text.check_spelling")->checked, false);
+        EXPECT_TRUE(shows_text_beginning(fixture_.pane(), "Another program is changing"));
+        EXPECT_EQ(fixture_.cancel(pressed).state, OutcomeState::Cancelled);
+        fixture_.turn();
+    }
+    mirn::settings_store::drain_saves();
+    fixture_.settle();
+    EXPECT_EQ(stored_flags(), std::nullopt) << "nothing of a withdrawn press lands";
+    EXPECT_EQ(node("text.check_spelling")->checked, true);
+    EXPECT_FALSE(shows_text_beginning(fixture_.pane(), "Another program is changing"));
+
+    const mirn::ui::host::Outcome again = fixture_.activate("text.check_spelling", "click");
+    EXPECT_EQ(again.state, OutcomeState::Completed);
+    fixture_.settle();
+    EXPECT_EQ(stored_flags(), (mirn::json::Value::Object{{"check_spelling", false}}));
+    EXPECT_EQ(node("text.check_spelling")->checked, false);
 }
 
 // The longest names the layout catalogue has ("Arabic (Morocco) — Berber (Morocco, ...)") are
