@@ -251,8 +251,12 @@ bool Driver::layout(mirn::toolkit::Size viewport, double scale) {
     // A page opened from the keyboard takes the keyboard once it has something to take it,
     // and shows it.
     if (auto* requester = dynamic_cast<focus::FocusRequester*>(root_.get())) {
+        const bool lost = interaction_.focus().focused() == nullptr;
         if (mirn::toolkit::Widget* wanted = requester->take_focus_request()) {
             interaction_.focus().focus(*wanted);
+            // Handed the keyboard in place of the pressed control, gone with its page, it takes
+            // that control's place on the screen: what was under the pointer is still there.
+            if (structure && lost && anchor_.hand_on(*root_, *wanted)) relay_out();
             if (root_->reveal_descendant(*wanted)) relay_out();
         } else if (interaction_.focus().focused() == nullptr) {
             if (mirn::toolkit::Widget* fallback = requester->take_focus_fallback()) {

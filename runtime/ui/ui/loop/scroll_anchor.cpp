@@ -78,4 +78,20 @@ bool ScrollAnchor::keep(Widget& root, const Widget* focused) {
     return view->scroll_by(grown);
 }
 
+bool ScrollAnchor::hand_on(Widget& root, const Widget& successor) {
+    if (!noted_) return false;
+    Scrollable* view = view_holding(root, successor);
+    if (view == nullptr || view->child() == nullptr) return false;
+    std::optional<std::string> control = id_of(successor);
+    if (!control) return false;
+    const std::optional<std::string> view_id = id_of(*view);
+    if (view_id != noted_->view || (!view_id && view != noted_->view_widget)) return false;
+    const double grown = content_top(*view, successor) - noted_->content_y;
+    // The successor is anchored from now on, as the noted control was.
+    noted_->control = std::move(*control);
+    noted_->content_y += grown;
+    if (std::abs(grown) < kMoved) return false;
+    return view->scroll_by(grown);
+}
+
 }  // namespace mirn::ui::loop

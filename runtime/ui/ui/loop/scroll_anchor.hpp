@@ -27,6 +27,11 @@ class ScrollAnchor {
     // or its successor, by as much as the content above it grew or shrank. True when a view
     // moved: the tree is laid out again.
     bool keep(mirn::toolkit::Widget& root, const mirn::toolkit::Widget* focused);
+    // After a layout in which the noted control went with its page: `successor`, the control the
+    // page handed the keyboard to in its place (a way back where a press was), takes its place on
+    // the screen, its view scrolled by as much as it sits lower or higher in the content than the
+    // noted control did. True when a view moved.
+    bool hand_on(mirn::toolkit::Widget& root, const mirn::toolkit::Widget& successor);
 
   private:
     struct Noted {

@@ -124,6 +124,10 @@ TEST_F(LocalModelsByHand, ARemovalBegunCanBeBackedOutOfAndADoubleClickRemovesNot
     EXPECT_EQ(window_.node(remove).value("label", ""), "Remove\u2026");
     EXPECT_TRUE(testing::becomes([&] { return window_.focused(remove); })) << window_.tree();
     EXPECT_FALSE(window_.says(question));
+    // The question going from above it moves nothing: "Remove…" is where the press was.
+    const auto back = hands_.centre_of(remove);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_NEAR(back->y, at->y, 1.0);
 
     // From the keyboard: Return asks, Return again keeps.
     ASSERT_TRUE(hands_.keys({"Return"}));

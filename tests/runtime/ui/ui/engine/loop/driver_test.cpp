@@ -4,9 +4,12 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "toolkit/single_child.hpp"
+#include "ui/focus/focus_request.hpp"
 #include "ui/controls/button.hpp"
 #include "ui/controls/toggle.hpp"
 #include "ui/draw/image_surface.hpp"
@@ -105,10 +108,38 @@ TEST(Driver, FocusDoesNotOutliveAWidgetReplacedDuringTheLayoutPass) {
 // A page built anew from its state at the sync, as a pane's is: a block of `above` points,
 // ten 100-point blocks, the button "apply" after the fourth, and an answer to a press under it
 // when there is one.
-class StatePage final : public mirn::toolkit::SingleChild {
+// One child inside a layout node of its own, made with `style_`.
+class OneChildNode : public mirn::toolkit::SingleChild {
+  public:
+    mirn::toolkit::LayoutNode build_layout(mirn::toolkit::LayoutContext& context) override {
+        auto* session = layout::Session::find(context);
+        if (session == nullptr) return {};
+        const mirn::toolkit::LayoutNode inner = child()->build_layout(context);
+        node_ = session->add_node(style_, std::span(&inner, 1));
+        session->register_widget(node_, *this);
+        built_ = true;
+        return node_;
+    }
+    void apply_layout(const mirn::toolkit::ComputedLayout& layout,
+                      mirn::toolkit::Point origin) override {
+        const auto* session = layout::Session::find(layout);
+        rect_ = session->place(node_, origin);
+        child()->apply_layout(layout, {rect_.x0, rect_.y0});
+    }
+
+  protected:
+    layout::Style style_;
+
+  private:
+    mirn::toolkit::LayoutNode node_;
+};
+
+class StatePage final : public OneChildNode {
   public:
     double above = 0.0;
     std::optional<std::string> answer;
+    // The button's id: another control may take the place of "apply".
+    std::string control_id = "apply";
 
     StatePage() { set_child(build()); }
     std::string_view type_name() const override { return "test::StatePage"; }
@@ -121,21 +152,6 @@ class StatePage final : public mirn::toolkit::SingleChild {
             stale_ = false;
         }
         SingleChild::sync(context);
-    }
-    mirn::toolkit::LayoutNode build_layout(mirn::toolkit::LayoutContext& context) override {
-        auto* session = layout::Session::find(context);
-        if (session == nullptr) return {};
-        const mirn::toolkit::LayoutNode page = child()->build_layout(context);
-        node_ = session->add_node(layout::Style{}, std::span(&page, 1));
-        session->register_widget(node_, *this);
-        built_ = true;
-        return node_;
-    }
-    void apply_layout(const mirn::toolkit::ComputedLayout& layout,
-                      mirn::toolkit::Point origin) override {
-        const auto* session = layout::Session::find(layout);
-        rect_ = session->place(node_, origin);
-        child()->apply_layout(layout, {rect_.x0, rect_.y0});
     }
 
   private:
@@ -151,7 +167,7 @@ class StatePage final : public mirn::toolkit::SingleChild {
         for (int i = 0; i < 10; ++i) {
             column->push(block(100.0));
             if (i != 3) continue;
-            column->push(std::make_unique<controls::Button>("apply", "Apply policy"));
+            column->push(std::make_unique<controls::Button>(control_id, "Apply policy"));
             if (answer) {
                 auto text = std::make_unique<widget::Text>(*answer);
                 text->brought_into_view();
@@ -161,7 +177,6 @@ class StatePage final : public mirn::toolkit::SingleChild {
         return column;
     }
 
-    mirn::toolkit::LayoutNode node_;
     bool stale_ = false;
 };
 
@@ -257,6 +272,76 @@ TEST(Driver, APageBuiltAnewKeepsTheViewAndTheFocusedControlWhereTheyWere) {
         f.turn();
         EXPECT_DOUBLE_EQ(f.view->offset().y, 300.0 - widget::Scrollable::kWheelStep + 60.0);
     }
+}
+
+// The first widget of `root` and its descendants with that id; null when none has it.
+mirn::toolkit::Widget* with_id(mirn::toolkit::Widget& root, std::string_view id) {
+    if (root.id() == std::optional<std::string_view>(id)) return &root;
+    mirn::toolkit::Widget* found = nullptr;
+    root.children_mut([&](mirn::toolkit::Widget& child) {
+        found = with_id(child, id);
+        return found != nullptr ? mirn::toolkit::Walk::Stop : mirn::toolkit::Walk::Continue;
+    });
+    return found;
+}
+
+// The window's root as the application's is: it hands the keyboard to the control its page
+// names, once the page shows it.
+class HandingRoot final : public OneChildNode, public focus::FocusRequester {
+  public:
+    std::optional<std::string> hand_to;
+
+    explicit HandingRoot(mirn::toolkit::WidgetBox page) {
+        set_child(std::move(page));
+        style_.grow = 1.0;
+    }
+    std::string_view type_name() const override { return "test::HandingRoot"; }
+    std::string_view widget_name() const override { return "HandingRoot"; }
+    mirn::toolkit::Widget* take_focus_request() override {
+        mirn::toolkit::Widget* found = hand_to ? with_id(*this, *hand_to) : nullptr;
+        if (found != nullptr) hand_to.reset();
+        return found;
+    }
+};
+
+// A press that takes its control away with a note above it, and hands the keyboard to the
+// control that takes its place (a way back where "Remove…" was), leaves that control where the
+// press was on the screen: a second click lands on it.
+TEST(Driver, AControlHandedTheKeyboardInPlaceOfThePressedOneStaysWhereThePressWas) {
+    auto made = std::make_unique<StatePage>();
+    StatePage* page = made.get();
+    page->above = 113.0;
+    page->changed();
+    auto view = std::make_unique<widget::Scrollable>();
+    view->with_accessible_id("page");
+    view->with_child(std::move(made));
+    widget::Scrollable* scroll = view.get();
+    auto root = std::make_unique<HandingRoot>(std::move(view));
+    HandingRoot* handing = root.get();
+    Driver driver(std::move(root), theme::Theme::light());
+    const auto turn = [&] {
+        driver.sync(Clock::now());
+        driver.layout(ScrolledPage::kWindow, 1.0);
+    };
+    turn();
+    scroll->scroll_to(413.0);
+    turn();
+    mirn::toolkit::Widget* pressed = with_id(*page, "apply");
+    ASSERT_NE(pressed, nullptr);
+    driver.interaction().focus().focus(*pressed);
+    const double top = pressed->get_rect().y0;
+    ASSERT_GT(top, 0.0);
+
+    page->above = 0.0;
+    page->control_id = "keep";
+    page->changed();
+    handing->hand_to = "keep";
+    turn();
+    mirn::toolkit::Widget* keep = with_id(*page, "keep");
+    ASSERT_NE(keep, nullptr);
+    EXPECT_EQ(driver.interaction().focus().focused(), keep);
+    EXPECT_DOUBLE_EQ(keep->get_rect().y0, top);
+    EXPECT_DOUBLE_EQ(scroll->offset().y, 300.0);
 }
 
 // The answer to a press comes wholly into view, even when the control stays in place for it.
