@@ -31,6 +31,40 @@
 
 namespace mirn::testing {
 
+// Whether a server listens on the local socket at `path`.
+inline bool socket_accepts(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+    const bool connected =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// While it lives, CUPS_SERVER names `socket`; then it names what it named before, if anything.
+class CupsServerNamed {
+  public:
+    explicit CupsServerNamed(const std::string& socket) {
+        if (const char* before = ::getenv("CUPS_SERVER")) previous_ = before;
+        ::setenv("CUPS_SERVER", socket.c_str(), 1);
+    }
+    CupsServerNamed(const CupsServerNamed&) = delete;
+    CupsServerNamed& operator=(const CupsServerNamed&) = delete;
+    ~CupsServerNamed() {
+        if (previous_) {
+            ::setenv("CUPS_SERVER", previous_->c_str(), 1);
+        } else {
+            ::unsetenv("CUPS_SERVER");
+        }
+    }
+
+  private:
+    std::optional<std::string> previous_;
+};
+
 class CupsDaemon {
   public:
     // With `on_loopback`, the server also takes IPP on a free TCP port of 127.0.0.1, so that
@@ -80,8 +114,7 @@ class CupsDaemon {
               << "PageLog " << (folder_ / "log" / "page_log").string() << "\n"
               << "FileDevice Yes\n";
         files.close();
-        if (const char* before = ::getenv("CUPS_SERVER")) previous_server_ = before;
-        ::setenv("CUPS_SERVER", socket_.c_str(), 1);
+        named_.emplace(socket_);
         start();
     }
 
@@ -90,11 +123,7 @@ class CupsDaemon {
 
     ~CupsDaemon() {
         daemon_.reset();
-        if (previous_server_) {
-            ::setenv("CUPS_SERVER", previous_server_->c_str(), 1);
-        } else {
-            ::unsetenv("CUPS_SERVER");
-        }
+        named_.reset();
         std::error_code ignored;
         if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
     }
@@ -168,7 +197,7 @@ class CupsDaemon {
         daemon_.emplace(std::move(*daemon));
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         while (std::chrono::steady_clock::now() < deadline) {
-            if (accepts()) {
+            if (socket_accepts(socket_)) {
                 started_ = true;
                 return;
             }
@@ -191,18 +220,6 @@ class CupsDaemon {
         }
         ::close(fd);
         return port;
-    }
-
-    bool accepts() const {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) return false;
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        socket_.copy(address.sun_path, sizeof(address.sun_path) - 1);
-        const bool connected =
-            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
-        ::close(fd);
-        return connected;
     }
 
     std::string log() const {
@@ -229,7 +246,7 @@ class CupsDaemon {
     std::string socket_;
     int port_ = 0;
     std::optional<mirn::bounded_command::ChildProcess> daemon_;
-    std::optional<std::string> previous_server_;
+    std::optional<CupsServerNamed> named_;
     std::string error_;
     bool started_ = false;
 };

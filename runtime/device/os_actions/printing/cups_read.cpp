@@ -4,6 +4,7 @@
 
 #include "os_actions/printing/cups_records.hpp"
 #include "os_actions/printing/cups_server.hpp"
+#include "os_actions/printing/printing_names.hpp"
 #include "os_actions/printing/printing_system.hpp"
 
 // What the Printers page reads of the queues and jobs, from CUPS.
@@ -41,12 +42,14 @@ std::expected<std::vector<PrintQueue>, Error> queues() {
         [](cups::Server& server) -> std::expected<std::vector<PrintQueue>, Error> {
             cups::Ipp request = cups::new_request(IPP_OP_CUPS_GET_PRINTERS);
             ask_for(request.get(), kQueueAttributes);
-            auto reply = server.send(std::move(request), "/", true);
+            auto reply = server.read(std::move(request), IPP_TAG_PRINTER);
             if (!reply) return std::unexpected(std::move(reply.error()));
             std::vector<PrintQueue> list;
-            for (const Attributes& attributes : cups::groups_of(reply->get(), IPP_TAG_PRINTER)) {
+            for (const Attributes& attributes : reply->groups) {
                 PrintQueue queue = cups::queue_from(attributes);
-                if (!queue.name.empty()) list.push_back(std::move(queue));
+                // A queue is changed by its whole name; one CUPS could not have named (longer
+                // than 127 bytes, or with a character it refuses) is left out, not shown cut.
+                if (names::valid_queue_name(queue.name)) list.push_back(std::move(queue));
             }
             return list;
         });
@@ -63,12 +66,15 @@ std::expected<void, Error> add_jobs(cups::Server& server, const char* which, std
     ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit",
                   static_cast<int>(limit));
     ask_for(request.get(), kJobAttributes);
-    auto reply = server.send(std::move(request), "/", true);
+    auto reply = server.read(std::move(request), IPP_TAG_JOB);
     if (!reply) return std::unexpected(std::move(reply.error()));
     const std::size_t bound = list.size() + limit;
-    for (const Attributes& attributes : cups::groups_of(reply->get(), IPP_TAG_JOB)) {
+    for (const Attributes& attributes : reply->groups) {
         if (list.size() == bound) break;
-        if (auto job = cups::job_from(attributes)) list.push_back(std::move(*job));
+        // The jobs of a queue left out are left out with it.
+        if (auto job = cups::job_from(attributes); job && names::valid_queue_name(job->printer)) {
+            list.push_back(std::move(*job));
+        }
     }
     return {};
 }

@@ -96,14 +96,15 @@ PrintQueue queue_from(const Attributes& attributes) {
     queue.supplies = supplies_of(attributes);
     queue.live_details =
         speaks_ipp(text_of(attributes, "device-uri")) && queue.state != queue_offline;
-    if (std::string message = text_of(attributes, "printer-state-message"); !message.empty()) {
+    if (std::string message = shown_text_of(attributes, "printer-state-message");
+        !message.empty()) {
         queue.message = std::move(message);
     }
     const int type = integer_of(attributes, "printer-type").value_or(0);
     queue.is_default = (type & CUPS_PRINTER_DEFAULT) != 0;
     queue.accepting_jobs = boolean_of(attributes, "printer-is-accepting-jobs", false);
-    queue.model = text_of(attributes, "printer-make-and-model");
-    queue.location = text_of(attributes, "printer-location");
+    queue.model = shown_text_of(attributes, "printer-make-and-model");
+    queue.location = shown_text_of(attributes, "printer-location");
     return queue;
 }
 
@@ -116,8 +117,8 @@ std::optional<PrintJob> job_from(const Attributes& attributes) {
     job.printer = slash == std::string::npos ? printer_uri : printer_uri.substr(slash + 1);
     // The name lp and lpstat give a job, and the one cancel_job and retry_job take.
     job.id = job.printer + "-" + std::to_string(*number);
-    job.title = text_of(attributes, "job-name");
-    job.user = text_of(attributes, "job-originating-user-name");
+    job.title = shown_text_of(attributes, "job-name");
+    job.user = shown_text_of(attributes, "job-originating-user-name");
     job.state_reasons = reasons_of(attributes, "job-state-reasons");
     job.impressions_completed = count_of(attributes, "job-impressions-completed");
     job.impressions_total = count_of(attributes, "job-impressions");

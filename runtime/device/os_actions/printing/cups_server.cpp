@@ -2,6 +2,12 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "bounded_text/bounded_text.hpp"
+
 namespace mirn::os_actions::printing::cups {
 namespace {
 
@@ -9,6 +15,8 @@ constexpr const char* kTitle = "CUPS";
 constexpr const char* kNotRunning = "CUPS is not running on this system";
 constexpr const char* kNotAllowed = "CUPS did not allow this change for this user";
 constexpr const char* kNoAnswer = "CUPS did not answer in time";
+constexpr const char* kTooLong = "CUPS answered something it should not: more than 4 MiB";
+constexpr const char* kUnreadable = "CUPS gave an answer this program does not understand";
 
 // Asked for a password, answer none: this program has no terminal to ask on, and a change the
 // server refuses without one says so on the page.
@@ -21,7 +29,8 @@ int give_up(http_t*, void* flag) {
 }
 
 Error failure_of(ipp_status_t status, const std::string& message) {
-    const std::string text = std::string(kTitle) + " reported: " + message;
+    const std::string text =
+        std::string(kTitle) + " reported: " + bounded_text::quoted_message(message);
     switch (status) {
         case IPP_STATUS_ERROR_FORBIDDEN:
         case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
@@ -67,6 +76,73 @@ bool holds_text(ipp_attribute_t* attribute) {
 bool holds_integer(ipp_attribute_t* attribute) {
     const ipp_tag_t tag = ippGetValueTag(attribute);
     return tag == IPP_TAG_INTEGER || tag == IPP_TAG_ENUM;
+}
+
+// Why a reply's reading stopped short.
+enum class Stop { none, limit, late, closed };
+
+// The body of one reply as it arrives, for ippReadIO: read in blocks, up to kReplyLimit bytes
+// and the conversation's deadline.
+struct Body {
+    http_t* http;
+    std::chrono::steady_clock::time_point deadline;
+    Stop stop = Stop::none;
+    std::size_t taken = 0;
+    std::size_t at = 0;
+    std::size_t used = 0;
+    std::array<char, 32768> block{};
+};
+
+// ippReadIO's source: `bytes` bytes of the body, or -1 once it stops short.
+ssize_t read_body(void* context, ipp_uchar_t* out, size_t bytes) {
+    Body& body = *static_cast<Body*>(context);
+    std::size_t given = 0;
+    while (given < bytes) {
+        if (body.at == body.used) {
+            if (body.taken >= kReplyLimit) {
+                body.stop = Stop::limit;
+                return -1;
+            }
+            if (std::chrono::steady_clock::now() >= body.deadline) {
+                body.stop = Stop::late;
+                return -1;
+            }
+            const std::size_t want = std::min(body.block.size(), kReplyLimit - body.taken);
+            const ssize_t got = httpRead2(body.http, body.block.data(), want);
+            if (got <= 0) {
+                body.stop = Stop::closed;
+                return -1;
+            }
+            body.at = 0;
+            body.used = static_cast<std::size_t>(got);
+            body.taken += body.used;
+        }
+        const std::size_t step = std::min(bytes - given, body.used - body.at);
+        std::memcpy(out + given, body.block.data() + body.at, step);
+        body.at += step;
+        given += step;
+    }
+    return static_cast<ssize_t>(given);
+}
+
+// The IPP status libcups gives a reply that was refused over HTTP.
+ipp_status_t status_of(http_status_t status) {
+    switch (status) {
+        case HTTP_STATUS_UNAUTHORIZED:
+            return IPP_STATUS_ERROR_NOT_AUTHENTICATED;
+        case HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED:
+            return IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED;
+        case HTTP_STATUS_FORBIDDEN:
+            return IPP_STATUS_ERROR_FORBIDDEN;
+        case HTTP_STATUS_NOT_FOUND:
+            return IPP_STATUS_ERROR_NOT_FOUND;
+        case HTTP_STATUS_BAD_REQUEST:
+            return IPP_STATUS_ERROR_BAD_REQUEST;
+        case HTTP_STATUS_SERVICE_UNAVAILABLE:
+            return IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+        default:
+            return IPP_STATUS_ERROR_INTERNAL;
+    }
 }
 
 ipp_attribute_t* attribute_named(const Attributes& attributes, const std::string& name) {
@@ -117,7 +193,70 @@ Server::Server(http_t* http) : http_(http) {
 
 std::expected<Ipp, Error> Server::send(Ipp request, const char* resource, bool none_is_empty) {
     *timed_out_ = false;
-    Ipp reply(cupsDoRequest(http_.get(), request.release(), resource));
+    return answer(Ipp(cupsDoRequest(http_.get(), request.release(), resource)), none_is_empty);
+}
+
+std::expected<Groups, Error> Server::read(Ipp request, ipp_tag_t group) {
+    *timed_out_ = false;
+    http_t* http = http_.get();
+    Body body{http, deadline_};
+    Ipp reply;
+    http_status_t status = HTTP_STATUS_ERROR;
+    // As libcups asks: the request is sent once more after the server asked who is asking (the
+    // local socket's own credentials answer that without a password).
+    for (int round = 0; round < 2; ++round) {
+        status = cupsSendRequest(http, request.get(), "/", ippLength(request.get()));
+        if (status == HTTP_STATUS_CONTINUE || status == HTTP_STATUS_OK) {
+            do {
+                status = httpUpdate(http);
+            } while (status == HTTP_STATUS_CONTINUE);
+        }
+        if (status == HTTP_STATUS_OK) {
+            reply.reset(ippNew());
+            if (ippReadIO(&body, read_body, 1, nullptr, reply.get()) != IPP_STATE_DATA) {
+                // What is left of the reply is never read: the connection ends here.
+                httpShutdown(http);
+                if (body.stop == Stop::none) {
+                    return std::unexpected(Error(ErrorKind::Failed, kUnreadable));
+                }
+            }
+            break;
+        }
+        if (status != HTTP_STATUS_UNAUTHORIZED || round > 0) break;
+        httpFlush(http);
+        if (cupsDoAuthentication(http, "POST", "/") != 0 ||
+            httpReconnect2(http, static_cast<int>(std::chrono::milliseconds(kCallLimit).count()),
+                           nullptr) != 0) {
+            status = HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED;
+            break;
+        }
+    }
+    if (*timed_out_ || body.stop == Stop::late) {
+        return std::unexpected(Error(ErrorKind::Unavailable, kNoAnswer));
+    }
+    // The connection went away in the middle of the reply: the server stopped while it was asked.
+    if (body.stop == Stop::closed || httpGetFd(http) < 0) return std::unexpected(not_running());
+    if (status == HTTP_STATUS_NOT_FOUND) return Groups{Ipp(ippNew()), {}};
+    if (status == HTTP_STATUS_ERROR) {
+        const int error = httpError(http);
+        return std::unexpected(failure_of(IPP_STATUS_ERROR_INTERNAL,
+                                          error != 0 ? std::strerror(error) : httpStatus(status)));
+    }
+    if (status != HTTP_STATUS_OK) {
+        return std::unexpected(failure_of(status_of(status), httpStatus(status)));
+    }
+    auto answered = answer(std::move(reply), true);
+    if (!answered) return std::unexpected(std::move(answered.error()));
+    const bool cut = body.stop == Stop::limit;
+    std::vector<Attributes> groups = groups_of(answered->get(), group, cut);
+    // A reply cut short is answered only when a whole list's worth arrived before the cut.
+    if (cut && groups.size() < bounded_text::kListLimit) {
+        return std::unexpected(Error(ErrorKind::Failed, kTooLong));
+    }
+    return Groups{std::move(*answered), std::move(groups)};
+}
+
+std::expected<Ipp, Error> Server::answer(Ipp reply, bool none_is_empty) {
     if (*timed_out_) {
         return std::unexpected(Error(ErrorKind::Unavailable, kNoAnswer));
     }
@@ -140,14 +279,16 @@ std::expected<Ipp, Error> Server::send(Ipp request, const char* resource, bool n
     return std::unexpected(failure_of(status, message));
 }
 
-std::vector<Attributes> groups_of(ipp_t* reply, ipp_tag_t group) {
+std::vector<Attributes> groups_of(ipp_t* reply, ipp_tag_t group, bool last_may_be_cut) {
     std::vector<Attributes> found;
     Attributes current;
     const auto close = [&] {
         if (!current.empty()) found.push_back(std::move(current));
         current.clear();
     };
-    for (ipp_attribute_t* attribute = ippFirstAttribute(reply); attribute != nullptr;
+    // A server may answer 100,000 queues or jobs: the first of a list's bound are taken.
+    ipp_attribute_t* attribute = ippFirstAttribute(reply);
+    for (; attribute != nullptr && found.size() < bounded_text::kListLimit;
          attribute = ippNextAttribute(reply)) {
         const char* name = ippGetName(attribute);
         if (ippGetGroupTag(attribute) != group || name == nullptr) {
@@ -156,8 +297,12 @@ std::vector<Attributes> groups_of(ipp_t* reply, ipp_tag_t group) {
         }
         current.emplace(name, attribute);
     }
-    close();
+    if (attribute != nullptr || !last_may_be_cut) close();
     return found;
+}
+
+std::string shown_text_of(const Attributes& attributes, const std::string& name) {
+    return bounded_text::name_of(text_of(attributes, name));
 }
 
 std::string text_of(const Attributes& attributes, const std::string& name) {
@@ -170,7 +315,10 @@ std::vector<std::string> texts_of(const Attributes& attributes, const std::strin
     std::vector<std::string> values;
     ipp_attribute_t* attribute = attribute_named(attributes, name);
     if (attribute == nullptr || !holds_text(attribute)) return values;
-    for (int i = 0; i < ippGetCount(attribute); ++i) values.push_back(string_value(attribute, i));
+    const int count = std::min(ippGetCount(attribute), static_cast<int>(bounded_text::kListLimit));
+    for (int i = 0; i < count; ++i) {
+        values.push_back(bounded_text::name_of(string_value(attribute, i)));
+    }
     return values;
 }
 

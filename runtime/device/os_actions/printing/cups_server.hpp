@@ -21,6 +21,11 @@
 namespace mirn::os_actions::printing::cups {
 
 inline constexpr std::chrono::seconds kCallLimit{5};
+// The longest one operation's whole conversation with the server lasts.
+inline constexpr std::chrono::seconds kConversationLimit{2 * kCallLimit};
+// The most of one read's reply taken in: 256 queues with every text CUPS keeps at its longest
+// come to less than a megabyte. What a server sends beyond it is not read.
+inline constexpr std::size_t kReplyLimit = 4 << 20;
 
 struct IppFree {
     void operator()(ipp_t* ipp) const noexcept { ippDelete(ipp); }
@@ -36,6 +41,16 @@ Ipp new_request(ipp_op_t operation);
 std::string printer_uri(const std::string& queue);
 std::string job_uri(int job);
 
+// The attributes of one group of a reply (one queue, one job), by name.
+using Attributes = std::map<std::string, ipp_attribute_t*>;
+
+// What a read answered: the reply, and its first bounded_text::kListLimit groups of the kind
+// asked for (queues, jobs), which point into it.
+struct Groups {
+    Ipp reply;
+    std::vector<Attributes> groups;
+};
+
 class Server {
   public:
     static std::expected<Server, Error> open();
@@ -44,23 +59,35 @@ class Server {
     // or the failure it reported. With `none_is_empty`, "not found" answers an empty reply: the
     // list reads of a server without queues or jobs.
     std::expected<Ipp, Error> send(Ipp request, const char* resource, bool none_is_empty = false);
+    // Sends the read `request` to "/" and answers its groups of `group`; "not found" answers
+    // none. The reply is read as it arrives, up to kReplyLimit bytes and within the
+    // conversation's limit: a server sending more is answered with the groups that arrived
+    // whole once a list's bound of them did, and otherwise with a failure.
+    std::expected<Groups, Error> read(Ipp request, ipp_tag_t group);
 
   private:
     struct Close {
         void operator()(http_t* http) const noexcept { httpClose(http); }
     };
     explicit Server(http_t* http);
+    // `reply`, or the failure it (or, without one, libcups) reported.
+    std::expected<Ipp, Error> answer(Ipp reply, bool none_is_empty);
 
     std::unique_ptr<http_t, Close> http_;
     // Set by libcups's timeout callback, so a reply that never came reads as one.
     std::unique_ptr<bool> timed_out_ = std::make_unique<bool>(false);
+    std::chrono::steady_clock::time_point deadline_ =
+        std::chrono::steady_clock::now() + kConversationLimit;
 };
 
-// The attributes of one group of a reply (one queue, one job), by name.
-using Attributes = std::map<std::string, ipp_attribute_t*>;
-std::vector<Attributes> groups_of(ipp_t* reply, ipp_tag_t group);
+// The first bounded_text::kListLimit groups of `group` in `reply`. With `last_may_be_cut` (a
+// reply whose reading stopped short), a group the reply ends in is left out.
+std::vector<Attributes> groups_of(ipp_t* reply, ipp_tag_t group, bool last_may_be_cut = false);
 
 std::string text_of(const Attributes& attributes, const std::string& name);
+// A text that is only shown, cut to a name's length (bounded_text::name_of).
+std::string shown_text_of(const Attributes& attributes, const std::string& name);
+// The first bounded_text::kListLimit values, each cut to a name's length.
 std::vector<std::string> texts_of(const Attributes& attributes, const std::string& name);
 std::optional<int> integer_of(const Attributes& attributes, const std::string& name);
 std::vector<int> integers_of(const Attributes& attributes, const std::string& name);

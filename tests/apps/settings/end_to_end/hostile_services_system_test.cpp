@@ -1,10 +1,10 @@
 // The real program against services that misbehave: NetworkManager, BlueZ, UPower,
 // power-profiles-daemon and Avahi stand-ins (tests/fixtures/os_actions/hostile_service.py) on a
-// system bus of the test's own that answer sanely, with 100,000 items, with 1 MiB names, with the
-// wrong types, never, slowly, by leaving the bus, or with 1 MiB errors. Whatever they do, the
-// window keeps answering, the page says what failed within bounded time and text, and the program
-// stays within its memory; ending it while a worker waits for such a service neither crashes nor
-// hangs.
+// system bus of the test's own, and a CUPS server (hostile_cups.py) on a socket of its own, that
+// answer sanely, with 100,000 items, with 1 MiB names, with the wrong types, never, slowly, by
+// leaving the bus, or with 1 MiB errors. Whatever they do, the window keeps answering, the page
+// says what failed within bounded time and text, and the program stays within its memory; ending
+// it while a worker waits for such a service neither crashes nor hangs.
 #include <gtest/gtest.h>
 
 #include <sdbus-c++/sdbus-c++.h>
@@ -15,11 +15,13 @@
 #include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "shared/cups_daemon.hpp"
+#include "shared/hostile_cups.hpp"
 #include "shared/mock_system_bus.hpp"
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
@@ -39,6 +41,9 @@ constexpr auto kSlowestAnswer = 3s;
 constexpr std::size_t kResidentBudgetKiB = 200 * 1024;
 // The accessibility tree with any of them (a 1 MiB name or error made it 12.6 MB).
 constexpr std::size_t kTreeBudget = 512 * 1024;
+// The Printers page lists two lists to their bound, 256 queues and 256 jobs, each row with its
+// own buttons: 0.8 MB.
+constexpr std::size_t kPrintersTreeBudget = 1024 * 1024;
 // How long the page may take to say what failed: a reading gives up after its service
 // conversation's limit, 10 s, however slowly the service answers.
 constexpr auto kFailureShownWithin = 25s;
@@ -48,7 +53,7 @@ const std::string kHostileService =
 
 struct Service {
     const char* name;  // hostile_service.py's name for it
-    const char* bus_name;
+    const char* bus_name;  // none for CUPS: hostile_cups.py on a socket of the test's own
     const char* section;
     const char* sane_text;  // a label the page shows with the sane service
     const char* title;      // how the page names the service in its failures
@@ -62,6 +67,7 @@ constexpr Service kUPower{"upower", "org.freedesktop.UPower", "settings.section:
 constexpr Service kPowerProfiles{"powerprofiles", "org.freedesktop.UPower.PowerProfiles",
                                  "settings.section:power", "org.example.Guard",
                                  "power-profiles-daemon"};
+constexpr Service kCups{"cups", nullptr, "settings.section:printers", "Warming up", "CUPS"};
 
 struct Case {
     const Service* service;
@@ -75,7 +81,7 @@ std::string sane(const Service& service) { return service.sane_text; }
 
 std::vector<Case> cases() {
     std::vector<Case> all;
-    for (const Service* service : {&kNetworkManager, &kBluez, &kUPower, &kPowerProfiles}) {
+    for (const Service* service : {&kNetworkManager, &kBluez, &kUPower, &kPowerProfiles, &kCups}) {
         // Each failure as the page says it of this service.
         const auto said = [&](const char* text) { return std::string(service->title) + text; };
         const std::string out_of_time = said(" did not answer in time");
@@ -86,7 +92,10 @@ std::vector<Case> cases() {
         // The name repeated up to the bound (the page's own "Reading…" has an ellipsis too); a
         // service that takes too long to hand out its 1 MiB names is said to be out of time.
         all.push_back({service, "long", {sane(*service) + " " + sane(*service), out_of_time}});
-        all.push_back({service, "wrong", {said(" answered something it should not")}});
+        // Queues CUPS gives without their names are left out.
+        all.push_back({service, "wrong",
+                       {service == &kCups ? std::string("No configured printers")
+                                          : said(" answered something it should not")}});
         all.push_back({service, "silent", {out_of_time}});
         all.push_back({service, "slow", {out_of_time, sane(*service)}});
         all.push_back({service, "vanish", {said(" is not running on this system")}});
@@ -142,19 +151,25 @@ class HostileServices : public ::testing::TestWithParam<Case> {
     void SetUp() override { ASSERT_FALSE(bus_.address().empty()) << bus_.error(); }
 
     bool start(const Service& service, const std::string& mode) {
+        if (service.bus_name == nullptr) {
+            cups_.emplace(mode);
+            return cups_->listening();
+        }
         return bus_.start_service({"/usr/bin/python3", {kHostileService, service.name, mode}},
                                   service.bus_name);
     }
     void launch(const Service& service) {
-        ASSERT_TRUE(
-            app_.launch(30s, {"MIRN_DEVICE_STATE=", "DBUS_SYSTEM_BUS_ADDRESS=" + bus_.address()}))
-            << app_.error();
+        std::vector<std::string> environment = {"MIRN_DEVICE_STATE=",
+                                                "DBUS_SYSTEM_BUS_ADDRESS=" + bus_.address()};
+        if (cups_) environment.push_back("CUPS_SERVER=" + cups_->socket());
+        ASSERT_TRUE(app_.launch(30s, environment)) << app_.error();
         const auto opened =
             testing::finished(app_, testing::invoke(app_, service.section, "open", "{}"));
         ASSERT_EQ(opened["state"], "completed") << opened;
     }
 
     MockSystemBus bus_;
+    std::optional<mirn::testing::HostileCups> cups_;
     testing::RunningApp app_;
 };
 
@@ -194,7 +209,8 @@ TEST_P(HostileServices, TheWindowAnswersThePageSaysWhatFailedAndMemoryStaysWithi
         << std::chrono::duration_cast<std::chrono::milliseconds>(typical).count() << " ms";
     EXPECT_LT(answers.back(), kSlowestAnswer)
         << std::chrono::duration_cast<std::chrono::milliseconds>(answers.back()).count() << " ms";
-    EXPECT_LT(testing::accessibility(app_).dump().size(), kTreeBudget);
+    EXPECT_LT(testing::accessibility(app_).dump().size(),
+              c.service == &kCups ? kPrintersTreeBudget : kTreeBudget);
     EXPECT_LT(resident_kib(app_.pid()), kResidentBudgetKiB);
     if (std::string(c.mode) == "long" || std::string(c.mode) == "errors") {
         EXPECT_TRUE(testing::save_frame(

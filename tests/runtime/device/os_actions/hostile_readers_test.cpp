@@ -18,9 +18,11 @@
 #include "os_actions/firmware/firmware_backend.hpp"
 #include "os_actions/modem/modem_backend.hpp"
 #include "os_actions/power/power_backend.hpp"
+#include "os_actions/printing/printing_backend.hpp"
 #include "os_actions/system_bus_limits.hpp"
 #include "os_actions/time/time_backend.hpp"
 #include "os_actions/users/users_backend.hpp"
+#include "shared/hostile_cups.hpp"
 #include "shared/mock_system_bus.hpp"
 
 namespace hostile_readers {
@@ -243,6 +245,92 @@ INSTANTIATE_TEST_SUITE_P(EachServiceAndMode, HostileReaders, ::testing::ValuesIn
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.service->name) + "_" + info.param.mode;
                          });
+
+
+// ---- CUPS ----------------------------------------------------------------------------------
+// The Printers page's readers against tests/fixtures/os_actions/hostile_cups.py, a CUPS server
+// in the same modes (and one more) on a socket of the test's own.
+
+using mirn::os_actions::printing::PrinterSupply;
+
+void read_printing(Reading& r) {
+    const auto& printing = mirn::os_actions::printing::backend(Device::system);
+    r.run("the queues", [&] {
+        const auto queues = printing.queues();
+        if (!r.answered("the queues", queues)) return;
+        r.said += "queues: " + std::to_string(queues->size()) + " | ";
+        r.list("queues", queues->size());
+        for (const auto& queue : *queues) {
+            r.text("a queue", queue.name);
+            r.text("a model", queue.model);
+            r.text("a location", queue.location);
+            r.text("a message", queue.message.value_or(""));
+            r.list("a queue's reasons", queue.state_reasons.size());
+            for (const auto& reason : queue.state_reasons) r.text("a reason", reason);
+            const auto supplies = queue.supplies.value_or(std::vector<PrinterSupply>{});
+            r.list("supplies", supplies.size());
+            for (const auto& supply : supplies) {
+                r.text("a supply", supply.name);
+                r.text("a supply's colour", supply.color);
+            }
+        }
+    });
+    r.run("the jobs", [&] {
+        const auto jobs = printing.jobs();
+        if (!r.answered("the jobs", jobs)) return;
+        r.said += "jobs: " + std::to_string(jobs->size()) + " | ";
+        r.list("jobs", jobs->size());
+        for (const auto& job : *jobs) {
+            r.text("a job", job.id);
+            r.text("a job's title", job.title);
+            r.text("a job's owner", job.user);
+            r.text("a job's queue", job.printer);
+            r.list("a job's reasons", job.state_reasons.size());
+            for (const auto& reason : job.state_reasons) r.text("a reason", reason);
+        }
+    });
+}
+
+// All of these are said once the readings are done.
+std::vector<std::string> expected_of_cups(const std::string& mode) {
+    const std::string out_of_time = "CUPS did not answer in time";
+    if (mode == "sane") return {"queues: 3", "Office", "jobs: 3"};
+    if (mode == "huge") return {"queues: 256", "jobs: 256"};
+    // A queue named longer than CUPS names any is left out; the rest is cut to the bound.
+    if (mode == "long") {
+        return {"queues: 1", "Mirn LaserJet 400 Mirn LaserJet 400", "jobs: 3",
+                "Quarterly report Quarterly report"};
+    }
+    // Queues and jobs that do not say their names are left out.
+    if (mode == "wrong") return {"queues: 0", "jobs: 0"};
+    if (mode == "silent") return {out_of_time};
+    // The jobs are two answers, 9.6 s together: on a busy machine past the limit.
+    if (mode == "slow") return {"queues: 3"};
+    if (mode == "vanish") return {"CUPS is not running on this system"};
+    if (mode == "errors") return {"CUPS reported: EEEE"};
+    // A reply is read to its first 4 MiB: one that has not given a list's bound by then fails.
+    return {"CUPS answered something it should not: more than 4 MiB", "jobs: 3"};
+}
+
+class HostileCupsReaders : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HostileCupsReaders, EndWithinTheLimitAndGiveOnlyWhatIsBounded) {
+    const std::string mode = GetParam();
+    mirn::testing::HostileCups cups(mode);
+    ASSERT_TRUE(cups.listening());
+    Reading reading;
+    read_printing(reading);
+    EXPECT_TRUE(reading.faults.empty()) << ::testing::PrintToString(reading.faults);
+    EXPECT_TRUE(reading.slow.empty()) << ::testing::PrintToString(reading.slow);
+    for (const std::string& text : expected_of_cups(mode)) {
+        EXPECT_NE(reading.said.find(text), std::string::npos)
+            << text << " not in: " << reading.said.substr(0, 2000);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachMode, HostileCupsReaders,
+                         ::testing::Values("sane", "huge", "long", "wrong", "silent", "slow",
+                                           "vanish", "errors", "flood"));
 
 }  // namespace
 }  // namespace hostile_readers

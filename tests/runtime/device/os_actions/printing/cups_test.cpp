@@ -310,4 +310,42 @@ TEST(CupsRecords, QueuesAndJobsReadTheirStateReasonsSuppliesAndProgress) {
     EXPECT_EQ(silent_job->impressions_completed, std::nullopt);
 }
 
+// A server answering thousands of queues, each with names, reasons and supplies of any length,
+// gives the page the first 256 queues and what they show cut to 200 characters; the queue's own
+// name, by which it is changed, stays whole.
+TEST(CupsRecords, WhatAServerAnswersIsBoundedAsItIsRead) {
+    const std::string long_text(1024 * 1024, 'L');
+    records::Ipp reply(ippNew());
+    ipp_t* r = reply.get();
+    std::vector<const char*> many(1000, "media-low-report");
+    many[0] = long_text.c_str();
+    for (int i = 0; i < 1000; ++i) {
+        if (i > 0) ippAddSeparator(r);
+        ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-name", nullptr,
+                     ("Queue" + std::to_string(i)).c_str());
+        ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-make-and-model", nullptr,
+                     i == 0 ? long_text.c_str() : "Laser");
+        ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-state-message", nullptr,
+                     i == 0 ? long_text.c_str() : "Ready");
+        if (i == 0) {
+            ippAddStrings(r, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "printer-state-reasons", 1000,
+                          nullptr, many.data());
+            ippAddStrings(r, IPP_TAG_PRINTER, IPP_TAG_NAME, "marker-names", 1000, nullptr,
+                          many.data());
+        }
+    }
+    const auto groups = records::groups_of(r, IPP_TAG_PRINTER);
+    ASSERT_EQ(groups.size(), 256U);
+    const printing::PrintQueue first = records::queue_from(groups[0]);
+    const std::string cut = std::string(199, 'L') + "\u2026";
+    EXPECT_EQ(first.name, "Queue0");
+    EXPECT_EQ(first.model, cut);
+    EXPECT_EQ(first.message, cut);
+    ASSERT_EQ(first.state_reasons.size(), 256U);
+    EXPECT_EQ(first.state_reasons[0], cut);
+    ASSERT_TRUE(first.supplies.has_value());
+    EXPECT_EQ(first.supplies->size(), 256U);
+    EXPECT_EQ(records::queue_from(groups[255]).name, "Queue255");
+}
+
 }  // namespace
