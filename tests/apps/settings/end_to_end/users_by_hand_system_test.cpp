@@ -64,6 +64,10 @@ class UsersByHand : public ::testing::Test {
                   "completed");
         ASSERT_TRUE(testing::shows_soon(app_, "kim \u00b7 UID 1002"));
         ASSERT_TRUE(enabled_soon("settings.users.add", true));
+        // The automatic-login marks follow the list: their button comes in before "Remove…",
+        // which a press aimed at it earlier would find there instead.
+        ASSERT_TRUE(
+            testing::becomes([&] { return window_.shown("settings.users.autologin.kim"); }));
     }
 
     std::filesystem::path files() const { return app_.home() / "etc"; }
