@@ -3,13 +3,15 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "log/log.hpp"
 #include "panes/accessibility/accessibility_keys.hpp"
 #include "panes/accessibility/accessibility_labels.hpp"
 #include "panes/accessibility/accessibility_view.hpp"
-#include "panes/kit/save_notice.hpp"
 #include "preferences/preferences.hpp"
 #include "preferences/setting_entries.hpp"
 #include "preferences/text_sizes.hpp"
@@ -25,6 +27,20 @@ bool adopt(T value, T& stored) {
     return true;
 }
 
+// The key of the page's control bound to the section's action `action`; none for another.
+std::optional<std::string_view> key_of_action(std::string_view action) {
+    for (const SwitchControl& control :
+         {kHighContrast, kReduceMotion, kLargeCursor, kCrosshair, kThickCaret, kOnScreenKeyboard,
+          kStickyKeys, kSlowKeys, kSwitchControl, kScreenReader, kVisualAlerts}) {
+        if (control.action == action) return control.key;
+    }
+    for (const ChoiceControl& control : {kTextSize, kColorFilter, kMagnifier, kCursorSize,
+                                         kSwitchKeys, kSwitchScan, kSpeechRate, kVoice}) {
+        if (control.action == action) return control.key;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 AccessibilityPane::AccessibilityPane() : PreferencePane(Section::Accessibility) {
@@ -34,32 +50,50 @@ AccessibilityPane::AccessibilityPane() : PreferencePane(Section::Accessibility) 
 }
 
 void AccessibilityPane::sync_state(mirn::toolkit::SyncContext&) {
-    // The answers first: what they bring back to the page is no change of the person's.
-    saves_.deliver();
     follow_stored_once_answered();
     if (needs_seed_) {
         seed();
         needs_seed_ = false;
     }
-    const AppearancePrefs appearance_before = appearance_;
-    const AccessibilityPrefs accessibility_before = accessibility_;
-    if (read_back()) {
-        save(appearance_before, accessibility_before);
-        state_changed();
-    }
-    // A save made at once has answered already.
+    // The presses first: an answer told before the sync may be that of a press the document
+    // shows only now.
+    if (read_back()) state_changed();
+    take_answers();
     follow_stored_once_answered();
-    set_waiting(saves_.pending());
-    if (saves_.pending() != shown_waiting_) {
-        shown_waiting_ = saves_.pending();
+    const bool waiting = !pressed_.empty();
+    if (waiting != shown_waiting_) {
+        shown_waiting_ = waiting;
         state_changed();
     }
 }
 
+void AccessibilityPane::control_answered(std::string_view resource, std::string_view action,
+                                         const std::optional<std::string>& refusal) {
+    PreferencePane::control_answered(resource, action, refusal);
+    if (key_of_action(action)) answers_.emplace_back(std::string(action), refusal);
+}
+
+void AccessibilityPane::take_answers() {
+    for (const auto& [action, refusal] : std::exchange(answers_, {})) {
+        if (const std::optional<std::string_view> key = key_of_action(action)) {
+            if (auto pressed = pressed_.find(*key); pressed != pressed_.end()) {
+                pressed_.erase(pressed);
+            }
+        }
+        // The refusal itself is said at the top of the page, naming the control.
+        if (refusal) {
+            mirn::log::warn(kSaveFailed, {{mirn::log::field::kOp, kSaveOp},
+                                          {mirn::log::field::kError, *refusal}});
+        }
+        answered_ = true;
+    }
+}
+
 void AccessibilityPane::follow_stored_once_answered() {
-    // A change of the file seen while a save of the page's waits is looked at once nothing
-    // waits any more, rather than passed over.
-    if (saves_.pending()) return;
+    // Once no press of the page's waits any more, the page shows what is stored: what the
+    // answers left there, and a change of the file another program made meanwhile, which is
+    // looked at then rather than passed over.
+    if (!pressed_.empty()) return;
     if (!std::exchange(answered_, false) && !stored_.changed()) return;
     follow_stored();
     // The controls follow now: the answer may arrive at the end of a sync, and an idle window
@@ -112,16 +146,30 @@ void AccessibilityPane::seed() {
     }
 }
 
+void AccessibilityPane::note_press(std::string_view key, bool saved) {
+    // A setting action reaches the document marked once its value is saved. A change without
+    // the mark is the person's press: the action its control is bound to saves it and answers
+    // it. Saved here as well, one press made two saves, and another program taking the lock
+    // between them could leave one landed and the other refused.
+    if (!saved) pressed_.insert(std::string(key));
+}
+
 bool AccessibilityPane::read_flag(std::string_view key, bool& stored) {
+    const bool saved = is_setting_unapplied(document(), key);
     const std::optional<bool> changed = take_setting_change(document(), key, stored);
+    if (changed) note_press(key, saved);
     return changed && adopt(*changed, stored);
 }
 
 std::optional<std::string> AccessibilityPane::read_choice(std::string_view key) {
     const auto seen = choice_seen_.find(key);
     const std::string last = seen != choice_seen_.end() ? seen->second : std::string();
+    const bool saved = is_setting_unapplied(document(), key);
     std::optional<std::string> text = take_setting_change(document(), key, last);
-    if (text) choice_seen_.insert_or_assign(std::string(key), *text);
+    if (text) {
+        choice_seen_.insert_or_assign(std::string(key), *text);
+        note_press(key, saved);
+    }
     return text;
 }
 
@@ -178,40 +226,8 @@ bool AccessibilityPane::read_back() {
     return changed;
 }
 
-void AccessibilityPane::save(const AppearancePrefs& appearance_before,
-                             const AccessibilityPrefs& accessibility_before) {
-    // Another writer may have changed other members since the pane read them: only the members
-    // this change set are replaced. While another program holds the preferences, the save
-    // waits on the settings store's writer, never here.
-    saves_.run(
-        [appearance_before, appearance = appearance_, accessibility_before,
-         accessibility = accessibility_] {
-            auto saved = save_section_change(appearance_before, appearance);
-            if (saved) saved = save_section_change(accessibility_before, accessibility);
-            return saved;
-        },
-        [this](const std::expected<Preferences, std::string>& saved) {
-            // What is stored is shown once every save of the page's has answered: a save that
-            // landed while another waits would otherwise take the waiting change off the page.
-            answered_ = true;
-            if (saved) {
-                if (save_error_) state_changed();
-                save_error_.reset();
-                return;
-            }
-            mirn::log::warn(kSaveFailed, {{mirn::log::field::kOp, kSaveOp},
-                                          {mirn::log::field::kError, saved.error()}});
-            // "Not saved" holds for the changes made after it too: nothing of them lands later,
-            // and nothing of them stays shown.
-            saves_.withdraw_waiting();
-            save_error_ = not_saved_text(saved.error());
-            state_changed();
-        });
-}
-
 mirn::toolkit::WidgetBox AccessibilityPane::view() const {
-    return accessibility_page(appearance_, accessibility_, document(), save_error_,
-                              shown_waiting_);
+    return accessibility_page(appearance_, accessibility_, document(), shown_waiting_);
 }
 
 mirn::toolkit::WidgetBox make_pane(const PaneInputs&) {

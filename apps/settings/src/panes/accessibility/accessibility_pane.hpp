@@ -2,18 +2,20 @@
 
 // The Accessibility section's pane: the "accessibility" preferences and the three vision
 // comforts it shares with Appearance (text size, high contrast, reduced motion). Its controls are
-// bound to the setting keys themselves and to the section's actions; the pane writes its values
-// there at its first sync and adopts what changes there afterwards. UI thread only.
+// bound to the setting keys themselves and to the section's actions, which store a press and
+// answer it; the pane writes its values there at its first sync, shows what changes there
+// afterwards and, once the presses have answered, what is stored. UI thread only.
 
-#include <expected>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_pane.hpp"
-#include "panes/kit/preference_saves.hpp"
 #include "panes/kit/stored_changes.hpp"
 #include "preferences/personal_prefs.hpp"
 #include "preferences/preferences.hpp"
@@ -32,36 +34,43 @@ class AccessibilityPane final : public PreferencePane {
         return "settings::panes::accessibility::AccessibilityPane";
     }
     std::string_view widget_name() const override { return "AccessibilityPane"; }
+    // A press of one of the page's controls answered: the page shows what it stored.
+    void control_answered(std::string_view resource, std::string_view action,
+                          const std::optional<std::string>& refusal) override;
 
   private:
     void sync_state(mirn::toolkit::SyncContext& context) override;
     mirn::toolkit::WidgetBox view() const override;
 
     void seed();
-    // Reads the keys back; true when a stored value changed.
+    // Reads the keys back into what the page shows; true when a value changed. A value a
+    // setting action saved holds at once; a press not yet saved shows while its action runs.
     bool read_back();
     bool read_flag(std::string_view key, bool& stored);
     // The text under a choice key when it differs from the label the pane last wrote or read
     // there: only such a text is the person's or automation's choice.
     std::optional<std::string> read_choice(std::string_view key);
-    // Saves the members that differ from the sections as they were before the change.
-    void save(const AppearancePrefs& appearance_before,
-              const AccessibilityPrefs& accessibility_before);
+    // Notes a change of `key` read back that no setting action has saved (`saved` false): a
+    // press whose answer is awaited.
+    void note_press(std::string_view key, bool saved);
+    // The answers of the controls' presses told since the last sync, in order.
+    void take_answers();
     // Takes the sections as stored when they differ from what the page shows, and seeds anew.
     void follow_stored();
-    // follow_stored once nothing of the page's own waits: after its saves answered, and after
+    // follow_stored once no press of the page's waits: after the presses answered, and after
     // another program changed the file.
     void follow_stored_once_answered();
 
     AppearancePrefs appearance_;
     AccessibilityPrefs accessibility_;
-    PreferenceSaves<std::expected<Preferences, std::string>> saves_;
     StoredChanges stored_;
     std::map<std::string, std::string, std::less<>> choice_seen_;
-    // Why the last save failed, until one succeeds.
-    std::optional<std::string> save_error_;
+    // The keys whose press the page shows while its action has not answered yet.
+    std::set<std::string, std::less<>> pressed_;
+    // The section's actions answered since the last sync, each with its refusal, if any.
+    std::vector<std::pair<std::string, std::optional<std::string>>> answers_;
     bool needs_seed_ = true;
-    // A save of the page's answered since the page last looked at what is stored.
+    // A press answered since the page last looked at what is stored.
     bool answered_ = false;
     // Whether the page says that a change waits for another program.
     bool shown_waiting_ = false;

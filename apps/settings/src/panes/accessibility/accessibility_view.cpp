@@ -73,7 +73,6 @@ class Controls {
 mirn::toolkit::WidgetBox accessibility_page(const AppearancePrefs& appearance,
                                             const AccessibilityPrefs& a,
                                             mirn::collab::Document& document,
-                                            const std::optional<std::string>& save_error,
                                             bool waiting) {
     const AssistiveComponents components = AssistiveComponents::detect();
     const Controls controls(document, components);
@@ -130,7 +129,6 @@ mirn::toolkit::WidgetBox accessibility_page(const AppearancePrefs& appearance,
         value_row("Live captions", "Unavailable — no local speech-to-text engine is installed"));
 
     WidgetList cards;
-    if (save_error) cards.push_back(not_saved_card(*save_error));
     cards.push_back(card("Vision", card_column(std::move(vision))));
     cards.push_back(card("Pointer", card_column(std::move(pointer))));
     cards.push_back(card("Typing", card_column(std::move(typing))));

@@ -16,7 +16,6 @@ namespace settings::panes::accessibility {
 mirn::toolkit::WidgetBox accessibility_page(const AppearancePrefs& appearance,
                                             const AccessibilityPrefs& accessibility,
                                             mirn::collab::Document& document,
-                                            const std::optional<std::string>& save_error = {},
                                             bool waiting = false);
 
 }  // namespace settings::panes::accessibility

@@ -12,12 +12,14 @@
 #include <string>
 #include <utility>
 
+#include "app/launch.hpp"
 #include "log/capture.hpp"
 #include "panes/accessibility/assistive_components.hpp"
 #include "payloads/payload.hpp"
 #include "preferences/control_doc.hpp"
 #include "preferences/preferences.hpp"
 #include "resources/setting_dispatch.hpp"
+#include "settings_store/deferred_saves.hpp"
 #include "settings_store/document_watch.hpp"
 #include "support/held_preferences_lock.hpp"
 #include "support/page_nodes.hpp"
@@ -64,11 +66,13 @@ class AccessibilityPaneTest : public ::testing::Test {
         return prefs;
     }
 
-    void from_outside(std::string key, actions::SettingValue value) {
+    // A setting action from outside, as the application applies it: saved, then written into
+    // the document for the page. Answers whether it was taken.
+    bool from_outside(std::string key, actions::SettingValue value) {
         const actions::SettingsAction action = actions::setting::SetSetting{std::move(key), value};
-        auto typed = decode_settings_action(actions::operation_json(action));
-        ASSERT_TRUE(typed.has_value());
-        ASSERT_TRUE((*typed)->apply(fixture_.document()).has_value());
+        auto typed = decode_settings_action(actions::operation_json(action), store_setting);
+        EXPECT_TRUE(typed.has_value());
+        return typed && (*typed)->apply(fixture_.document()).has_value();
     }
 
     std::string file_text() { return read_text(fixture_.home().settings_file()); }
@@ -161,7 +165,8 @@ TEST_F(AccessibilityPaneTest, TextsReadBackByTheTablesRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.text);
         open_with(off_preset());
-        from_outside(c.key, actions::setting_value::Text{c.text});
+        // A text no choice names is refused, and nothing is written.
+        EXPECT_EQ(from_outside(c.key, actions::setting_value::Text{c.text}), c.saves);
         fixture_.settle();
         EXPECT_TRUE(c.holds(pane_->prefs(), pane_->appearance()));
         const Preferences stored = load_preferences();
@@ -182,8 +187,8 @@ TEST_F(AccessibilityPaneTest, ASaveReplacesOnlyTheAppearanceMembersThePaneEdits)
     changed.appearance.ui_scale = 1.5;
     ASSERT_TRUE(save_preferences(changed).has_value());
 
-    from_outside("a11y.high_contrast", actions::setting_value::Bool{true});
-    from_outside("a11y.large_cursor", actions::setting_value::Bool{true});
+    ASSERT_TRUE(from_outside("a11y.high_contrast", actions::setting_value::Bool{true}));
+    ASSERT_TRUE(from_outside("a11y.large_cursor", actions::setting_value::Bool{true}));
     fixture_.settle();
     const Preferences stored = load_preferences();
     EXPECT_TRUE(stored.appearance.high_contrast);
@@ -249,6 +254,27 @@ TEST_F(AccessibilityPaneTest, AValueStoredByAnotherProgramWhileASaveWaitsIsShown
                                       "Another program is changing the settings"));
 }
 
+// A press is saved once, by the setting action its control is bound to, and answered by that
+// save: a press withdrawn while it waits for another program's lock lands nothing, however long
+// the program runs on, and the switch shows what is stored again.
+TEST_F(AccessibilityPaneTest, APressIsSavedOnceAndAnsweredByThatSave) {
+    open_with(Preferences{});
+    {
+        HeldPreferencesLock other(fixture_.home().settings_file());
+        ASSERT_TRUE(other.held());
+        const mirn::ui::host::Outcome pressed = fixture_.activate("a11y.large_cursor", "click");
+        ASSERT_EQ(pressed.state, mirn::ui::host::OutcomeState::Pending);
+        fixture_.turn();
+        EXPECT_EQ(node_with_id(fixture_.driver().root(), "a11y.large_cursor")->checked, true);
+        EXPECT_EQ(fixture_.cancel(pressed).state, mirn::ui::host::OutcomeState::Cancelled);
+        fixture_.turn();
+    }
+    mirn::settings_store::drain_saves();
+    fixture_.settle();
+    EXPECT_FALSE(load_preferences().accessibility.large_cursor) << file_text();
+    EXPECT_EQ(node_with_id(fixture_.driver().root(), "a11y.large_cursor")->checked, false);
+}
+
 TEST_F(AccessibilityPaneTest, TheKeyboardRowFollowsThePackage) {
     Preferences prefs;
     prefs.accessibility.on_screen_keyboard = true;
@@ -286,19 +312,20 @@ TEST_F(AccessibilityPaneTest, TheScreenReaderRowsFollowTheSpeechEngine) {
     EXPECT_EQ(node_with_id(fixture_.driver().root(), "a11y.reader_voice")->value, "System voice");
 }
 
-// Nothing was stored, so nothing of the change stays shown: the page shows what is stored and
-// says the change was not saved.
+// Nothing was stored, so nothing of the press stays shown: the page shows what is stored and
+// says the press was not saved, naming the control.
 TEST_F(AccessibilityPaneTest, AFailedSaveShowsWhatIsStoredAndSaysSo) {
     open_with(Preferences{});
     fs::remove(fixture_.home().settings_file());
     fs::create_directories(fixture_.home().settings_file());
     mirn::log::CaptureForTesting log;
-    from_outside("a11y.visual_alerts", actions::setting_value::Bool{true});
+    fixture_.activate("a11y.visual_alerts", "click");
     fixture_.settle();
     EXPECT_EQ(log.count("failed to persist accessibility prefs"), 1U);
     EXPECT_FALSE(pane_->prefs().visual_alerts);
     EXPECT_EQ(node_with_id(fixture_.driver().root(), "a11y.visual_alerts")->checked, false);
-    EXPECT_TRUE(shows_text_beginning(fixture_.driver().root(), "Your change was not saved: "));
+    EXPECT_TRUE(shows_text_beginning(fixture_.driver().root(),
+                                     "That was not done: \"Visual alerts\" was not saved: "));
 }
 
 TEST_F(AccessibilityPaneTest, ThePageWithEveryComponentInstalledIsSavedForALook) {
