@@ -60,9 +60,8 @@ void AccessibilityPane::sync_state(mirn::toolkit::SyncContext&) {
     if (read_back()) state_changed();
     take_answers();
     follow_stored_once_answered();
-    const bool waiting = !pressed_.empty();
-    if (waiting != shown_waiting_) {
-        shown_waiting_ = waiting;
+    if (pressed_ != shown_waiting_) {
+        shown_waiting_ = pressed_;
         state_changed();
     }
 }

@@ -72,8 +72,8 @@ class AccessibilityPane final : public PreferencePane {
     bool needs_seed_ = true;
     // A press answered since the page last looked at what is stored.
     bool answered_ = false;
-    // Whether the page says that a change waits for another program.
-    bool shown_waiting_ = false;
+    // The keys whose press the page says waits for another program.
+    std::set<std::string, std::less<>> shown_waiting_;
 };
 
 // The pane as the application shows it; it takes no cell.

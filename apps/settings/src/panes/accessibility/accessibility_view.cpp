@@ -1,6 +1,10 @@
 #include "panes/accessibility/accessibility_view.hpp"
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
+#include <set>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,12 +72,24 @@ class Controls {
     mirn::actions::Resource bindings_;
 };
 
+// A card of `rows`. While a press of one of its controls (`keys`) waits for another program
+// that holds the settings, it says so below them, so that none of them moves when the notice
+// comes or goes.
+WidgetBox card_of(std::string_view title, WidgetList rows,
+                  std::initializer_list<std::string_view> keys,
+                  const std::set<std::string, std::less<>>& waiting) {
+    if (std::ranges::any_of(keys, [&](std::string_view key) { return waiting.contains(key); })) {
+        rows.push_back(hint_text(waiting_text()));
+    }
+    return card(std::string(title), card_column(std::move(rows)));
+}
+
 }  // namespace
 
 mirn::toolkit::WidgetBox accessibility_page(const AppearancePrefs& appearance,
                                             const AccessibilityPrefs& a,
                                             mirn::collab::Document& document,
-                                            bool waiting) {
+                                            const std::set<std::string, std::less<>>& waiting) {
     const AssistiveComponents components = AssistiveComponents::detect();
     const Controls controls(document, components);
 
@@ -129,12 +145,21 @@ mirn::toolkit::WidgetBox accessibility_page(const AppearancePrefs& appearance,
         value_row("Live captions", "Unavailable — no local speech-to-text engine is installed"));
 
     WidgetList cards;
-    cards.push_back(card("Vision", card_column(std::move(vision))));
-    cards.push_back(card("Pointer", card_column(std::move(pointer))));
-    cards.push_back(card("Typing", card_column(std::move(typing))));
-    cards.push_back(card("More assistive technology", card_column(std::move(assistive))));
+    cards.push_back(card_of("Vision", std::move(vision),
+                            {kHighContrastKey, kReduceMotionKey, kTextSizeKey, kColorFilterKey,
+                             kMagnifierKey},
+                            waiting));
+    cards.push_back(card_of("Pointer", std::move(pointer),
+                            {kLargeCursorKey, kCursorSizeKey, kCrosshairKey, kThickCaretKey},
+                            waiting));
+    cards.push_back(card_of("Typing", std::move(typing),
+                            {kStickyKeysKey, kSlowKeysKey, kOnScreenKeyboardKey, kSwitchControlKey,
+                             kSwitchKeysKey, kSwitchScanKey},
+                            waiting));
+    cards.push_back(card_of("More assistive technology", std::move(assistive),
+                            {kScreenReaderKey, kReaderRateKey, kReaderVoiceKey, kVisualAlertsKey},
+                            waiting));
     cards.push_back(card("Shared with your apps", hint_text(kSharedHint)));
-    if (waiting) cards.push_back(waiting_card());
     return page_column(std::move(cards));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <optional>
+#include <functional>
+#include <set>
 #include <string>
 
 #include "collab/document.hpp"
@@ -11,11 +12,11 @@ namespace settings::panes::accessibility {
 
 // The page: vision, pointer, typing, more assistive technology, and how the settings are
 // shared. The on-screen keyboard and the screen reader are tested afresh at every build.
-// `waiting`: a change waits for another program that holds the settings, said below the
-// cards so that no control moves when the notice comes or goes.
+// `waiting`: the keys of the controls whose press waits for another program that holds the
+// settings; each card holding one says so below its controls.
 mirn::toolkit::WidgetBox accessibility_page(const AppearancePrefs& appearance,
                                             const AccessibilityPrefs& accessibility,
                                             mirn::collab::Document& document,
-                                            bool waiting = false);
+                                            const std::set<std::string, std::less<>>& waiting = {});
 
 }  // namespace settings::panes::accessibility
