@@ -153,6 +153,19 @@ class CupsDaemon {
         return tool("/usr/sbin/lpadmin", args);
     }
     bool make_default(const std::string& name) { return tool("/usr/sbin/lpadmin", {"-d", name}); }
+    // Starts the server again with `names` as its only queues, each printing to /dev/null: many
+    // queues at once, which lpadmin would take a second each to add.
+    bool restart_with_queues(const std::vector<std::string>& names) {
+        stop();
+        std::ofstream conf(folder_ / "root" / "printers.conf");
+        for (const std::string& name : names) {
+            conf << "<Printer " << name << ">\nDeviceURI file:///dev/null\nState Idle\n"
+                 << "Accepting Yes\n</Printer>\n";
+        }
+        conf.close();
+        start();
+        return running();
+    }
     bool pause(const std::string& name) { return tool("/usr/sbin/cupsdisable", {name}); }
 
     // Sends a small text file to `queue` under `title`, with lp's `options` ({"-H", "indefinite"}

@@ -32,21 +32,35 @@ std::string lower(std::string text) {
     return text;
 }
 
+// The queues CUPS has, read within the bounds of every read: the first 256 of them.
 std::expected<Configured, Error> configured_queues() {
     return cups::with_server([](cups::Server& server) -> std::expected<Configured, Error> {
         cups::Ipp request = cups::new_request(IPP_OP_CUPS_GET_PRINTERS);
         const char* wanted[] = {"printer-name", "device-uri"};
         ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2,
                       nullptr, wanted);
-        auto reply = server.send(std::move(request), "/", true);
+        auto reply = server.read(std::move(request), IPP_TAG_PRINTER);
         if (!reply) return std::unexpected(std::move(reply.error()));
         Configured configured;
-        for (const cups::Attributes& queue : cups::groups_of(reply->get(), IPP_TAG_PRINTER)) {
+        for (const cups::Attributes& queue : reply->groups) {
             configured.names.insert(lower(cups::text_of(queue, "printer-name")));
             configured.devices.insert(cups::text_of(queue, "device-uri"));
         }
         return configured;
     });
+}
+
+// Whether CUPS has a queue named `name`, asked of the queue itself: the read of all queues keeps
+// only the first of a list's bound, and a queue added under a name CUPS has replaces that queue.
+std::expected<bool, Error> queue_exists(cups::Server& server, const std::string& name) {
+    cups::Ipp request = cups::new_request(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 cups::printer_uri(name).c_str());
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "printer-name");
+    auto reply = server.read(std::move(request), IPP_TAG_PRINTER);
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    return !reply->groups.empty();
 }
 
 bool ipp_address(std::string_view uri) {
@@ -68,13 +82,19 @@ std::string discovered_queue_name(std::string_view printer_name) {
     return name;
 }
 
-std::string unused_queue_name(const std::string& printer_name, const Configured& configured) {
+std::expected<std::string, Error> unused_queue_name(cups::Server& server,
+                                                   const std::string& printer_name,
+                                                   const Configured& configured) {
     const std::string base = names::queue_name_for(printer_name);
     std::string name = base;
-    for (int n = 2; configured.names.contains(lower(name)); ++n) {
+    for (int n = 2;; ++n) {
+        if (!configured.names.contains(lower(name))) {
+            auto taken = queue_exists(server, name);
+            if (!taken) return std::unexpected(std::move(taken.error()));
+            if (!*taken) return name;
+        }
         name = base + "_" + std::to_string(n);
     }
-    return name;
 }
 
 std::unexpected<Error> printer_failure(const std::string& uri, const std::string& why) {
@@ -169,8 +189,10 @@ std::expected<void, Error> add_driverless(const std::string& id, const std::stri
     if (!id.starts_with("dnssd://")) {
         if (auto checked = check_driverless(id); !checked) return checked;
     }
-    const std::string queue = unused_queue_name(name.empty() ? id : name, *configured);
     auto added = cups::with_server([&](cups::Server& server) -> std::expected<void, Error> {
+        auto unused = unused_queue_name(server, name.empty() ? id : name, *configured);
+        if (!unused) return std::unexpected(std::move(unused.error()));
+        const std::string& queue = *unused;
         cups::Ipp request = cups::new_request(IPP_OP_CUPS_ADD_MODIFY_PRINTER);
         ipp_t* r = request.get();
         ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,

@@ -1,6 +1,8 @@
 // The printing operations against a real CUPS server of the test's own.
 
 #include <gtest/gtest.h>
+
+#include <fmt/format.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -187,29 +189,51 @@ TEST_F(CupsTest, AddingAPrinterThatDoesNotAnswerLeavesNoQueue) {
     EXPECT_EQ(queues().size(), 2U);
 }
 
-// A queue of a second CUPS server stands in for a driverless printer on the network.
-TEST(CupsAdding, ADriverlessPrinterGetsAnEverywhereQueueOnce) {
-    CupsDaemon network(true);
-    ASSERT_TRUE(network.running()) << network.error();
-    ASSERT_TRUE(network.add_queue("Shared")) << network.error();
-    const std::string printer =
-        "ipp://127.0.0.1:" + std::to_string(network.port()) + "/printers/Shared";
-    // The second server is the one CUPS_SERVER names from here on.
-    CupsDaemon local;
-    ASSERT_TRUE(local.running()) << local.error();
+// A queue of a second CUPS server stands in for a driverless printer on the network; the local
+// server, started second, is the one CUPS_SERVER names.
+class CupsAdding : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(network_.running()) << network_.error();
+        ASSERT_TRUE(network_.add_queue("Shared")) << network_.error();
+        printer_ = "ipp://127.0.0.1:" + std::to_string(network_.port()) + "/printers/Shared";
+        local_.emplace();
+        ASSERT_TRUE(local_->running()) << local_->error();
+    }
 
-    auto added = cups::backend(Device::system).add_driverless(printer, "Hall Printer");
+    CupsDaemon network_{true};
+    std::optional<CupsDaemon> local_;
+    std::string printer_;
+};
+
+TEST_F(CupsAdding, ADriverlessPrinterGetsAnEverywhereQueueOnce) {
+    auto added = cups::backend(Device::system).add_driverless(printer_, "Hall Printer");
     ASSERT_TRUE(added) << added.error().message;
     auto list = cups::backend(Device::system).queues();
     ASSERT_TRUE(list) << list.error().message;
     ASSERT_EQ(list->size(), 1U);
     EXPECT_EQ(list->front().name, "Hall_Printer");
     EXPECT_TRUE(list->front().accepting_jobs);
-    EXPECT_NE(local.lpstat({"-v"}).value_or("").find(printer), std::string::npos);
+    EXPECT_NE(local_->lpstat({"-v"}).value_or("").find(printer_), std::string::npos);
 
-    auto again = cups::backend(Device::system).add_driverless(printer, "Hall Printer");
+    auto again = cups::backend(Device::system).add_driverless(printer_, "Hall Printer");
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().message, "this printer already has a queue");
+}
+
+// A list of queues is read to its first 256; a printer added under the name of a queue past them
+// would replace that queue, so the name is asked of the server itself.
+TEST_F(CupsAdding, ANewQueueNeverTakesTheNameOfAQueuePastTheFirstOnesRead) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i) names.push_back(fmt::format("A{:03}", i));
+    names.push_back("Hall_Printer");
+    ASSERT_TRUE(local_->restart_with_queues(names)) << local_->error();
+
+    auto added = cups::backend(Device::system).add_driverless(printer_, "Hall Printer");
+    ASSERT_TRUE(added) << added.error().message;
+    const std::string devices = local_->lpstat({"-v"}).value_or("");
+    EXPECT_EQ(devices.find("for Hall_Printer: " + printer_), std::string::npos);
+    EXPECT_NE(devices.find("for Hall_Printer_2: " + printer_), std::string::npos);
 }
 
 TEST_F(CupsTest, AStoppedServerIsReportedAsNotRunning) {
