@@ -67,22 +67,33 @@ class BluetoothByHand : public ::testing::Test {
 // A forget can be backed out of; the way back is where the press was and holds the keyboard,
 // so a double click or a second Return keeps the device. Only the confirmation forgets.
 TEST_F(BluetoothByHand, AForgetBegunCanBeBackedOutOfAndADoubleClickForgetsNothing) {
-    // A line of status above the devices first, as after any earlier press: the question that
-    // replaces it moves nothing, and the second click lands where the first did.
-    ASSERT_TRUE(hands_.click("settings.bluetooth.rename." + kKeyboard));
-    ASSERT_TRUE(
-        testing::becomes([&] { return window_.says("Type a new name for Desk Keyboard first."); }));
-    const auto at = hands_.centre_of(forget_id());
-    ASSERT_TRUE(at.has_value()) << window_.tree();
-    ASSERT_TRUE(hands_.click_at(at->x, at->y));
-    ASSERT_TRUE(testing::becomes([&] { return window_.focused(keep_id()); })) << window_.tree();
-    EXPECT_EQ(window_.node(forget_id()).value("label", ""), "Confirm forget");
-    EXPECT_TRUE(testing::save_frame(app_, "settings-window-bluetooth-forget-asked"));
-    // The second click of a double click lands on the way back.
-    ASSERT_TRUE(hands_.click_at(at->x, at->y));
-    ASSERT_TRUE(testing::becomes([&] { return !window_.shown(keep_id()); })) << window_.tree();
-    EXPECT_EQ(window_.node(forget_id()).value("label", ""), "Forget\u2026");
-    EXPECT_TRUE(testing::becomes([&] { return window_.focused(forget_id()); })) << window_.tree();
+    // On a page too short to scroll the question may move nothing: first with no line of status
+    // yet, then after an earlier press on the device has left one.
+    for (const bool status_first : {false, true}) {
+        SCOPED_TRACE(status_first ? "after a line of status" : "with no line of status");
+        if (status_first) {
+            ASSERT_TRUE(hands_.click("settings.bluetooth.rename." + kKeyboard));
+            ASSERT_TRUE(testing::becomes(
+                [&] { return window_.says("Type a new name for Desk Keyboard first."); }));
+        }
+        const auto at = hands_.centre_of(forget_id());
+        ASSERT_TRUE(at.has_value()) << window_.tree();
+        ASSERT_TRUE(hands_.click_at(at->x, at->y));
+        ASSERT_TRUE(testing::becomes([&] { return window_.focused(keep_id()); }))
+            << window_.tree();
+        EXPECT_EQ(window_.node(forget_id()).value("label", ""), "Confirm forget");
+        EXPECT_TRUE(window_.says("Forget Desk Keyboard? This removes its bond and keys."));
+        if (!status_first) {
+            EXPECT_TRUE(testing::save_frame(app_, "settings-window-bluetooth-forget-asked"));
+        }
+        // The second click of a double click lands on the way back.
+        ASSERT_TRUE(hands_.click_at(at->x, at->y));
+        ASSERT_TRUE(testing::becomes([&] { return !window_.shown(keep_id()); }))
+            << window_.tree();
+        EXPECT_EQ(window_.node(forget_id()).value("label", ""), "Forget\u2026");
+        EXPECT_TRUE(testing::becomes([&] { return window_.focused(forget_id()); }))
+            << window_.tree();
+    }
 
     // From the keyboard: Return asks, Return again keeps.
     ASSERT_TRUE(hands_.keys({"Return"}));

@@ -22,6 +22,9 @@ struct BluetoothState {
     // The device whose row was pressed last: the line shows in its block. None: the adapter's
     // switch or buttons were, and the line shows beside the buttons, so that no row moves.
     std::optional<std::string> status_device;
+    // The press was among the device's details (trust, name, forget): its line shows under their
+    // buttons, since a line above them would move them under a second click or press.
+    bool status_by_details = false;
     // The device whose details are open.
     std::optional<std::string> expanded_device;
     // The device whose forgetting waits for a second press.

@@ -84,10 +84,11 @@ std::string state_line(const BluetoothDevice& device) {
     return line;
 }
 
-// The status line, when it answers a press on this device's row.
-void status_in_row(const BluetoothState& state, const BluetoothDevice& device, bool new_status,
-                   WidgetList& parts) {
-    if (state.status && state.status_device == device.path) {
+// The status line, when it answers a press on this device's block made where `by_details` says.
+void status_in_row(const BluetoothState& state, const BluetoothDevice& device, bool by_details,
+                   bool new_status, WidgetList& parts) {
+    if (state.status && state.status_device == device.path &&
+        state.status_by_details == by_details) {
         parts.push_back(answer_text(*state.status, new_status));
     }
 }
@@ -99,6 +100,7 @@ WidgetBox device_block(const BluetoothState& state, const BluetoothDevice& devic
     WidgetList parts;
 
     const Primary primary = primary_action(state, device);
+    const bool open = state.expanded_device == path;
     std::vector<WidgetBox> heading;
     auto name = std::make_unique<Text>(device.name);
     name->with_size(kLabelTextSize);
@@ -109,12 +111,12 @@ WidgetBox device_block(const BluetoothState& state, const BluetoothDevice& devic
     // An adapter that is off reaches no device: pressing could only fail.
     if (state.adapter_off()) act->set_enabled(false);
     heading.push_back(std::move(act));
-    const bool open = state.expanded_device == path;
     heading.push_back(button(device_control_id(path, kDetailsEntry), open ? "Less" : "Details",
                              controls, device_control_path(path, kDetailsEntry)));
     parts.push_back(button_row(std::move(heading)));
     parts.push_back(hint_text(state_line(device)));
-    status_in_row(state, device, new_status, parts);
+    // With the details closed, their answer has nowhere else to go.
+    status_in_row(state, device, open ? false : state.status_by_details, new_status, parts);
 
     if (open) {
         parts.push_back(value_row("Address", device.address));
@@ -152,6 +154,7 @@ WidgetBox device_block(const BluetoothState& state, const BluetoothDevice& devic
             actions.push_back(Spacer::flexible());
             parts.push_back(button_row(std::move(actions)));
         }
+        status_in_row(state, device, true, new_status, parts);
         if (device.icon.starts_with("audio-")) parts.push_back(hint_text(kAudioNote));
     }
 

@@ -31,9 +31,10 @@ void BluetoothPane::device_actions(bool open) {
     for (const BluetoothDevice& device : devices) {
         const std::string& path = device.path;
         // What a press on the row comes to is said in the row.
-        const auto pressed = [&](std::string_view entry) {
+        const auto pressed = [&](std::string_view entry, bool in_details = false) {
             if (!take_press(doc, device_control_path(path, entry))) return false;
             state_.status_device = path;
+            state_.status_by_details = in_details;
             return true;
         };
         if (pressed(kPairEntry) && open && !state_.pairing_device) {
@@ -64,11 +65,12 @@ void BluetoothPane::device_actions(bool open) {
             read_flag(doc, device_control_path(path, kTrustedEntry));
         if (trusted && *trusted != device.trusted && !trust_asked_.contains(path)) {
             state_.status_device = path;
+            state_.status_by_details = true;
             change_trust(device, *trusted);
         }
-        if (pressed(kRenameEntry)) rename(device);
-        if (pressed(kForgetEntry)) forget(device, open);
-        if (pressed(kKeepEntry)) keep(device);
+        if (pressed(kRenameEntry, true)) rename(device);
+        if (pressed(kForgetEntry, true)) forget(device, open);
+        if (pressed(kKeepEntry, true)) keep(device);
     }
 }
 
