@@ -116,7 +116,14 @@ TEST_F(LocalModelsByHand, ARemovalBegunCanBeBackedOutOfAndADoubleClickRemovesNot
     ASSERT_TRUE(testing::becomes([&] { return window_.focused(keep); })) << window_.tree();
     EXPECT_EQ(window_.node(keep).value("label", ""), "Keep model");
     EXPECT_EQ(window_.node(remove).value("label", ""), "Confirm remove");
-    EXPECT_TRUE(window_.says(question));
+    // The question shows by the press that asked, wholly in the window, under the buttons.
+    const auto asked = testing::find_node(window_.tree(), [&](const json& n) {
+        return n["label"].get<std::string>().starts_with(question);
+    });
+    ASSERT_TRUE(asked.has_value()) << window_.tree();
+    const json& b = (*asked)["bounds"];
+    EXPECT_GE(b[1].get<double>(), window_.node(keep)["bounds"][3].get<double>()) << *asked;
+    EXPECT_LE(b[3].get<double>(), 800.0) << *asked;
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-agent-models-model-removal-asked"));
     // The second click of a double click lands on the way back.
     ASSERT_TRUE(hands_.click_at(at->x, at->y));

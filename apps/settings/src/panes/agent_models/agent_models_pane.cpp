@@ -53,12 +53,6 @@ bool offers(const InstalledLocalModel& model, ModelAction action) {
     return false;
 }
 
-std::string removal_question(const InstalledLocalModel& model) {
-    return fmt::format(
-        "Remove {}? This deletes its {} local snapshot. Tasks and workspace data are unchanged.",
-        model.package.name, format_gib(model.package.installed_bytes));
-}
-
 ModelJob model_job(const InstalledLocalModel& model, ModelAction action) {
     ModelJob job;
     const LocalModelPackage& package = model.package;
@@ -367,9 +361,8 @@ void AgentModelsPane::run_presses() {
             }
         }
         if (doc_take_flag(doc, root, keep_key(stems[i])) && state_.pending_remove == id) {
-            state_.pending_remove.reset();
             // The question is withdrawn with it.
-            if (state_.message == removal_question(models[i])) state_.message.reset();
+            state_.pending_remove.reset();
             hand_keyboard_to(model_control_id(stems[i], ModelAction::remove));
         }
     }
@@ -379,8 +372,8 @@ void AgentModelsPane::press_model(const InstalledLocalModel& model, ModelAction 
     const std::string& id = model.package.id;
     if (action == ModelAction::remove) {
         if (state_.pending_remove != id && !operation_running(op::Remove{id})) {
+            // The question shows under the model's buttons, by the press that asked.
             state_.pending_remove = id;
-            state_.message = removal_question(model);
             return;
         }
         state_.pending_remove.reset();
@@ -453,7 +446,9 @@ const mirn::toolkit::LocalState<OperationStatus>& AgentModelsPane::status_of(
 }
 
 mirn::toolkit::WidgetBox AgentModelsPane::view() const {
-    ViewInputs inputs{state_, document(), store_, buffers_, provider_notice_};
+    const bool new_question = state_.pending_remove && state_.pending_remove != asked_shown_;
+    asked_shown_ = state_.pending_remove;
+    ViewInputs inputs{state_, document(), store_, buffers_, provider_notice_, new_question};
     return agent_models_view(inputs);
 }
 

@@ -103,6 +103,9 @@ class AgentModelsPane final : public OperationPane<actions::AgentModelOperation>
     // The hosted providers as the files last listed them, whose presses the pane takes.
     std::vector<std::string> provider_ids_;
     bool seeded_ = false;
+    // The model whose removal question the page last showed: a question asked anew is brought
+    // into view once, and a page built again for another reason leaves the view where it was.
+    mutable std::optional<std::string> asked_shown_;
 };
 
 mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs);

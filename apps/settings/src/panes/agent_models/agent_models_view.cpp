@@ -236,7 +236,7 @@ void phase_rows(WidgetList& rows, const InstalledLocalModel& model) {
 }
 
 WidgetBox model_card(const AgentModelsState& state, const InstalledLocalModel& model,
-                     std::string_view stem, const ControlDocument& controls) {
+                     std::string_view stem, const ControlDocument& controls, bool new_question) {
     const LocalModelPackage& package = model.package;
     WidgetList rows;
     rows.push_back(value_row("Status", phase_label(model.phase)));
@@ -260,6 +260,11 @@ WidgetBox model_card(const AgentModelsState& state, const InstalledLocalModel& m
                 key_button(controls, model_control_id(stem, action), std::move(label), key));
         }
         rows.push_back(button_row(std::move(buttons)));
+    }
+    // Under the buttons, where the press that asked was: above them it would move them away
+    // from a second click, and at the top of the page it is out of view.
+    if (state.pending_remove == package.id) {
+        rows.push_back(answer_text(removal_question(model), new_question));
     }
     return card_with_action(package.name, header_text(phase_label(model.phase)),
                             card_column(std::move(rows)));
@@ -298,7 +303,7 @@ mirn::toolkit::WidgetBox agent_models_view(const ViewInputs& inputs) {
     }
     const std::vector<std::string> stems = model_key_stems(snapshot.models);
     for (std::size_t i = 0; i < snapshot.models.size(); ++i) {
-        cards.push_back(model_card(state, snapshot.models[i], stems[i], controls));
+        cards.push_back(model_card(state, snapshot.models[i], stems[i], controls, inputs.new_question));
     }
     cards.push_back(hosted_providers_card(inputs));
     return page_column(std::move(cards));

@@ -22,6 +22,8 @@ struct ViewInputs {
     const ProviderStore& store;
     const std::shared_ptr<ProviderBuffers>& buffers;
     const mirn::toolkit::LocalState<std::optional<std::string>>& provider_notice;
+    // The removal question asked is not on the page yet: it is brought into view.
+    bool new_question = false;
 };
 
 mirn::toolkit::WidgetBox agent_models_view(const ViewInputs& inputs);

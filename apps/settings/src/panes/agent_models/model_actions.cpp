@@ -115,4 +115,10 @@ std::optional<double> progress_fraction(const LocalModelPhase& phase) {
     return std::nullopt;
 }
 
+std::string removal_question(const InstalledLocalModel& model) {
+    return fmt::format(
+        "Remove {}? This deletes its {} local snapshot. Tasks and workspace data are unchanged.",
+        model.package.name, format_gib(model.package.installed_bytes));
+}
+
 }  // namespace settings::panes::agent_models

@@ -43,6 +43,8 @@ std::string model_control_id(std::string_view stem, ModelAction action);
 // The way back from a removal asked for: its key (as an action's, with "keep") and control id.
 std::string keep_key(std::string_view stem);
 std::string keep_model_id(std::string_view stem);
+// What a model's "Remove…" asks before its removal is confirmed.
+std::string removal_question(const InstalledLocalModel& model);
 
 // "{:.1} GiB" of a byte count.
 std::string format_gib(std::uint64_t bytes);

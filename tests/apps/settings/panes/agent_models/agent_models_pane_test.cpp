@@ -123,9 +123,8 @@ TEST(AgentModelsPane, RemovalAsksFirstWhenPressedButNotFromAutomation) {
     h.fixture.activate(button, "click");
     h.fixture.turn();
     EXPECT_EQ(h.state().pending_remove, "phi-3.5");
-    EXPECT_EQ(h.state().message,
-              "Remove Phi 3.5? This deletes its 2.5 GiB local snapshot. Tasks and workspace data "
-              "are unchanged.");
+    EXPECT_TRUE(h.shows("Remove Phi 3.5? This deletes its 2.5 GiB local snapshot. Tasks and "
+                        "workspace data are unchanged."));
     EXPECT_TRUE(h.shows("Confirm remove"));
     EXPECT_EQ(h.runs_of("remove"), 0u);
     h.fixture.activate(button, "click");
