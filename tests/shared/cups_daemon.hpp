@@ -136,6 +136,22 @@ class CupsDaemon {
     // The TCP port on 127.0.0.1, when the server was asked to take one.
     int port() const { return port_; }
 
+    // A TCP port of 127.0.0.1 nothing listens on now.
+    static int free_port() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof(address);
+        int port = 0;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+            port = ntohs(address.sin_port);
+        }
+        ::close(fd);
+        return port;
+    }
+
     // Stops the server; its socket stays named, so clients find nothing there.
     void stop() {
         daemon_.reset();
@@ -218,21 +234,6 @@ class CupsDaemon {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         error_ = "cupsd did not listen on " + socket_ + ": " + log();
-    }
-
-    static int free_port() {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof(address);
-        int port = 0;
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-            port = ntohs(address.sin_port);
-        }
-        ::close(fd);
-        return port;
     }
 
     std::string log() const {

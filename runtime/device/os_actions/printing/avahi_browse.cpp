@@ -1,5 +1,6 @@
 #include "os_actions/printing/avahi_browse.hpp"
 
+#include <arpa/inet.h>
 #include <poll.h>
 #include <systemd/sd-bus.h>
 
@@ -349,6 +350,41 @@ std::string address_of(const Printer& printer) {
            (printer.cups_queue ? "/cups" : "/");
 }
 
+// The resource a printer's TXT record names (its "rp" key), read where the record lies in the
+// message: at most the first kListLimit strings are looked at, and a value that is no path's is
+// none.
+std::string resource_in(sd_bus_message* message) {
+    std::string resource;
+    if (sd_bus_message_enter_container(message, SD_BUS_TYPE_ARRAY, "ay") <= 0) return resource;
+    for (std::size_t i = 0; i < system_bus::kListLimit; ++i) {
+        const void* data = nullptr;
+        std::size_t size = 0;
+        if (sd_bus_message_read_array(message, SD_BUS_TYPE_BYTE, &data, &size) <= 0) break;
+        const std::string_view entry(static_cast<const char*>(data), size);
+        if (entry.size() < 3 || !same_name(entry.substr(0, 3), "rp=")) continue;
+        const std::string_view path = entry.substr(3);
+        if (path.size() <= kDomainLimit &&
+            std::ranges::none_of(path, [](unsigned char c) { return c <= 0x20 || c == 0x7f; })) {
+            resource = path.starts_with('/') ? std::string(path) : "/" + std::string(path);
+        }
+        break;
+    }
+    return resource;
+}
+
+// A numeric IPv4 or IPv6 address; a link-local IPv6 one with the interface it was heard on,
+// without which it reaches nothing.
+std::optional<std::string> reachable_address(std::string_view address, std::int32_t interface) {
+    if (address.size() >= INET6_ADDRSTRLEN) return std::nullopt;
+    const std::string text(address);
+    in6_addr six{};
+    in_addr four{};
+    if (::inet_pton(AF_INET, text.c_str(), &four) == 1) return text;
+    if (::inet_pton(AF_INET6, text.c_str(), &six) != 1) return std::nullopt;
+    if (IN6_IS_ADDR_LINKLOCAL(&six) && interface >= 0)
+        return text + "%" + std::to_string(interface);
+    return text;
+}
 }  // namespace
 
 std::expected<std::vector<AnnouncedPrinter>, Error> announced_printers(
@@ -415,6 +451,54 @@ std::expected<std::vector<AnnouncedPrinter>, Error> announced_printers(
             if (found.empty() && heard->stopped)
                 return std::unexpected(call.failure(*heard->stopped));
             return found;
+        });
+}
+
+std::expected<ResolvedPrinter, Error> resolve_printer(const std::string& name,
+                                                      const std::string& type,
+                                                      const std::string& domain) {
+    return system_bus::with_service(
+        kAvahi, "Avahi",
+        [&](system_bus::ServiceCall& call) -> std::expected<ResolvedPrinter, Error> {
+            sdbus::IProxy& server = call.object("/");
+            auto request = server.createMethodCall(kServer, "ResolveService");
+            request << kAnyInterface << kAnyProtocol << name << type << domain << kAnyProtocol
+                    << std::uint32_t{0};
+            sdbus::MethodReply reply;
+            try {
+                reply = server.callMethod(request);
+            } catch (const sdbus::Error& error) {
+                // Avahi's own answer when nothing on the network answers for the name.
+                if (error.getName() == "org.freedesktop.Avahi.TimeoutError" ||
+                    error.getName() == "org.freedesktop.Avahi.NotFoundError") {
+                    return std::unexpected(Error{ErrorKind::NotFound, "not found"});
+                }
+                throw;
+            }
+            std::int32_t interface = 0;
+            std::int32_t protocol = 0;
+            std::int32_t address_protocol = 0;
+            char* found_name = nullptr;
+            char* found_type = nullptr;
+            char* found_domain = nullptr;
+            char* host = nullptr;
+            char* address = nullptr;
+            std::uint16_t port = 0;
+            // The texts are read where they lie in the message, never copied before they are
+            // known to be short.
+            reply >> interface >> protocol >> found_name >> found_type >> found_domain >> host >>
+                address_protocol >> address >> port;
+            if (host == nullptr || address == nullptr || !valid_name(host, kDomainLimit)) {
+                return std::unexpected(call.malformed("a host name no printer has"));
+            }
+            const auto reachable = reachable_address(address, interface);
+            if (!reachable || port == 0) {
+                return std::unexpected(call.malformed("an address no printer has"));
+            }
+            return ResolvedPrinter{.host = host,
+                                   .address = *reachable,
+                                   .port = port,
+                                   .resource = resource_in(system_bus::raw_message(reply))};
         });
 }
 

@@ -6,6 +6,7 @@
 // record read only for the few keys that describe a printer.
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <vector>
@@ -31,5 +32,21 @@ struct AnnouncedPrinter {
 // as _ipps; at most the first 256. Fails, naming Avahi, when it is not there or does not answer.
 std::expected<std::vector<AnnouncedPrinter>, Error> announced_printers(
     std::chrono::milliseconds browse_time);
+
+// Where an announced printer is now, as Avahi resolves its service.
+struct ResolvedPrinter {
+    std::string host;     // the host name it is announced on: "office-laser.local"
+    std::string address;  // a numeric address to reach it at: "192.0.2.7", "fe80::1%2"
+    std::uint16_t port = 0;
+    std::string resource;  // where it takes IPP, from its TXT record's rp: "/ipp/print", or empty
+};
+
+// Resolves the printer `name` announced under `type` ("_ipp._tcp", "_ipps._tcp") in `domain`,
+// within one conversation's limit. Fails with NotFound when Avahi finds no such printer on the
+// network, and naming Avahi when it is not there, does not answer or answers what no printer's
+// service can be.
+std::expected<ResolvedPrinter, Error> resolve_printer(const std::string& name,
+                                                      const std::string& type,
+                                                      const std::string& domain);
 
 }  // namespace mirn::os_actions::printing::avahi

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 #include <set>
 
 #include "bounded_text/bounded_text.hpp"
@@ -101,9 +102,35 @@ std::unexpected<Error> printer_failure(const std::string& uri, const std::string
     return std::unexpected(Error(ErrorKind::Unavailable, "The printer at " + uri + " " + why));
 }
 
-// Asks the printer at an ipp:// or ipps:// address what it takes, within the time limit: CUPS
-// adds a queue for a printer it cannot reach all the same, one that can never print.
+// A printer's address by its DNS-SD service, as discovery gives it
+// ("ipps://Office%20Laser._ipps._tcp.local/"): the service's instance name, type and domain.
+struct ServiceName {
+    std::string name;
+    std::string type;
+    std::string domain;
+};
+
+std::optional<ServiceName> service_name_of(const std::string& host) {
+    const std::string lowered = lower(host);
+    for (const std::string_view type : {"._ipps._tcp", "._ipp._tcp"}) {
+        const std::size_t at = lowered.rfind(type);
+        if (at == std::string::npos || at == 0) continue;
+        const std::size_t after = at + type.size();
+        if (after < host.size() && host[after] != '.') continue;
+        std::string domain = after < host.size() ? host.substr(after + 1) : std::string();
+        if (domain.ends_with('.')) domain.pop_back();
+        return ServiceName{host.substr(0, at), std::string(type.substr(1)),
+                           domain.empty() ? "local" : domain};
+    }
+    return std::nullopt;
+}
+
+// Asks the printer at an ipp:// or ipps:// address what it takes, within one conversation's
+// limit: CUPS adds a queue for a printer it cannot reach all the same, one that can never print.
+// A printer named by its DNS-SD service is asked where Avahi finds it now: no ordinary name
+// lookup knows such a name. Its reply is read as CUPS's replies are, to kReplyLimit at most.
 std::expected<void, Error> check_driverless(const std::string& uri) {
+    const auto deadline = std::chrono::steady_clock::now() + cups::kConversationLimit;
     char scheme[32];
     char user[256];
     char host[256];
@@ -115,11 +142,29 @@ std::expected<void, Error> check_driverless(const std::string& uri) {
         return std::unexpected(
             Error(ErrorKind::Invalid, "\"" + uri + "\" is not an IPP printer address"));
     }
+    std::string reach = host;
+    std::string printer_uri = uri;
+    std::string path = resource;
+    if (const auto service = service_name_of(host)) {
+        auto resolved = avahi::resolve_printer(service->name, service->type, service->domain);
+        if (!resolved && resolved.error().kind == ErrorKind::NotFound) {
+            return printer_failure(uri, "could not be found on the network");
+        }
+        if (!resolved) return std::unexpected(std::move(resolved.error()));
+        reach = resolved->address;
+        port = resolved->port;
+        if (!resolved->resource.empty()) path = resolved->resource;
+        char assembled[HTTP_MAX_URI];
+        httpAssembleURI(HTTP_URI_CODING_ALL, assembled, sizeof(assembled), scheme, nullptr,
+                        resolved->host.c_str(), port, path.c_str());
+        printer_uri = assembled;
+    }
     const http_encryption_t encryption =
         std::string_view(scheme) == "ipps" ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED;
     const int limit_ms = static_cast<int>(std::chrono::milliseconds(cups::kCallLimit).count());
     std::unique_ptr<http_t, decltype(&httpClose)> printer(
-        httpConnect2(host, port, nullptr, AF_UNSPEC, encryption, 1, limit_ms, nullptr), &httpClose);
+        httpConnect2(reach.c_str(), port, nullptr, AF_UNSPEC, encryption, 1, limit_ms, nullptr),
+        &httpClose);
     if (!printer) return printer_failure(uri, "does not answer");
     bool gave_up = false;
     httpSetTimeout(
@@ -131,14 +176,23 @@ std::expected<void, Error> check_driverless(const std::string& uri) {
         &gave_up);
     cups::Ipp request = cups::new_request(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                 uri.c_str());
+                 printer_uri.c_str());
     ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "document-format-supported");
-    cups::Ipp reply(cupsDoRequest(printer.get(), request.release(), resource));
-    if (!reply || gave_up || ippGetStatusCode(reply.get()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    // A printer that asks who is asking gets no credentials of this program's.
+    cups::Exchange asked =
+        cups::exchange(printer.get(), request.get(), path.c_str(), deadline, false);
+    if (asked.stop == cups::Stop::limit) {
+        return printer_failure(uri, "answered something it should not: more than 4 MiB");
+    }
+    if (gave_up || asked.stop == cups::Stop::late) {
+        return printer_failure(uri, "did not answer in time");
+    }
+    if (asked.status != HTTP_STATUS_OK || asked.stop != cups::Stop::none || !asked.reply ||
+        ippGetStatusCode(asked.reply.get()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
         return printer_failure(uri, "did not answer as an IPP printer");
     }
-    const auto groups = cups::groups_of(reply.get(), IPP_TAG_PRINTER);
+    const auto groups = cups::groups_of(asked.reply.get(), IPP_TAG_PRINTER);
     const std::vector<std::string> formats =
         groups.empty() ? std::vector<std::string>{}
                        : cups::texts_of(groups.front(), "document-format-supported");

@@ -78,11 +78,8 @@ bool holds_integer(ipp_attribute_t* attribute) {
     return tag == IPP_TAG_INTEGER || tag == IPP_TAG_ENUM;
 }
 
-// Why a reply's reading stopped short.
-enum class Stop { none, limit, late, closed };
-
 // The body of one reply as it arrives, for ippReadIO: read in blocks, up to kReplyLimit bytes
-// and the conversation's deadline.
+// and the deadline.
 struct Body {
     http_t* http;
     std::chrono::steady_clock::time_point deadline;
@@ -196,46 +193,52 @@ std::expected<Ipp, Error> Server::send(Ipp request, const char* resource, bool n
     return answer(Ipp(cupsDoRequest(http_.get(), request.release(), resource)), none_is_empty);
 }
 
-std::expected<Groups, Error> Server::read(Ipp request, ipp_tag_t group) {
-    *timed_out_ = false;
-    http_t* http = http_.get();
-    Body body{http, deadline_};
-    Ipp reply;
-    http_status_t status = HTTP_STATUS_ERROR;
+Exchange exchange(http_t* http, ipp_t* request, const char* resource,
+                  std::chrono::steady_clock::time_point deadline, bool authenticate) {
+    Body body{http, deadline};
+    Exchange done;
     // As libcups asks: the request is sent once more after the server asked who is asking (the
     // local socket's own credentials answer that without a password).
     for (int round = 0; round < 2; ++round) {
-        status = cupsSendRequest(http, request.get(), "/", ippLength(request.get()));
-        if (status == HTTP_STATUS_CONTINUE || status == HTTP_STATUS_OK) {
+        done.status = cupsSendRequest(http, request, resource, ippLength(request));
+        if (done.status == HTTP_STATUS_CONTINUE || done.status == HTTP_STATUS_OK) {
             do {
-                status = httpUpdate(http);
-            } while (status == HTTP_STATUS_CONTINUE);
+                done.status = httpUpdate(http);
+            } while (done.status == HTTP_STATUS_CONTINUE);
         }
-        if (status == HTTP_STATUS_OK) {
-            reply.reset(ippNew());
-            if (ippReadIO(&body, read_body, 1, nullptr, reply.get()) != IPP_STATE_DATA) {
+        if (done.status == HTTP_STATUS_OK) {
+            done.reply.reset(ippNew());
+            if (ippReadIO(&body, read_body, 1, nullptr, done.reply.get()) != IPP_STATE_DATA) {
                 // What is left of the reply is never read: the connection ends here.
                 httpShutdown(http);
-                if (body.stop == Stop::none) {
-                    return std::unexpected(Error(ErrorKind::Failed, kUnreadable));
-                }
+                done.stop = body.stop == Stop::none ? Stop::unreadable : body.stop;
             }
             break;
         }
-        if (status != HTTP_STATUS_UNAUTHORIZED || round > 0) break;
+        if (done.status != HTTP_STATUS_UNAUTHORIZED || round > 0 || !authenticate) break;
         httpFlush(http);
-        if (cupsDoAuthentication(http, "POST", "/") != 0 ||
+        if (cupsDoAuthentication(http, "POST", resource) != 0 ||
             httpReconnect2(http, static_cast<int>(std::chrono::milliseconds(kCallLimit).count()),
                            nullptr) != 0) {
-            status = HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED;
+            done.status = HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED;
             break;
         }
     }
-    if (*timed_out_ || body.stop == Stop::late) {
+    return done;
+}
+
+std::expected<Groups, Error> Server::read(Ipp request, ipp_tag_t group) {
+    *timed_out_ = false;
+    http_t* http = http_.get();
+    Exchange done = exchange(http, request.get(), "/", deadline_, true);
+    if (done.stop == Stop::unreadable)
+        return std::unexpected(Error(ErrorKind::Failed, kUnreadable));
+    if (*timed_out_ || done.stop == Stop::late) {
         return std::unexpected(Error(ErrorKind::Unavailable, kNoAnswer));
     }
     // The connection went away in the middle of the reply: the server stopped while it was asked.
-    if (body.stop == Stop::closed || httpGetFd(http) < 0) return std::unexpected(not_running());
+    if (done.stop == Stop::closed || httpGetFd(http) < 0) return std::unexpected(not_running());
+    const http_status_t status = done.status;
     if (status == HTTP_STATUS_NOT_FOUND) return Groups{Ipp(ippNew()), {}};
     if (status == HTTP_STATUS_ERROR) {
         const int error = httpError(http);
@@ -245,9 +248,9 @@ std::expected<Groups, Error> Server::read(Ipp request, ipp_tag_t group) {
     if (status != HTTP_STATUS_OK) {
         return std::unexpected(failure_of(status_of(status), httpStatus(status)));
     }
-    auto answered = answer(std::move(reply), true);
+    auto answered = answer(std::move(done.reply), true);
     if (!answered) return std::unexpected(std::move(answered.error()));
-    const bool cut = body.stop == Stop::limit;
+    const bool cut = done.stop == Stop::limit;
     std::vector<Attributes> groups = groups_of(answered->get(), group, cut);
     // A reply cut short is answered only when a whole list's worth arrived before the cut.
     if (cut && groups.size() < bounded_text::kListLimit) {

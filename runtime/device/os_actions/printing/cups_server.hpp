@@ -51,6 +51,24 @@ struct Groups {
     std::vector<Attributes> groups;
 };
 
+// Why a reply's reading stopped short: not at all, at kReplyLimit, at the deadline, the
+// connection closed, or a reply that does not read as IPP.
+enum class Stop { none, limit, late, closed, unreadable };
+
+// One request and the reply as far as it was read.
+struct Exchange {
+    Ipp reply;  // what arrived, when the server answered OK
+    http_status_t status = HTTP_STATUS_ERROR;
+    Stop stop = Stop::none;
+};
+
+// Sends `request` over `http` to `resource` and reads the reply as it arrives, up to kReplyLimit
+// bytes and until `deadline`; a reply that stops short leaves the connection shut, the rest never
+// read. With `authenticate`, a server asking who is asking is answered once as libcups answers
+// it (the local socket's own credentials, never a password).
+Exchange exchange(http_t* http, ipp_t* request, const char* resource,
+                  std::chrono::steady_clock::time_point deadline, bool authenticate);
+
 class Server {
   public:
     static std::expected<Server, Error> open();

@@ -4,7 +4,8 @@
 // never answering, answering slowly, leaving the bus, or answering with 1 MiB errors. Whatever it
 // does, a discovery ends within its browse time and one conversation's limit and gives at most
 // 256 printers, their names and models within a name's length, their addresses within what
-// DNS-SD names can make, or a short failure that names Avahi.
+// DNS-SD names can make, or a short failure that names Avahi; adding a printer, which asks Avahi
+// where it is, ends within one conversation's limit with a short failure.
 
 #include <gtest/gtest.h>
 
@@ -53,10 +54,12 @@ TEST_P(HostileAvahi, DiscoveryEndsWithinItsTimeAndGivesOnlyWhatIsBounded) {
     ASSERT_TRUE(cups.running()) << cups.error();
     mirn::testing::MockSystemBus bus;
     ASSERT_FALSE(bus.address().empty()) << bus.error();
-    ASSERT_TRUE(bus.start_service(
-        {"/usr/bin/python3",
-         {std::string(MIRN_TEST_FIXTURES) + "/os_actions/hostile_service.py", "avahi", c.mode}},
-        "org.freedesktop.Avahi"))
+    ASSERT_TRUE(
+        bus.start_service({"/usr/bin/python3",
+                           // Hall Inkjet resolves to a port where nothing answers.
+                           {std::string(MIRN_TEST_FIXTURES) + "/os_actions/hostile_service.py",
+                            "avahi", c.mode, "9"}},
+                          "org.freedesktop.Avahi"))
         << bus.error();
 
     const auto started = Clock::now();
@@ -84,6 +87,17 @@ TEST_P(HostileAvahi, DiscoveryEndsWithinItsTimeAndGivesOnlyWhatIsBounded) {
     EXPECT_TRUE(std::ranges::any_of(
         c.expected, [&](const std::string& text) { return said.find(text) != std::string::npos; }))
         << "none of " << ::testing::PrintToString(c.expected) << " in: " << said.substr(0, 2000);
+
+    // Adding a printer asks Avahi where it is, within the same bounds; nothing answers there.
+    const auto asked = Clock::now();
+    const auto added = printing::backend(mirn::os_actions::Device::system)
+                           .add_driverless("ipp://Hall%20Inkjet._ipp._tcp.local/", "Hall Inkjet");
+    EXPECT_LE(Clock::now() - asked, mirn::os_actions::system_bus::kConversationLimit + 3s);
+    ASSERT_FALSE(added);
+    EXPECT_LE(added.error().message.size(), kFailureLimit);
+    EXPECT_TRUE(added.error().message.find("Avahi") != std::string::npos ||
+                added.error().message.find("Hall%20Inkjet") != std::string::npos)
+        << added.error().message.substr(0, 1000);
 }
 
 const std::string kOutOfTime = "Avahi did not answer in time";
@@ -129,6 +143,75 @@ TEST(AvahiDiscovery, APrinterAQueuePrintsToIsNotOfferedAgain) {
     found = backend().discover_driverless();
     ASSERT_TRUE(found) << found.error().message;
     EXPECT_TRUE(found->empty());
+}
+
+// Avahi of the test's own, announcing the sane printers and resolving Hall Inkjet to `printer`.
+bool start_avahi(mirn::testing::MockSystemBus& bus, int printer_port) {
+    return bus.start_service({"/usr/bin/python3",
+                              {std::string(MIRN_TEST_FIXTURES) + "/os_actions/hostile_service.py",
+                               "avahi", "sane", std::to_string(printer_port)}},
+                             "org.freedesktop.Avahi");
+}
+
+// A printer found on the network is asked where Avahi finds it, and its queue keeps the name it
+// was found by, which CUPS resolves each time it prints, so that the queue follows the printer
+// to a new address.
+TEST(AvahiDiscovery, AFoundPrinterIsAddedWhereAvahiFindsItUnderItsServiceName) {
+    // A queue of a second CUPS server stands in for the printer on the network.
+    mirn::testing::CupsDaemon network(true);
+    ASSERT_TRUE(network.running()) << network.error();
+    ASSERT_TRUE(network.add_queue("Shared")) << network.error();
+    mirn::testing::MockSystemBus bus;
+    ASSERT_FALSE(bus.address().empty()) << bus.error();
+    ASSERT_TRUE(start_avahi(bus, network.port())) << bus.error();
+    mirn::testing::CupsDaemon cups;
+    ASSERT_TRUE(cups.running()) << cups.error();
+    const auto backend = [] { return printing::backend(mirn::os_actions::Device::system); };
+
+    auto found = backend().discover_driverless();
+    ASSERT_TRUE(found) << found.error().message;
+    const auto hall = std::ranges::find(*found, "Hall Inkjet", &printing::DriverlessPrinter::name);
+    ASSERT_NE(hall, found->end());
+    ASSERT_EQ(hall->id, "ipp://Hall%20Inkjet._ipp._tcp.local/");
+    auto added = backend().add_driverless(hall->id, hall->name);
+    ASSERT_TRUE(added) << added.error().message;
+    EXPECT_EQ(cups.lpstat({"-v"}).value_or(""),
+              "device for Hall_Inkjet: ipp://Hall%20Inkjet._ipp._tcp.local/\n");
+}
+
+// A printer Avahi does not find, or one that does not answer where it is found, gets no queue,
+// and the refusal names it.
+TEST(AvahiDiscovery, APrinterNotFoundOrNotAnsweringIsRefusedByItsAddress) {
+    mirn::testing::MockSystemBus bus;
+    ASSERT_FALSE(bus.address().empty()) << bus.error();
+    ASSERT_TRUE(start_avahi(bus, 0)) << bus.error();
+    mirn::testing::CupsDaemon cups;
+    ASSERT_TRUE(cups.running()) << cups.error();
+    const struct {
+        std::string address;
+        std::string refusal;
+    } cases[] = {
+        // Resolved to a port where nothing listens.
+        {"ipps://Office%20Laser._ipps._tcp.local/",
+         "The printer at ipps://Office%20Laser._ipps._tcp.local/ does not answer"},
+        // Announced, but gone before it was added.
+        {"ipp://Hall%20Inkjet._ipp._tcp.local/",
+         "The printer at ipp://Hall%20Inkjet._ipp._tcp.local/ could not be found on the network"},
+        {"ipp://Attic%20Printer._ipp._tcp.local/",
+         "The printer at ipp://Attic%20Printer._ipp._tcp.local/ could not be found on the "
+         "network"},
+    };
+    for (const auto& c : cases) {
+        const auto started = Clock::now();
+        auto added =
+            printing::backend(mirn::os_actions::Device::system).add_driverless(c.address, "Desk");
+        EXPECT_LE(Clock::now() - started, kDiscoveryWithin) << c.address;
+        ASSERT_FALSE(added) << c.address;
+        EXPECT_EQ(added.error().message, c.refusal);
+    }
+    const auto queues = printing::backend(mirn::os_actions::Device::system).queues();
+    ASSERT_TRUE(queues) << queues.error().message;
+    EXPECT_TRUE(queues->empty());
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // The printing operations against a real CUPS server of the test's own.
 
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "os_actions/printing/cups_records.hpp"
 #include "os_actions/printing/printing_backend.hpp"
 #include "shared/cups_daemon.hpp"
+#include "shared/hostile_cups.hpp"
 #include "shared/mock_system_bus.hpp"
 
 namespace {
@@ -234,6 +234,42 @@ TEST_F(CupsAdding, ANewQueueNeverTakesTheNameOfAQueuePastTheFirstOnesRead) {
     const std::string devices = local_->lpstat({"-v"}).value_or("");
     EXPECT_EQ(devices.find("for Hall_Printer: " + printer_), std::string::npos);
     EXPECT_NE(devices.find("for Hall_Printer_2: " + printer_), std::string::npos);
+}
+
+// A printer is asked what it takes before it gets a queue; whatever it answers, the question
+// ends within one conversation's limit and reads no more than 4 MiB of it, and a printer that
+// does not answer as one gets no queue.
+TEST(CupsPrinterCheck, APrintersAnswerIsReadWithinBounds) {
+    const struct {
+        const char* mode;
+        std::string said;  // after "The printer at <address> "; none: added
+    } cases[] = {
+        {"sane", ""},
+        {"flood", "answered something it should not: more than 4 MiB"},
+        {"silent", "did not answer in time"},
+        {"errors", "did not answer as an IPP printer"},
+    };
+    for (const auto& c : cases) {
+        mirn::testing::HostileCups printer(c.mode, true);
+        ASSERT_TRUE(printer.listening()) << c.mode;
+        CupsDaemon local;
+        ASSERT_TRUE(local.running()) << local.error();
+        const std::string address =
+            "ipp://127.0.0.1:" + std::to_string(printer.port()) + "/ipp/print";
+        const auto started = std::chrono::steady_clock::now();
+        auto added = cups::backend(Device::system).add_driverless(address, "Desk Jet");
+        EXPECT_LE(std::chrono::steady_clock::now() - started, std::chrono::seconds(13)) << c.mode;
+        auto list = cups::backend(Device::system).queues();
+        ASSERT_TRUE(list) << list.error().message;
+        if (c.said.empty()) {
+            EXPECT_TRUE(added) << c.mode << ": " << added.error().message;
+            EXPECT_EQ(list->size(), 1U) << c.mode;
+        } else {
+            ASSERT_FALSE(added) << c.mode;
+            EXPECT_EQ(added.error().message, "The printer at " + address + " " + c.said);
+            EXPECT_TRUE(list->empty()) << c.mode;
+        }
+    }
 }
 
 TEST_F(CupsTest, AStoppedServerIsReportedAsNotRunning) {
