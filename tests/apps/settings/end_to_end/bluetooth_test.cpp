@@ -113,7 +113,9 @@ class BluetoothEndToEnd : public ::testing::Test {
 };
 
 TEST_F(BluetoothEndToEnd, TheSectionListsItsActionsAndOneItemPerListedDevice) {
-    const json section = json::parse(app_.call("Resource", kBluetoothSection));
+    const json section = testing::resource_when(app_, kBluetoothSection, [](const json& r) {
+        return r.contains("children") && r["children"].size() == 4;
+    });
     ASSERT_TRUE(section.is_object()) << section;
     EXPECT_EQ(ids_of(section["actions"]),
               (std::vector<std::string>{"open", "bluetooth", "scan", "refresh"}));
