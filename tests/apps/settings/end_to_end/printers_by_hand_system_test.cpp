@@ -97,6 +97,35 @@ TEST_F(PrintersByHand, ARemovalBegunCanBeBackedOutOfAndADoubleClickRemovesNothin
     EXPECT_TRUE(kept("Office"));
 }
 
+// A removed printer's buttons go with it; the keyboard goes on to the next printer's "Remove…",
+// and after the last printer to the page's next control, so that keys still reach the page.
+TEST_F(PrintersByHand, ARemovalHandsTheKeyboardOnToWhatFollows) {
+    const std::string office_remove = "settings.printers.remove.office";
+    // From the keyboard: Office's "Remove…" asks, the confirmation is just before the way back.
+    ASSERT_TRUE(hands_.click(office_remove));
+    ASSERT_TRUE(testing::becomes([&] {
+        return window_.focused("settings.printers.cancel_remove.office");
+    })) << window_.tree();
+    ASSERT_TRUE(hands_.keys({"shift+Tab"}));
+    ASSERT_TRUE(testing::becomes([&] {
+        return window_.focused("settings.printers.confirm_remove.office");
+    })) << window_.tree();
+    ASSERT_TRUE(hands_.keys({"Return"}));
+    ASSERT_TRUE(testing::becomes([&] { return !window_.shown(office_remove); })) << window_.tree();
+    EXPECT_TRUE(testing::becomes([&] { return window_.focused(kRemove); })) << window_.tree();
+    EXPECT_FALSE(kept("Office"));
+    // The keys go on where the keyboard was handed: Return asks about Photo.
+    ASSERT_TRUE(hands_.keys({"Return"}));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(kKeep); })) << window_.tree();
+
+    // The last printer removed, the keyboard goes on to "Find printers" below it.
+    ASSERT_TRUE(hands_.click(kConfirm));
+    ASSERT_TRUE(testing::becomes([&] { return !window_.shown(kRemove); })) << window_.tree();
+    EXPECT_TRUE(testing::becomes([&] { return window_.focused("settings.printers.discover"); }))
+        << window_.tree();
+    EXPECT_FALSE(kept("Photo"));
+}
+
 }  // namespace printers_by_hand
 }  // namespace
 }  // namespace settings

@@ -1,6 +1,7 @@
 // The printers pane's queue and job changes: the person's presses on the page and the
 // operations the executor hands over.
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 
@@ -81,6 +82,24 @@ void PrintersPane::withdraw_removal(const std::string& queue) {
     state_changed();
 }
 
+void PrintersPane::hand_on_after_removal() {
+    if (!removal_pressed_) return;
+    const PrinterKeys keys = PrinterKeys::of(state_);
+    const auto at = std::ranges::find(state_.queues, removal_pressed_->queue, &PrintQueue::name);
+    if (at != state_.queues.end()) {
+        // Not removed yet, or refused: once every change has answered and been read, the
+        // keyboard goes back to the queue's own "Remove…".
+        if (changes_.busy() || read_again_) return;
+        const auto index = static_cast<std::size_t>(at - state_.queues.begin());
+        hand_keyboard_if_lost_to(printer_control_id("remove", keys.queues[index]));
+    } else if (removal_pressed_->position < state_.queues.size()) {
+        hand_keyboard_if_lost_to(printer_control_id("remove", keys.queues[removal_pressed_->position]));
+    } else {
+        hand_keyboard_if_lost_to(std::string(kDiscoverId));
+    }
+    removal_pressed_.reset();
+}
+
 void PrintersPane::take_presses(Clock::time_point now) {
     mirn::collab::Document& doc = document();
     const mirn::collab::ObjId root = mirn::collab::ObjId::root();
@@ -131,7 +150,10 @@ void PrintersPane::take_presses(Clock::time_point now) {
             ask_removal(queue.name);
             hand_keyboard_to(cancel_remove_id(key));
         }
-        if (pressed(confirm_remove_id(key))) confirm_removal(queue.name);
+        if (pressed(confirm_remove_id(key))) {
+            if (state_.remove_pending == queue.name) removal_pressed_ = RemovalPressed{queue.name, i};
+            confirm_removal(queue.name);
+        }
         if (pressed(cancel_remove_id(key)) && state_.remove_pending == queue.name) {
             withdraw_removal(queue.name);
             hand_keyboard_to(printer_control_id("remove", key));

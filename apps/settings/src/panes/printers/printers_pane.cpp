@@ -113,6 +113,8 @@ void PrintersPane::take_snapshot(Clock::time_point now) {
     if (state_.remove_pending && find_queue(*state_.remove_pending) == nullptr) {
         state_.remove_pending.reset();
     }
+    // Only a list that was read can say the queue went.
+    if (snapshot->queues) hand_on_after_removal();
     if (std::exchange(read_again_, false)) start_refresh(now);
 }
 

@@ -92,6 +92,9 @@ class PrintersPane final : public OperationPane<actions::PrinterOperation> {
                       std::chrono::steady_clock::time_point now);
     void ask_removal(const std::string& queue);
     void confirm_removal(const std::string& queue);
+    // Once a reading shows how the removal pressed ended: the keyboard goes to the next
+    // printer's "Remove…", or to the page's next control; a queue still there keeps it.
+    void hand_on_after_removal();
     // The person backs out of a removal they began; one handed over by automation fails.
     void withdraw_removal(const std::string& queue);
     // Runs `change` (a call of the backend) after the changes asked for before it, off the UI
@@ -125,6 +128,13 @@ class PrintersPane final : public OperationPane<actions::PrinterOperation> {
     std::vector<std::string> refresh_waiters_;
     std::vector<std::string> discovery_waiters_;
     std::optional<HandedRemoval> handed_removal_;
+    // A removal confirmed on the page, whose confirmation went with the question: the keyboard
+    // waits for the reading that shows how it ended, to go to what took the queue's place.
+    struct RemovalPressed {
+        std::string queue;
+        std::size_t position = 0;  // the queue's place in the list it was removed from
+    };
+    std::optional<RemovalPressed> removal_pressed_;
 };
 
 // The pane the Printers section shows: over the device's printing system, with the
