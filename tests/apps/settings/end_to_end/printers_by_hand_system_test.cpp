@@ -1,5 +1,6 @@
 // The Printers page used by hand in a window on an X server of the test's own, against a cupsd
-// of the test's own: presses and keys go through the server's XTest extension to the rectangles
+// of the test's own (and, to find printers on the network, an Avahi stand-in on a system bus of
+// the test's own): presses and keys go through the server's XTest extension to the rectangles
 // the window's accessibility tree reports.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "shared/cups_daemon.hpp"
+#include "shared/mock_system_bus.hpp"
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
 #include "support/x_hands.hpp"
@@ -124,6 +126,66 @@ TEST_F(PrintersByHand, ARemovalHandsTheKeyboardOnToWhatFollows) {
     EXPECT_TRUE(testing::becomes([&] { return window_.focused("settings.printers.discover"); }))
         << window_.tree();
     EXPECT_FALSE(kept("Photo"));
+}
+
+// A printer found on the network is added by two presses, Find printers then Add, and CUPS gets
+// a queue for it under the name it was found by.
+TEST(PrintersFoundByHand, FindPrintersThenAddGivesCupsAQueueForThePrinterFound) {
+    // A queue of a second CUPS server stands in for the printer, which Avahi resolves to it.
+    CupsDaemon network(true);
+    ASSERT_TRUE(network.running()) << network.error();
+    ASSERT_TRUE(network.add_queue("Shared")) << network.error();
+    mirn::testing::MockSystemBus bus;
+    ASSERT_FALSE(bus.address().empty()) << bus.error();
+    ASSERT_TRUE(
+        bus.start_service({"/usr/bin/python3",
+                           {std::string(MIRN_TEST_FIXTURES) + "/os_actions/hostile_service.py",
+                            "avahi", "sane", std::to_string(network.port())}},
+                          "org.freedesktop.Avahi"))
+        << bus.error();
+    CupsDaemon cups;
+    ASSERT_TRUE(cups.running()) << cups.error();
+    testing::Xvfb x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    testing::RunningApp app;
+    // A scanimage of the test's own, so that no scanner of the machine is probed.
+    const std::filesystem::path tools = app.home() / "sane-tools";
+    std::filesystem::create_directories(tools);
+    std::ofstream(tools / "scanimage") << "#!/bin/sh\nprintf 'test:0\\tMirn Test Scanner\\n'\n";
+    std::filesystem::permissions(tools / "scanimage", std::filesystem::perms::owner_all);
+    ASSERT_TRUE(app.start(x.display(), {"MIRN_DEVICE_STATE=", "CUPS_SERVER=" + cups.socket(),
+                                        "DBUS_SYSTEM_BUS_ADDRESS=" + bus.address(),
+                                        "PATH=" + tools.string() + ":/usr/bin:/bin"}))
+        << app.error();
+    ASSERT_TRUE(app.wait_ready(20s)) << app.error();
+    testing::Window window{app};
+    testing::XHands hands{x.display(), app};
+    ASSERT_TRUE(hands.ready());
+    ASSERT_TRUE(hands.click(testing::section_row("printers")));
+    ASSERT_TRUE(testing::becomes([&] { return window.shown("settings.printers.discover"); }))
+        << window.tree();
+
+    ASSERT_TRUE(hands.click("settings.printers.discover"));
+    const std::string add = "settings.printers.add.ipp___hall_20inkjet__ipp__tcp_local_";
+    ASSERT_TRUE(testing::becomes([&] { return window.shown(add); })) << window.tree();
+    ASSERT_TRUE(hands.click(add));
+    const std::string queue = "device for Hall_Inkjet: ipp://Hall%20Inkjet._ipp._tcp.local/\n";
+    EXPECT_TRUE(testing::becomes([&] { return cups.lpstat({"-v"}).value_or("") == queue; }))
+        << cups.lpstat({"-v"}).value_or("") << window.tree();
+    EXPECT_TRUE(testing::becomes([&] {
+        return window.shown("settings.printers.enabled.hall_inkjet");
+    })) << window.tree();
+    EXPECT_TRUE(testing::save_frame(app, "settings-window-printers-found-and-added"));
+
+    // Office Laser is found where nothing answers: the page says so, naming it, and CUPS gets
+    // no queue for it.
+    ASSERT_TRUE(hands.click("settings.printers.add.ipps___office_20laser__ipps__tcp_local_"));
+    EXPECT_TRUE(testing::becomes([&] {
+        return window.says(
+            "The printer at ipps://Office%20Laser._ipps._tcp.local/ does not answer");
+    })) << window.tree();
+    EXPECT_EQ(cups.lpstat({"-v"}).value_or(""), queue);
+    EXPECT_TRUE(testing::save_frame(app, "settings-window-printers-found-not-answering"));
 }
 
 }  // namespace printers_by_hand
