@@ -191,6 +191,19 @@ TEST_F(UsersByHand, ADamagedIdentityIndexIsSaidAndNothingIsOfferedOverIt) {
     const std::string unread =
         "Your identities could not be read: the identity index " + index.string() + " is not valid";
     EXPECT_TRUE(testing::becomes([&] { return window_.says(unread); })) << window_.tree();
+    // The press is refused for that reason, which is said once, in the card pressed.
+    std::this_thread::sleep_for(300ms);
+    int saying = 0;
+    testing::each_node(window_.tree(), [&](const json& n) {
+        if (n["label"].is_string() &&
+            n["label"].get<std::string>().find(index.string() + " is not valid") !=
+                std::string::npos) {
+            ++saying;
+        }
+    });
+    EXPECT_EQ(saying, 1) << window_.tree();
+    EXPECT_FALSE(window_.says("Could not apply that change")) << window_.tree();
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-users-identity-press-refused"));
     EXPECT_FALSE(window_.says("No signing identity is available."));
     EXPECT_FALSE(window_.shown(use));
     EXPECT_FALSE(window_.shown("settings.users.identity.remove.old"));

@@ -359,6 +359,11 @@ void UsersPane::list_identities(const std::filesystem::path& dir) {
     auto listed = listed_identities(dir);
     if (listed) {
         state_.identities = std::move(*listed);
+        // A change refused because the index did not read is answered by the line that said so,
+        // and goes with it.
+        if (state_.identities_unread && state_.message == state_.identities_unread) {
+            state_.message.reset();
+        }
         state_.identities_unread.reset();
     } else {
         // An index that does not read lists nothing to press: every change would only be

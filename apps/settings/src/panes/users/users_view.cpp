@@ -254,8 +254,11 @@ mirn::toolkit::WidgetBox users_page(const UsersState& state, mirn::collab::Docum
     // The failure follows the card it answers: nothing above the pressed control moves for it.
     MessagePlace place = state.message_place;
     if (place == MessagePlace::form && !state.form_open) place = MessagePlace::accounts;
+    // A change refused because the identity index does not read gives the reason the identity
+    // card already says: that line is its answer, said once, where the identities were pressed.
+    const bool refused_as_unread = state.message && state.message == state.identities_unread;
     const auto message_after = [&](MessagePlace card_place) {
-        if (state.message && place == card_place) {
+        if (state.message && place == card_place && !refused_as_unread) {
             page.push_back(card("Could not apply that change",
                                 answer_text(*state.message, new_message)));
         }
@@ -285,7 +288,8 @@ mirn::toolkit::WidgetBox users_page(const UsersState& state, mirn::collab::Docum
     if (state.identities_unread) {
         // As About says it: a folder nobody could read is not shown as no identity.
         identities.push_back(
-            hint_text("Your identities could not be read: " + *state.identities_unread));
+            answer_text("Your identities could not be read: " + *state.identities_unread,
+                        refused_as_unread && new_message));
     } else if (identities.empty()) {
         identities.push_back(hint_text(kNoIdentities));
     }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
 
 #include "preferences/control_doc.hpp"
@@ -250,6 +251,32 @@ TEST(UsersPane, IdentityPressesActivateRemoveAndProtect) {
     harness.press("settings.users.identity.confirm_remove.old");
     EXPECT_EQ(harness.state().message, "the active identity cannot be removed");
     EXPECT_EQ(harness.fixture.cells().status.get(), kIdle);
+}
+
+// A press refused because the index no longer reads is answered by the identity card's line
+// that says so, once; mended, the index is listed again and the refusal goes with that line.
+TEST(UsersPane, APressRefusedOverADamagedIndexIsSaidOnceAndGoesOnceItReads) {
+    UsersHarness harness;
+    const std::vector<MadeIdentity> made = {{.id = "home", .active = true, .protection = 1},
+                                            {.id = "old", .protection = 1}};
+    harness.identities(made);
+    const std::filesystem::path index = *harness.identity_dir / "identities.json";
+    const std::string intact = read_text(index);
+    std::ofstream(index, std::ios::trunc) << "[{";
+    harness.press("settings.users.identity.activate.old");
+    ASSERT_TRUE(harness.state().identities_unread.has_value());
+    const std::string reason = *harness.state().identities_unread;
+    EXPECT_TRUE(harness.shows_text("Your identities could not be read: " + reason));
+    EXPECT_FALSE(harness.shows_text("Could not apply that change"));
+    std::size_t saying = 0;
+    for (const auto& node : harness.nodes()) saying += node.label.find(reason) != std::string::npos;
+    EXPECT_EQ(saying, 1U);
+
+    std::ofstream(index, std::ios::trunc) << intact;
+    harness.press("settings.users.role.kim");
+    EXPECT_EQ(harness.state().identities.size(), 2U);
+    EXPECT_EQ(harness.state().message, std::nullopt);
+    EXPECT_FALSE(harness.shows_text("Could not apply that change"));
 }
 
 TEST(UsersPane, WithoutAnIdentityFolderTheIdentityPressesAnswerThatTheStoreIsUnavailable) {
