@@ -177,13 +177,21 @@ TEST(PrintersFoundByHand, FindPrintersThenAddGivesCupsAQueueForThePrinterFound) 
     })) << window.tree();
     EXPECT_TRUE(testing::save_frame(app, "settings-window-printers-found-and-added"));
 
-    // Office Laser is found where nothing answers: the page says so, naming it, and CUPS gets
-    // no queue for it.
-    ASSERT_TRUE(hands.click("settings.printers.add.ipps___office_20laser__ipps__tcp_local_"));
-    EXPECT_TRUE(testing::becomes([&] {
-        return window.says(
-            "The printer at ipps://Office%20Laser._ipps._tcp.local/ does not answer");
-    })) << window.tree();
+    // Office Laser is found where nothing answers: the page says so under the press, naming it,
+    // and CUPS gets no queue for it. Nothing above the press grows: "Add" stays under the pointer.
+    const std::string office = "settings.printers.add.ipps___office_20laser__ipps__tcp_local_";
+    const std::string refused =
+        "The printer at ipps://Office%20Laser._ipps._tcp.local/ does not answer";
+    ASSERT_TRUE(testing::becomes([&] { return window.shown(office); })) << window.tree();
+    const nlohmann::json pressed_at = window.node(office)["bounds"];
+    ASSERT_TRUE(hands.click(office));
+    EXPECT_TRUE(testing::becomes([&] { return window.says(refused); })) << window.tree();
+    EXPECT_EQ(window.node(office)["bounds"], pressed_at) << window.tree();
+    const auto answer = testing::find_node(window.tree(), [&](const nlohmann::json& node) {
+        return node.value("label", nlohmann::json()) == refused;
+    });
+    ASSERT_TRUE(answer.has_value()) << window.tree();
+    EXPECT_GE((*answer)["bounds"][1].get<double>(), pressed_at[3].get<double>());
     EXPECT_EQ(cups.lpstat({"-v"}).value_or(""), queue);
     EXPECT_TRUE(testing::save_frame(app, "settings-window-printers-found-not-answering"));
 }

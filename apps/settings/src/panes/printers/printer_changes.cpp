@@ -20,13 +20,13 @@ namespace op = actions::printer;
 
 void PrintersPane::start_change(
     std::move_only_function<PrinterResult<void>(const PrinterBackend&)> change,
-    std::optional<std::string> key) {
+    std::optional<std::string> key, std::optional<std::string> pressed) {
     const bool posted = changes_.post(
-        [backend = backend_, change = std::move(change), key](std::stop_token) mutable {
-            return PrinterChangeDone{change(*backend), std::move(key)};
+        [backend = backend_, change = std::move(change), key, pressed](std::stop_token) mutable {
+            return PrinterChangeDone{change(*backend), std::move(key), std::move(pressed)};
         },
-        [key](const JobFailure& failure) {
-            return PrinterChangeDone{std::unexpected(failure.text), key};
+        [key, pressed](const JobFailure& failure) {
+            return PrinterChangeDone{std::unexpected(failure.text), key, pressed};
         });
     // The window takes no more work: the operation still ends, as a change that could not run.
     if (!posted && key) inbox_.answer(*key, DeviceLocalOutcome::failure(kChangeNotStarted));
@@ -34,17 +34,18 @@ void PrintersPane::start_change(
 
 void PrintersPane::take_changes(Clock::time_point now) {
     while (std::optional<PrinterChangeDone> done = changes_.poll()) {
-        finish_change(done->result, done->key, now);
+        finish_change(*done, now);
     }
 }
 
-void PrintersPane::finish_change(const PrinterResult<void>& result,
-                                 const std::optional<std::string>& key, Clock::time_point now) {
-    if (key) {
-        inbox_.answer(*key, result ? DeviceLocalOutcome::success(kCompleted)
-                                   : DeviceLocalOutcome::failure(result.error()));
+void PrintersPane::finish_change(const PrinterChangeDone& done, Clock::time_point now) {
+    const PrinterResult<void>& result = done.result;
+    if (done.key) {
+        inbox_.answer(*done.key, result ? DeviceLocalOutcome::success(kCompleted)
+                                        : DeviceLocalOutcome::failure(result.error()));
     }
     state_.change_failure = result ? std::nullopt : std::optional(result.error());
+    state_.change_failure_at = result ? std::nullopt : done.pressed;
     state_changed();
     if (reading_) read_again_ = true;
     start_refresh(now);
@@ -60,7 +61,7 @@ void PrintersPane::ask_removal(const std::string& queue) {
     state_changed();
 }
 
-void PrintersPane::confirm_removal(const std::string& queue) {
+void PrintersPane::confirm_removal(const std::string& queue, std::optional<std::string> pressed) {
     std::optional<std::string> key;
     if (handed_removal_ && handed_removal_->queue == queue) {
         key = std::move(handed_removal_->key);
@@ -69,7 +70,7 @@ void PrintersPane::confirm_removal(const std::string& queue) {
     state_.remove_pending.reset();
     state_changed();
     start_change([queue](const PrinterBackend& backend) { return backend.remove_queue(queue); },
-                 std::move(key));
+                 std::move(key), std::move(pressed));
 }
 
 void PrintersPane::withdraw_removal(const std::string& queue) {
@@ -125,7 +126,7 @@ void PrintersPane::take_presses(Clock::time_point now) {
                 [printer = discovered[i]](const PrinterBackend& backend) {
                     return backend.add_driverless(printer);
                 },
-                std::nullopt);
+                std::nullopt, add_printer_id(keys.discovered[i]));
         }
     }
     for (std::size_t i = 0; i < queues.size(); ++i) {
@@ -134,7 +135,7 @@ void PrintersPane::take_presses(Clock::time_point now) {
         if (pressed(printer_control_id("default", key))) {
             start_change([name = queue.name](
                              const PrinterBackend& backend) { return backend.set_default(name); },
-                         std::nullopt);
+                         std::nullopt, printer_control_id("default", key));
         }
         if (pressed(printer_control_id("enabled", key))) {
             const bool resume = queue.state == mirn::os_actions::printing::queue_paused;
@@ -142,7 +143,7 @@ void PrintersPane::take_presses(Clock::time_point now) {
                 [name = queue.name, resume](const PrinterBackend& backend) {
                     return backend.set_enabled(name, resume);
                 },
-                std::nullopt);
+                std::nullopt, printer_control_id("enabled", key));
         }
         // The press that asked goes with the question, and the way back with the keep: each
         // hands the keyboard to the button that took its place.
@@ -152,7 +153,8 @@ void PrintersPane::take_presses(Clock::time_point now) {
         }
         if (pressed(confirm_remove_id(key))) {
             if (state_.remove_pending == queue.name) removal_pressed_ = RemovalPressed{queue.name, i};
-            confirm_removal(queue.name);
+            // The question's buttons go with it: a refusal is said at the "Remove…" that returns.
+            confirm_removal(queue.name, printer_control_id("remove", key));
         }
         if (pressed(cancel_remove_id(key)) && state_.remove_pending == queue.name) {
             withdraw_removal(queue.name);
@@ -163,12 +165,12 @@ void PrintersPane::take_presses(Clock::time_point now) {
         if (pressed(job_control_id("cancel", keys.jobs[i]))) {
             start_change(
                 [id = jobs[i].id](const PrinterBackend& backend) { return backend.cancel_job(id); },
-                std::nullopt);
+                std::nullopt, job_control_id("cancel", keys.jobs[i]));
         }
         if (pressed(job_control_id("retry", keys.jobs[i]))) {
             start_change(
                 [id = jobs[i].id](const PrinterBackend& backend) { return backend.retry_job(id); },
-                std::nullopt);
+                std::nullopt, job_control_id("retry", keys.jobs[i]));
         }
     }
 }

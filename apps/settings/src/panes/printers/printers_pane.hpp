@@ -52,6 +52,7 @@ using DiscoveryResult = PrinterResult<std::vector<DriverlessPrinter>>;
 struct PrinterChangeDone {
     PrinterResult<void> result;
     std::optional<std::string> key;
+    std::optional<std::string> pressed;  // the control pressed, for a change from the page
 };
 
 // UI thread only.
@@ -91,7 +92,7 @@ class PrintersPane final : public OperationPane<actions::PrinterOperation> {
     void take_request(const TakenOperation<actions::PrinterOperation>& request,
                       std::chrono::steady_clock::time_point now);
     void ask_removal(const std::string& queue);
-    void confirm_removal(const std::string& queue);
+    void confirm_removal(const std::string& queue, std::optional<std::string> pressed = {});
     // Once a reading shows how the removal pressed ended: the keyboard goes to the next
     // printer's "Remove…", or to the page's next control; a queue still there keeps it.
     void hand_on_after_removal();
@@ -99,13 +100,13 @@ class PrintersPane final : public OperationPane<actions::PrinterOperation> {
     void withdraw_removal(const std::string& queue);
     // Runs `change` (a call of the backend) after the changes asked for before it, off the UI
     // thread; `key` is the operation it ends.
+    // `key` is the operation a request waits under; `pressed` the control a press came from.
     void start_change(std::move_only_function<PrinterResult<void>(const PrinterBackend&)> change,
-                      std::optional<std::string> key);
+                      std::optional<std::string> key, std::optional<std::string> pressed = {});
     void take_changes(std::chrono::steady_clock::time_point now);
     // Ends a queue or job change: the notice, the operation under `key` when there is one, and a
     // fresh status read.
-    void finish_change(const PrinterResult<void>& result, const std::optional<std::string>& key,
-                       std::chrono::steady_clock::time_point now);
+    void finish_change(const PrinterChangeDone& done, std::chrono::steady_clock::time_point now);
     void answer_all(std::vector<std::string>& keys, const DeviceLocalOutcome& outcome);
     const PrintQueue* find_queue(std::string_view name) const;
     const PrintJob* find_job(std::string_view id) const;

@@ -24,9 +24,14 @@ struct PrintersState {
     // The last problem reading the status or discovering, shown in the "Printer needs
     // attention" card; the next read or discovery replaces it.
     std::optional<std::string> notice;
-    // Why the last queue or job change failed, shown in the same card. Only the next change
-    // replaces it: the status read that every change starts must not wipe it.
+    // Why the last queue or job change failed. Only the next change replaces it: the status read
+    // that every change starts must not wipe it.
     std::optional<std::string> change_failure;
+    // The control whose press that change answered: the failure is said in its printer's or
+    // job's block, under the press, so that nothing above the rows grows and moves the buttons
+    // the person is about to press again. A change asked by automation, or of an item no longer
+    // listed, is said in the attention card.
+    std::optional<std::string> change_failure_at;
     // Why the last discovery failed, shown in the nearby printers' own card until the next one:
     // the status reads every few seconds must not wipe the answer to the person's search.
     std::optional<std::string> discovery_failure;

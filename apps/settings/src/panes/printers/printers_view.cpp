@@ -2,10 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "panes/printers/printer_keys.hpp"
 #include "panes/printers/printer_texts.hpp"
@@ -60,9 +63,10 @@ class PageBuilder {
 
     WidgetBox build() const {
         WidgetList cards;
-        if (state_.change_failure || state_.notice) {
+        const bool failure_unplaced = state_.change_failure && !failure_in_a_row();
+        if (failure_unplaced || state_.notice) {
             WidgetList body;
-            if (state_.change_failure) body.push_back(hint_text(*state_.change_failure));
+            if (failure_unplaced) body.push_back(hint_text(*state_.change_failure));
             if (state_.notice) body.push_back(hint_text(*state_.notice));
             cards.push_back(card(attention_title(), card_column(std::move(body))));
         }
@@ -80,6 +84,34 @@ class PageBuilder {
         const bool service_unread = state_.queues_reading == ListReading::failed &&
                                     state_.jobs_reading == ListReading::failed;
         return service_unread ? kPrintingUnavailable : kNeedsAttention;
+    }
+
+    // The controls of each kind of row, shown or not: a press's failure belongs to its row
+    // whatever buttons the row shows now.
+    static std::vector<std::string> queue_controls(const std::string& key) {
+        return {printer_control_id("default", key), printer_control_id("enabled", key),
+                printer_control_id("remove", key), confirm_remove_id(key), cancel_remove_id(key)};
+    }
+    static std::vector<std::string> job_controls(const std::string& key) {
+        return {job_control_id("cancel", key), job_control_id("retry", key)};
+    }
+
+    bool failure_among(const std::vector<std::string>& controls) const {
+        return state_.change_failure && state_.change_failure_at &&
+               std::ranges::find(controls, *state_.change_failure_at) != controls.end();
+    }
+    bool failure_in_a_row() const {
+        return std::ranges::any_of(keys_.queues,
+                                   [&](const auto& key) { return failure_among(queue_controls(key)); }) ||
+               std::ranges::any_of(keys_.jobs,
+                                   [&](const auto& key) { return failure_among(job_controls(key)); }) ||
+               std::ranges::any_of(keys_.discovered, [&](const auto& key) {
+                   return failure_among({add_printer_id(key)});
+               });
+    }
+    // Under the buttons of the row whose press failed, why.
+    void failure_under(Column& block, const std::vector<std::string>& controls) const {
+        if (failure_among(controls)) block.push(hint_text(*state_.change_failure));
     }
 
     std::unique_ptr<Button> button(const std::string& id, std::string_view label) const {
@@ -142,6 +174,7 @@ class PageBuilder {
         }
         auto block = item_block();
         block->push(std::move(line));
+        failure_under(*block, queue_controls(key));
         block->push(detail_text(queue_detail_line(queue)));
         block->push(detail_text(queue_supplies_line(queue)));
         return block;
@@ -152,6 +185,7 @@ class PageBuilder {
         line->push(item_button(add_printer_id(key), "Add", printer.name));
         auto block = item_block();
         block->push(std::move(line));
+        failure_under(*block, {add_printer_id(key)});
         block->push(detail_text(printer.model ? *printer.model : "Driverless IPP"));
         return block;
     }
@@ -168,6 +202,7 @@ class PageBuilder {
         }
         auto block = item_block();
         block->push(std::move(line));
+        failure_under(*block, job_controls(key));
         block->push(detail_text(job_detail_line(job)));
         block->push(detail_text(job_progress_line(job)));
         return block;

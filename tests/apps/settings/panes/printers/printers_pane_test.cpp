@@ -651,20 +651,32 @@ TEST_F(PrintersPaneTest, ASearchThatFindsNothingSaysSo) {
 }
 
 // The status read every change starts answers without a problem; the failed change's notice
-// stays on the page until the next change.
-TEST_F(PrintersPaneTest, AFailedChangeIsStillShownAfterTheReadItStarts) {
+// stays on the page until the next change. A press's failure is said in its job's or printer's
+// block, under the press: a card above the lists would move every button the person is about to
+// press again. A request from automation, which pressed nothing, is answered in the attention card.
+TEST_F(PrintersPaneTest, AFailedChangeIsStillShownAfterTheReadItStartsUnderThePress) {
+    const std::string refused = "printer queue \"Photo_Inkjet\" is paused; resume it first";
     const auto attention = [&] { return card_texts(kAttention); };
+    const auto activity_says = [&](const std::string& text) {
+        const auto texts = card_texts("Current activity").value_or(std::vector<std::string>{});
+        return std::ranges::find(texts, text) != texts.end();
+    };
     const int reads_before = backend_->queue_reads.load();
     press(job_control_id("retry", "photo_inkjet_57"));
     EXPECT_GT(backend_->queue_reads.load(), reads_before);
     EXPECT_FALSE(pane_->state().refreshing);
-    EXPECT_EQ(attention(), std::vector<std::string>{
-                               "printer queue \"Photo_Inkjet\" is paused; resume it first"});
+    EXPECT_EQ(attention(), std::nullopt);
+    EXPECT_TRUE(activity_says(refused));
     fixture_.save_frame("printers_failed_change");
 
     // A change that succeeds clears it.
-    press(printer_control_id("enabled", "photo_inkjet"));
-    EXPECT_EQ(attention(), std::nullopt);
+    press(printer_control_id("enabled", "office_laserjet"));
+    EXPECT_FALSE(activity_says(refused));
+
+    fixture_.hand(PrinterOperation{op::RetryJob{"Photo_Inkjet-57"}});
+    fixture_.settle();
+    EXPECT_EQ(attention(), std::vector<std::string>{refused});
+    EXPECT_FALSE(activity_says(refused));
 }
 
 TEST_F(PrintersPaneTest, PageButtonsChangeTheDeviceAndReadItAgain) {
