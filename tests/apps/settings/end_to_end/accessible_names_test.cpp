@@ -178,7 +178,9 @@ TEST(AccessibleNames, ControlsAreNamedByTheirLabelAndDescribedByWhatTellsThemApa
         nodes_where(sound, [](const json& node) { return node["role"] == "combo_box"; });
     ASSERT_FALSE(combos.empty());
     for (const json& combo : combos) {
-        if (combo["value"].is_string()) EXPECT_NE(combo["description"], combo["value"]) << combo;
+        if (combo["value"].is_string()) {
+            EXPECT_NE(combo["description"], combo["value"]) << combo;
+        }
     }
     for (const char* suffix : {".sl", ".tg"}) {
         const std::vector<json> owned = nodes_where(sound, [&](const json& node) {

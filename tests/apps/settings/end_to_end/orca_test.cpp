@@ -228,7 +228,9 @@ class OrcaReads : public ::testing::Test {
     // unheard, as it would for a person.
     void hear_search_field() {
         for (int attempt = 0; attempt < 3; ++attempt) {
-            if (focused_id() == "settings.search") ASSERT_TRUE(move_focus("Tab"));
+            if (focused_id() == "settings.search") {
+                ASSERT_TRUE(move_focus("Tab"));
+            }
             ASSERT_TRUE(move_focus("shift+Tab"));
             ASSERT_EQ(focused_id(), "settings.search");
             if (heard({"Search settings"}, std::chrono::seconds(15))) return;

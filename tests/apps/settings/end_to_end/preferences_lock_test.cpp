@@ -120,7 +120,9 @@ TEST_F(PreferencesLockEndToEnd, AProgramToldToEndFirstSavesTheChangeBeforeItEnds
 TEST_F(PreferencesLockEndToEnd, AProgramToldToEndWhileTheLockIsKeptEndsPromptly) {
     for (const int waiting : {1, 5}) {
         SCOPED_TRACE(waiting);
-        if (app_.pid() < 0) ASSERT_TRUE(app_.launch()) << app_.error();
+        if (app_.pid() < 0) {
+            ASSERT_TRUE(app_.launch()) << app_.error();
+        }
         ASSERT_TRUE(hold());
         const char* keys[] = {"appearance.reduce_motion", "appearance.high_contrast",
                               "a11y.large_cursor", "a11y.sticky_keys", "a11y.visual_alerts"};

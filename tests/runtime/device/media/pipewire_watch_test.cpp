@@ -159,7 +159,9 @@ TEST(GraphWatch, FollowsWhatOtherProgramsChangeAndReportsOnlyChanges) {
     }
     // Each report differs from the one before it: a change of nothing shown is not reported.
     for (std::size_t i = 1; i < all.size(); ++i) {
-        if (all[i] && all[i - 1]) EXPECT_FALSE(*all[i] == *all[i - 1]) << "report " << i;
+        if (all[i] && all[i - 1]) {
+            EXPECT_FALSE(*all[i] == *all[i - 1]) << "report " << i;
+        }
     }
 
     // The session manager goes and comes back.
@@ -176,7 +178,9 @@ TEST(GraphWatch, FollowsWhatOtherProgramsChangeAndReportsOnlyChanges) {
     // Another default output: the server tells only the entry of its defaults that changed, and
     // the default input stays what it was.
     std::map<std::string, std::string> sink_ids;
-    for (const auto& sink : (*reports.last())->sinks) {
+    // Held by name: a loop over a member of the temporary would outlive it.
+    const auto last = reports.last();
+    for (const auto& sink : (*last)->sinks) {
         sink_ids[sink.display_name] = std::to_string(sink.id);
     }
     pipewire.wpctl({"set-default", sink_ids[PipeWireSession::kHeadphones]});

@@ -154,7 +154,9 @@ TEST_F(RandrBackendTest, RevertAndTheDeadlinePutThePreviousLayoutBack) {
         auto waiting = reaches(*displays, phase::kAwaitingKeep);
         ASSERT_TRUE(waiting && waiting->phase == phase::kAwaitingKeep);
         EXPECT_EQ(x_.geometry("DUMMY1"), "");
-        if (!at_deadline) ASSERT_TRUE(displays->revert_transaction(waiting->id));
+        if (!at_deadline) {
+            ASSERT_TRUE(displays->revert_transaction(waiting->id));
+        }
         auto ended = reaches(*displays, phase::kReverted);
         ASSERT_TRUE(ended && ended->phase == phase::kReverted) << ended->message.value_or("");
         EXPECT_EQ(x_.geometry("DUMMY1"), "1280x720+2048+0");
