@@ -159,6 +159,60 @@ TEST_F(LocalModelsByHand, ARemovalBegunCanBeBackedOutOfAndADoubleClickRemovesNot
     EXPECT_TRUE(testing::becomes([&] { return removals() == 1; }));
 }
 
+// A press on a model's button that the model manager refuses is answered under that model's
+// buttons, wholly in the window, in the words of the refusal; nothing above the button grows, so
+// the button stays where it was pressed and a second press lands on it again.
+TEST_F(LocalModelsByHand, AFailedPressIsAnsweredUnderThePressedButtonWhichStaysWhereItWas) {
+    fake_.fail("install", 4);
+    fake_.fail("remove", 5);
+    fake_.fail("stop", 3);
+    struct Case {
+        std::string button;
+        bool asks;  // a removal asks first, and is confirmed beside where it was asked
+        std::string answer;
+    };
+    // The lower model first: an answer leaving a card above would move the buttons below it.
+    const Case cases[] = {
+        {"agent-models-retry-agent_models.local.llama_guard.retry", false,
+         "Retry install failed: model service refused the installation"},
+        {"agent-models-remove-agent_models.local.llama_guard.remove", true,
+         "Remove\u2026 failed: model service refused remove"},
+        {"agent-models-stop-agent_models.local.phi_3_5.stop", false,
+         "Stop failed: model service refused stop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        auto at = hands_.centre_of(c.button);
+        ASSERT_TRUE(at.has_value()) << window_.tree();
+        ASSERT_TRUE(hands_.click_at(at->x, at->y));
+        if (c.asks) {
+            // The way back takes the place of the press that asked; the confirmation is beside
+            // it, where the question brought into view left it.
+            ASSERT_TRUE(testing::becomes([&] {
+                return window_.node(c.button).value("label", "") == "Confirm remove";
+            })) << window_.tree();
+            at = hands_.centre_of(c.button);
+            ASSERT_TRUE(at.has_value()) << window_.tree();
+            ASSERT_TRUE(hands_.click_at(at->x, at->y));
+        }
+        ASSERT_TRUE(testing::becomes([&] { return window_.says(c.answer); })) << window_.tree();
+        const auto said = testing::find_node(window_.tree(), [&](const json& n) {
+            return n["label"].get<std::string>() == c.answer;
+        });
+        ASSERT_TRUE(said.has_value()) << window_.tree();
+        const json button = window_.node(c.button);
+        ASSERT_TRUE(button.is_object()) << window_.tree();
+        const json& b = button["bounds"];
+        const json& s = (*said)["bounds"];
+        EXPECT_GE(s[1].get<double>(), b[3].get<double>()) << *said;
+        EXPECT_LE(s[1].get<double>(), b[3].get<double>() + 60.0) << *said;
+        EXPECT_GE(s[1].get<double>(), 0.0) << *said;
+        EXPECT_LE(s[3].get<double>(), 800.0) << *said;
+        EXPECT_NEAR((b[1].get<double>() + b[3].get<double>()) / 2.0, at->y, 1.0) << button;
+    }
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-agent-models-model-press-failed"));
+}
+
 }  // namespace agent_models_by_hand
 }  // namespace
 }  // namespace settings

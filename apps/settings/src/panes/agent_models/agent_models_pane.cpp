@@ -185,6 +185,11 @@ void AgentModelsPane::apply(ModelJobDone done) {
     if (done.failure) {
         DeviceLocalOutcome outcome = job_outcome(done);
         state_.message = outcome.message;
+        state_.message_at = job.pressed ? std::optional(job.model_id) : std::nullopt;
+        if (job.pressed) {
+            answer_fresh_ = true;
+            state_changed();
+        }
         if (job.operation) complete(*job.operation, std::move(outcome));
         return;
     }
@@ -196,6 +201,7 @@ void AgentModelsPane::apply(ModelJobDone done) {
         state_.snapshot = std::move(**done.snapshot);
         state_.service_available = true;
         state_.message.reset();
+        state_.message_at.reset();
     } else {
         state_.service_available = false;
     }
@@ -312,7 +318,7 @@ void AgentModelsPane::take_request(const TakenOperation<AgentModelOperation>& re
         return refuse(kModelGone);
     }
     // The request acts by model id, whatever key the model's buttons carry.
-    press_model(*model, action);
+    press_model(*model, action, false);
 }
 
 void AgentModelsPane::run_presses() {
@@ -353,7 +359,7 @@ void AgentModelsPane::run_presses() {
         const std::string& id = models[i].package.id;
         for (ModelAction action : model_actions(models[i].phase)) {
             if (doc_take_flag(doc, root, action_key(stems[i], action))) {
-                press_model(models[i], action);
+                press_model(models[i], action, true);
                 // The press that asked went with the question: the way back holds the keyboard.
                 if (action == ModelAction::remove && state_.pending_remove == id) {
                     hand_keyboard_to(keep_model_id(stems[i]));
@@ -368,7 +374,8 @@ void AgentModelsPane::run_presses() {
     }
 }
 
-void AgentModelsPane::press_model(const InstalledLocalModel& model, ModelAction action) {
+void AgentModelsPane::press_model(const InstalledLocalModel& model, ModelAction action,
+                                  bool pressed) {
     const std::string& id = model.package.id;
     if (action == ModelAction::remove) {
         if (state_.pending_remove != id && !operation_running(op::Remove{id})) {
@@ -378,7 +385,9 @@ void AgentModelsPane::press_model(const InstalledLocalModel& model, ModelAction 
         }
         state_.pending_remove.reset();
     }
-    enqueue(model_job(model, action));
+    ModelJob job = model_job(model, action);
+    job.pressed = pressed;
+    enqueue(std::move(job));
 }
 
 void AgentModelsPane::enqueue(ModelJob job) { jobs_.push_back(std::move(job)); }
@@ -448,7 +457,8 @@ const mirn::toolkit::LocalState<OperationStatus>& AgentModelsPane::status_of(
 mirn::toolkit::WidgetBox AgentModelsPane::view() const {
     const bool new_question = state_.pending_remove && state_.pending_remove != asked_shown_;
     asked_shown_ = state_.pending_remove;
-    ViewInputs inputs{state_, document(), store_, buffers_, provider_notice_, new_question};
+    ViewInputs inputs{state_,           document(),   store_, buffers_,
+                      provider_notice_, new_question, std::exchange(answer_fresh_, false)};
     return agent_models_view(inputs);
 }
 

@@ -71,7 +71,8 @@ class AgentModelsPane final : public OperationPane<actions::AgentModelOperation>
     void seed();
     void take_request(const TakenOperation<actions::AgentModelOperation>& request);
     void run_presses();
-    void press_model(const InstalledLocalModel& model, ModelAction action);
+    // `pressed`: by the model's own buttons, whose answer is said under them.
+    void press_model(const InstalledLocalModel& model, ModelAction action, bool pressed);
     void enqueue(ModelJob job);
     void start_next_job();
     bool refresh_due() const;
@@ -106,6 +107,9 @@ class AgentModelsPane final : public OperationPane<actions::AgentModelOperation>
     // The model whose removal question the page last showed: a question asked anew is brought
     // into view once, and a page built again for another reason leaves the view where it was.
     mutable std::optional<std::string> asked_shown_;
+    // A message under a model's buttons not yet shown: brought into view once, by the page
+    // that first shows it; the same text again, for a press again, is news again.
+    mutable bool answer_fresh_ = false;
 };
 
 mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs);

@@ -21,6 +21,10 @@ struct AgentModelsState {
     std::optional<std::string> pending_provider_removal;
     // About the local models, shown with them.
     std::optional<std::string> message;
+    // The model whose button the message answers: it is said under that model's buttons, so
+    // that nothing above them grows and moves the buttons the person may press again. An answer
+    // to automation, which pressed nothing, or about no listed model, is said at the top.
+    std::optional<std::string> message_at;
     // About the hosted providers and their keys, shown on their card whether or not the model
     // manager is there.
     std::optional<std::string> provider_message;

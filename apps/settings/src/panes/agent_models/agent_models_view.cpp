@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <variant>
@@ -235,8 +236,9 @@ void phase_rows(WidgetList& rows, const InstalledLocalModel& model) {
         model.phase);
 }
 
-WidgetBox model_card(const AgentModelsState& state, const InstalledLocalModel& model,
-                     std::string_view stem, const ControlDocument& controls, bool new_question) {
+WidgetBox model_card(const ViewInputs& inputs, const InstalledLocalModel& model,
+                     std::string_view stem, const ControlDocument& controls) {
+    const AgentModelsState& state = inputs.state;
     const LocalModelPackage& package = model.package;
     WidgetList rows;
     rows.push_back(value_row("Status", phase_label(model.phase)));
@@ -261,10 +263,13 @@ WidgetBox model_card(const AgentModelsState& state, const InstalledLocalModel& m
         }
         rows.push_back(button_row(std::move(buttons)));
     }
-    // Under the buttons, where the press that asked was: above them it would move them away
-    // from a second click, and at the top of the page it is out of view.
+    // Under the buttons, where the press was: above them it would move them away from a second
+    // click, and at the top of the page it is out of view.
+    if (state.message && state.message_at == package.id) {
+        rows.push_back(answer_text(*state.message, inputs.new_answer));
+    }
     if (state.pending_remove == package.id) {
-        rows.push_back(answer_text(removal_question(model), new_question));
+        rows.push_back(answer_text(removal_question(model), inputs.new_question));
     }
     return card_with_action(package.name, header_text(phase_label(model.phase)),
                             card_column(std::move(rows)));
@@ -287,10 +292,14 @@ mirn::toolkit::WidgetBox agent_models_view(const ViewInputs& inputs) {
         cards.push_back(hosted_providers_card(inputs));
         return page_column(std::move(cards));
     }
-    if (state.message) {
+    const LocalModelSnapshot& snapshot = state.snapshot;
+    const bool said_by_model =
+        state.message_at && std::ranges::any_of(snapshot.models, [&](const auto& model) {
+            return model.package.id == *state.message_at;
+        });
+    if (state.message && !said_by_model) {
         cards.push_back(card("Local model service", hint_text(*state.message)));
     }
-    const LocalModelSnapshot& snapshot = state.snapshot;
     if (snapshot.accelerator_setup) {
         cards.push_back(accelerator_card(*snapshot.accelerator_setup, controls));
     }
@@ -303,7 +312,7 @@ mirn::toolkit::WidgetBox agent_models_view(const ViewInputs& inputs) {
     }
     const std::vector<std::string> stems = model_key_stems(snapshot.models);
     for (std::size_t i = 0; i < snapshot.models.size(); ++i) {
-        cards.push_back(model_card(state, snapshot.models[i], stems[i], controls, inputs.new_question));
+        cards.push_back(model_card(inputs, snapshot.models[i], stems[i], controls));
     }
     cards.push_back(hosted_providers_card(inputs));
     return page_column(std::move(cards));

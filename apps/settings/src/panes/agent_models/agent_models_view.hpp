@@ -24,6 +24,8 @@ struct ViewInputs {
     const mirn::toolkit::LocalState<std::optional<std::string>>& provider_notice;
     // The removal question asked is not on the page yet: it is brought into view.
     bool new_question = false;
+    // The message under a model's buttons is not on the page yet: it is brought into view.
+    bool new_answer = false;
 };
 
 mirn::toolkit::WidgetBox agent_models_view(const ViewInputs& inputs);

@@ -27,6 +27,8 @@ struct ModelJob {
     // "{} failed: "-like lead of the message on failure; the completion text on success.
     std::string failure_lead;
     std::string success_text;
+    // The job came from a press on the model's own buttons, not from automation.
+    bool pressed = false;
 
     static ModelJob refresh() { return {}; }
 };

@@ -114,6 +114,13 @@ TEST(AgentModelsPane, AFailedCommandIsShownAndAnswered) {
                             "Stop failed: model service refused stop"));
     EXPECT_EQ(h.state().message, "Stop failed: model service refused stop");
     EXPECT_TRUE(h.shows("Stop failed: model service refused stop"));
+    // Automation pressed no button: its answer is said at the top, under no model's buttons.
+    EXPECT_FALSE(h.state().message_at.has_value());
+    // The same refusal of the model's own "Stop" is said under that model's buttons.
+    h.fixture.activate("agent-models-stop-agent_models.local.phi_3_5.stop", "click");
+    ASSERT_TRUE(h.until([&] { return h.state().message_at.has_value(); }));
+    EXPECT_EQ(h.state().message_at, "phi-3.5");
+    EXPECT_EQ(h.state().message, "Stop failed: model service refused stop");
 }
 
 TEST(AgentModelsPane, RemovalAsksFirstWhenPressedButNotFromAutomation) {
