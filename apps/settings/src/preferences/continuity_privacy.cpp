@@ -169,17 +169,16 @@ std::expected<ContinuityPrivacy, std::string> read_section(const mirn::json::Val
     return *std::move(continuity);
 }
 
-// Replaces the section. One the reader refuses showed the defaults and holds the person's
-// choices and audit all the same: the file is moved aside before it is replaced.
-std::expected<void, std::string> replace_section(mirn::settings_store::DocumentEdit& edit,
-                                                 const mirn::json::Value::Object& section) {
-    if (const mirn::json::Value* stored = edit.member(kContinuitySection);
-        stored != nullptr && !stored->is_null()) {
-        if (auto read = read_section(*stored); !read) {
-            edit.note_refused(kContinuitySection, std::move(read.error()));
-        }
-    }
-    return edit.set(kContinuitySection, mirn::json::Value(section));
+// The record stored in the edit's document. One the reader refuses showed the defaults and
+// holds the person's choices and audit all the same: the file is moved aside before the
+// section is written again, and the change starts from the defaults.
+ContinuityPrivacy stored_record(mirn::settings_store::DocumentEdit& edit) {
+    const mirn::json::Value* stored = edit.member(kContinuitySection);
+    if (stored == nullptr || stored->is_null()) return {};
+    auto read = read_section(*stored);
+    if (read) return *std::move(read);
+    edit.note_refused(kContinuitySection, std::move(read.error()));
+    return {};
 }
 
 }  // namespace
@@ -209,16 +208,29 @@ std::expected<mirn::json::Value::Object, std::string> continuity_section(
     return *object;
 }
 
-std::expected<void, std::string> write_continuity(
-    const ContinuityPrivacy& continuity,
-    const std::optional<std::filesystem::path>& settings_path) {
-    const auto section = continuity_section(continuity);
-    if (!section) return std::unexpected(section.error());
-    const auto replace = [&](mirn::settings_store::DocumentEdit& edit) {
-        return replace_section(edit, *section);
+std::expected<ContinuityPrivacy, std::string> write_continuity(
+    const AuditEntry& change, const std::optional<std::filesystem::path>& settings_path) {
+    ContinuityPrivacy written;
+    // The change lands on the record as stored under the lock, not on the page's copy: a choice
+    // another program made meanwhile stays.
+    const auto apply = [&](mirn::settings_store::DocumentEdit& edit)
+        -> std::expected<void, std::string> {
+        written = stored_record(edit);
+        if (change.capability) {
+            written.choice(*change.capability) = change.enabled;
+        } else {
+            written.enabled = change.enabled;
+        }
+        push_capped_event(written.audit, change.capability, change.enabled,
+                          change.recorded_at_secs);
+        auto section = continuity_section(written);
+        if (!section) return std::unexpected(std::move(section.error()));
+        return edit.set(kContinuitySection, mirn::json::Value(*std::move(section)));
     };
-    if (settings_path) return mirn::settings_store::edit_document_at(*settings_path, replace);
-    return mirn::settings_store::edit_document(replace);
+    auto edited = settings_path ? mirn::settings_store::edit_document_at(*settings_path, apply)
+                                : mirn::settings_store::edit_document(apply);
+    if (!edited) return std::unexpected(std::move(edited.error()));
+    return written;
 }
 
 }  // namespace settings

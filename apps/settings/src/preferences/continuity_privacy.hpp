@@ -108,10 +108,13 @@ ContinuityPrivacy load_continuity(const std::optional<std::filesystem::path>& se
 std::expected<mirn::json::Value::Object, std::string> continuity_section(
     const ContinuityPrivacy& continuity);
 
-// Replaces the "continuity" section of the document at `settings_path`, or of the store's
-// settings document without a path. Every other member of the document stays as it was. A
-// section that read_continuity refuses is replaced only after the file has been moved aside.
-std::expected<void, std::string> write_continuity(
-    const ContinuityPrivacy& continuity, const std::optional<std::filesystem::path>& settings_path);
+// Applies one change of a continuity control (`change.capability` none for the master switch)
+// to the "continuity" section of the document at `settings_path`, or of the store's settings
+// document without a path, and records it in the audit list. The section is read and written
+// under the document's lock, so the choices another program stored meanwhile are kept; every
+// other member of the document stays as it was. A section that read_continuity refuses is
+// replaced only after the file has been moved aside. Answers the record as stored.
+std::expected<ContinuityPrivacy, std::string> write_continuity(
+    const AuditEntry& change, const std::optional<std::filesystem::path>& settings_path);
 
 }  // namespace settings

@@ -140,6 +140,29 @@ TEST(ContinuityPrivacy, AuditKeepsTheNewest24) {
     EXPECT_EQ(read.audit.back().recorded_at_secs, 30U);
 }
 
+// The changes that make sample(), its audit list recording the last one too.
+const AuditEntry kSampleChanges[] = {
+    {10, std::nullopt, true},
+    {11, ContinuityCapability::wifi_settings, true},
+    {12, ContinuityCapability::app_continuations, true},
+};
+
+ContinuityPrivacy sample_written() {
+    ContinuityPrivacy c = sample();
+    c.audit.push_back(kSampleChanges[2]);
+    return c;
+}
+
+std::expected<ContinuityPrivacy, std::string> write_sample(
+    const std::optional<fs::path>& path) {
+    std::expected<ContinuityPrivacy, std::string> written;
+    for (const AuditEntry& change : kSampleChanges) {
+        written = write_continuity(change, path);
+        if (!written) break;
+    }
+    return written;
+}
+
 class ContinuityFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -158,8 +181,10 @@ TEST_F(ContinuityFileTest, WritesTheSectionAndKeepsTheRestOfTheDocument) {
     std::ofstream(path_) << R"({"audio":{"volume":0.5},"continuity":{"bogus":true},"z":[]})";
     EXPECT_EQ(load_continuity(path_), ContinuityPrivacy{}) << "an unknown member reads as off";
 
-    ASSERT_TRUE(write_continuity(sample(), path_).has_value());
-    EXPECT_EQ(load_continuity(path_), sample());
+    const auto written = write_sample(path_);
+    ASSERT_TRUE(written.has_value()) << written.error();
+    EXPECT_EQ(*written, sample_written());
+    EXPECT_EQ(load_continuity(path_), sample_written());
     const std::string text = read(path_);
     EXPECT_EQ(text.substr(0, 25), R"({"audio":{"volume":0.5},")");
     EXPECT_EQ(text.substr(text.size() - 8), R"(,"z":[]})");
@@ -174,9 +199,9 @@ TEST_F(ContinuityFileTest, AnUnreadableDocumentReadsAsOffAndIsNotOverwritten) {
     const std::string broken = R"({"continuity":{"enabled":true},)";
     std::ofstream(path_) << broken;
     EXPECT_EQ(load_continuity(path_), ContinuityPrivacy{});
-    const auto written = write_continuity(sample(), path_);
+    const auto written = write_sample(path_);
     ASSERT_TRUE(written.has_value()) << written.error();
-    EXPECT_EQ(load_continuity(path_), sample());
+    EXPECT_EQ(load_continuity(path_), sample_written());
     std::vector<std::string> aside;
     for (const auto& entry : fs::directory_iterator(path_.parent_path())) {
         if (entry.path().filename().string().starts_with(path_.filename().string() +
@@ -187,11 +212,28 @@ TEST_F(ContinuityFileTest, AnUnreadableDocumentReadsAsOffAndIsNotOverwritten) {
     EXPECT_EQ(aside, std::vector<std::string>{broken});
 }
 
+// A change lands on the section as stored, not on a copy read earlier: what another program
+// stored meanwhile (a choice, its audit entry) stays.
+TEST_F(ContinuityFileTest, AChangeKeepsWhatAnotherProgramStoredMeanwhile) {
+    std::ofstream(path_) << R"({"continuity":{"enabled":true,"clipboard":true,"audit":[)"
+                            R"({"recorded_at_secs":5,"capability":"clipboard","enabled":true}]}})";
+    const auto written = write_continuity({6, ContinuityCapability::media, true}, path_);
+    ASSERT_TRUE(written.has_value()) << written.error();
+    ContinuityPrivacy expected;
+    expected.enabled = true;
+    expected.clipboard = true;
+    expected.media = true;
+    expected.audit = {{5, ContinuityCapability::clipboard, true},
+                      {6, ContinuityCapability::media, true}};
+    EXPECT_EQ(*written, expected);
+    EXPECT_EQ(load_continuity(path_), expected);
+}
+
 TEST_F(ContinuityFileTest, WithoutAPathTheStoresDocumentIsWritten) {
     const char* old = std::getenv("XDG_CONFIG_HOME");
     const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
     ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-    const auto written = write_continuity(sample(), std::nullopt);
+    const auto written = write_sample(std::nullopt);
     const ContinuityPrivacy read_back = load_continuity(dir_ / "mirn" / "settings.json");
     if (saved) {
         ::setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
@@ -199,7 +241,7 @@ TEST_F(ContinuityFileTest, WithoutAPathTheStoresDocumentIsWritten) {
         ::unsetenv("XDG_CONFIG_HOME");
     }
     ASSERT_TRUE(written.has_value()) << written.error();
-    EXPECT_EQ(read_back, sample());
+    EXPECT_EQ(read_back, sample_written());
 }
 
 }  // namespace

@@ -685,17 +685,12 @@ TEST_F(SavePreferences, ARefusedSectionIsReplacedOnlyAfterTheFileWasMovedAside) 
         {"continuity with a choice of the wrong type, from Devices & Sync",
          R"({"continuity": {"enabled": true, "media": true, "clipboard": "yes"}})",
          [&] {
-             ContinuityPrivacy shown = load_continuity(path_);
-             shown.file_transfer = true;
-             return write_continuity(shown, path_);
+             return saved(
+                 write_continuity({1, ContinuityCapability::file_transfer, true}, path_));
          },
          [&] { return load_continuity(path_).file_transfer; }},
         {"continuity that is a list", R"({"continuity": [{"enabled": true}]})",
-         [&] {
-             ContinuityPrivacy shown = load_continuity(path_);
-             shown.enabled = true;
-             return write_continuity(shown, std::nullopt);
-         },
+         [&] { return saved(write_continuity({1, std::nullopt, true}, std::nullopt)); },
          [&] { return load_continuity(path_).enabled; }},
         {"shortcuts that is a string", R"({"shortcuts": "Super+L locks"})",
          [&] { return saved(bind_stored_shortcut(2, *KeyChord::parse("Super+K"))); },

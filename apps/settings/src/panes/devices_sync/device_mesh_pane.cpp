@@ -128,8 +128,8 @@ void DevicesSyncPane::take_request(const TakenOperation<actions::DeviceMeshOpera
         inbox_.answer(request.key, DeviceLocalOutcome::failure(*applied.failure));
         return;
     }
-    if (applied.continuity_only) {
-        save_continuity(request.key);
+    if (applied.continuity_change) {
+        save_continuity(request.key, *applied.continuity_change);
         return;
     }
     // The change is accepted: it ends now, whatever the helper later makes of it. Its outcome
@@ -150,15 +150,16 @@ void DevicesSyncPane::hand_policy_to_helper() {
 
 // A continuity change is answered once the choices are stored, at once or, while another program
 // holds the preferences, once they are free; a failed save shows its reason and the switches go
-// back to what is stored. A stored change goes on to the policy helper as every other does.
-void DevicesSyncPane::save_continuity(const std::string& key) {
+// back to what is stored. Only the changed control is written, so that a choice another program
+// stored meanwhile stays; the page shows the stored record once no save of its own waits. A
+// stored change goes on to the policy helper as every other does.
+void DevicesSyncPane::save_continuity(const std::string& key, const AuditEntry& change) {
     saves_.run(
-        [continuity = state_.continuity, path = state_.settings_path] {
-            return write_continuity(continuity, path);
-        },
-        [this, key](const std::expected<void, std::string>& saved) {
+        [change, path = state_.settings_path] { return write_continuity(change, path); },
+        [this, key](const std::expected<ContinuityPrivacy, std::string>& saved) {
             if (saved) {
                 state_.continuity_error.reset();
+                if (!saves_.pending()) state_.continuity = *saved;
                 inbox_.answer(key, DeviceLocalOutcome::success(kSavedMessage));
                 hand_policy_to_helper();
             } else {

@@ -63,7 +63,7 @@ class DevicesSyncPane final : public OperationPane<actions::DeviceMeshOperation,
 
     void poll_apply_job();
     void take_request(const TakenOperation<actions::DeviceMeshOperation>& request);
-    void save_continuity(const std::string& key);
+    void save_continuity(const std::string& key, const AuditEntry& change);
     // Starts the helper with the present configuration; a start that fails shows as not saved.
     void apply_policy();
     // Runs the helper now, or once more after the run in progress.
@@ -102,7 +102,7 @@ class DevicesSyncPane final : public OperationPane<actions::DeviceMeshOperation,
     std::size_t status_cursor_ = 0;
     // A change arrived while the helper ran: the configuration is applied again when it ends.
     bool reapply_pending_ = false;
-    PreferenceSaves<std::expected<void, std::string>> saves_;
+    PreferenceSaves<std::expected<ContinuityPrivacy, std::string>> saves_;
     bool first_seed_done_ = false;
     std::chrono::steady_clock::duration refresh_period_ = kRefreshPeriod;
     std::chrono::steady_clock::time_point next_refresh_ =

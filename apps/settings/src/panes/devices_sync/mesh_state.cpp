@@ -13,7 +13,7 @@ namespace op = actions::device_mesh;
 using relay::DeviceRole;
 using relay::ReplicationPolicy;
 
-Applied fail(std::string_view text) { return Applied{std::string(text), false}; }
+Applied fail(std::string_view text) { return Applied{std::string(text), std::nullopt}; }
 
 Applied set_role(MeshState& state, const op::SetRole& request) {
     const auto role = relay::role_from_label(request.role);
@@ -69,14 +69,14 @@ Applied set_service(MeshState& state, const op::SetService& request, std::uint64
     } else if (service == "continuity.enabled") {
         state.continuity.enabled = request.enabled;
         push_capped_event(state.continuity.audit, std::nullopt, request.enabled, now_secs);
-        return Applied{std::nullopt, true};
+        return Applied{std::nullopt, AuditEntry{now_secs, std::nullopt, request.enabled}};
     } else if (service.starts_with("continuity.")) {
         const auto capability =
             ContinuityCapability::from_key(std::string_view(service).substr(11));
         if (!capability) return fail("unsupported Continuity capability");
         state.continuity.choice(*capability) = request.enabled;
         push_capped_event(state.continuity.audit, capability, request.enabled, now_secs);
-        return Applied{std::nullopt, true};
+        return Applied{std::nullopt, AuditEntry{now_secs, capability, request.enabled}};
     } else {
         return fail("unsupported device service");
     }

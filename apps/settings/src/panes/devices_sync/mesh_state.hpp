@@ -78,9 +78,9 @@ void reload_home_peers(MeshState& state);
 struct Applied {
     // The operation's failure text; none when it was accepted.
     std::optional<std::string> failure;
-    // Only continuity choices changed: the helper has nothing new to apply, and the choices
-    // are saved by the pane, whose save answers the operation.
-    bool continuity_only = false;
+    // The continuity control changed, when only that changed: the helper has nothing new to
+    // apply, and the pane saves this one change, whose save answers the operation.
+    std::optional<AuditEntry> continuity_change;
 };
 
 // The failure of a save of the continuity choices, shown on the page and answered.

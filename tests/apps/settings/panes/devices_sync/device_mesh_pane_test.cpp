@@ -14,6 +14,7 @@
 #include "fake_pkexec.hpp"
 #include "panes/devices_sync/device_mesh_pane.hpp"
 #include "device_fleet/identity_root.hpp"
+#include "preferences/continuity_privacy.hpp"
 #include "preferences/control_doc.hpp"
 #include "support/held_preferences_lock.hpp"
 #include "support/page_nodes.hpp"
@@ -255,6 +256,25 @@ TEST_F(DeviceMeshPaneTest, AHelperThatCannotStartShowsSo) {
     settle_helper();
     const std::string& shown = pane().state().status_message;
     EXPECT_TRUE(shown.starts_with("Not saved: could not start system setup: ")) << shown;
+}
+
+// Another program changes a different capability while the page is open: the page's next
+// choice keeps it, and the page shows it.
+TEST_F(DeviceMeshPaneTest, AChoiceKeepsAnotherProgramsChoiceMadeWhileThePageWasOpen) {
+    fixture.settle();
+    std::filesystem::create_directories(fixture.home().settings_file().parent_path());
+    std::ofstream(fixture.home().settings_file())
+        << R"({"continuity":{"clipboard":true,"audit":[)"
+           R"({"recorded_at_secs":5,"capability":"clipboard","enabled":true}]}})";
+    EXPECT_EQ(message_of(run(op::SetService{"continuity.media", true})),
+              "ok: Device & Sync settings saved on this device");
+    const ContinuityPrivacy stored = load_continuity(fixture.home().settings_file());
+    EXPECT_TRUE(stored.clipboard);
+    EXPECT_TRUE(stored.media);
+    ASSERT_EQ(stored.audit.size(), 2U);
+    EXPECT_EQ(stored.audit.front().capability, ContinuityCapability::clipboard);
+    EXPECT_EQ(pane().state().continuity, stored);
+    settle_helper();
 }
 
 // The helper starts in another folder: a relative root reaches it resolved, so both address
