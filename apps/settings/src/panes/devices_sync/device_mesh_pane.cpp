@@ -18,7 +18,9 @@ using mirn::device_fleet::identity_root;
 namespace {
 
 constexpr std::string_view kApprovalDeclined = "administrator approval was not granted";
-constexpr std::string_view kCouldNotStart = "Not saved: could not start system setup: ";
+constexpr std::string_view kCouldNotStart = "could not start system setup: ";
+// A continuity choice is stored before the helper runs: the helper's failure leaves it stored.
+constexpr std::string_view kStoredChoice = "Saved on this device; ";
 
 }  // namespace
 
@@ -103,11 +105,11 @@ void DevicesSyncPane::poll_apply_job() {
     } else {
         if (outcome->has_value()) {
             state_.status_message =
-                "Not saved: " + command_message((*outcome)->standard_error, kApprovalDeclined);
+                not_saved(command_message((*outcome)->standard_error, kApprovalDeclined));
         } else if (mirn::bounded_command::is_start_failure(outcome->error())) {
-            state_.status_message = std::string(kCouldNotStart) + outcome->error().text();
+            state_.status_message = not_saved(std::string(kCouldNotStart) + outcome->error().text());
         } else {
-            state_.status_message = "Not saved: " + outcome->error().text();
+            state_.status_message = not_saved(outcome->error().text());
         }
         // The change that waited is dropped with the failure; the working copy keeps it.
         reapply_pending_ = false;
@@ -132,6 +134,7 @@ void DevicesSyncPane::take_request(const TakenOperation<actions::DeviceMeshOpera
         save_continuity(request.key, *applied.continuity_change);
         return;
     }
+    choice_stored_ = false;
     // The change is accepted: it ends now, whatever the helper later makes of it. Its outcome
     // shows in the message line; waiting for it here would hold every other device-local
     // change for as long as the privilege prompt stays open.
@@ -161,8 +164,10 @@ void DevicesSyncPane::save_continuity(const std::string& key, const AuditEntry& 
                 state_.continuity_error.reset();
                 if (!saves_.pending()) state_.continuity = *saved;
                 inbox_.answer(key, DeviceLocalOutcome::success(kSavedMessage));
+                choice_stored_ = true;
                 hand_policy_to_helper();
             } else {
+                choice_stored_ = false;
                 state_.continuity_error = continuity_not_saved_text(saved.error());
                 if (!saves_.pending()) state_.continuity = load_continuity(state_.settings_path);
                 inbox_.answer(key, DeviceLocalOutcome::failure(*state_.continuity_error));
@@ -174,7 +179,10 @@ void DevicesSyncPane::save_continuity(const std::string& key, const AuditEntry& 
 void DevicesSyncPane::apply_policy() {
     auto policy = policy_text(state_.relay_config, identity_root());
     if (!policy) {
-        state_.status_message = policy.error();
+        // The policy's refusals read "Not saved: {why}".
+        const std::string_view why = std::string_view(policy.error()).substr(
+            policy.error().starts_with("Not saved: ") ? 11 : 0);
+        state_.status_message = not_saved(why);
         return;
     }
     if (!programs_.privileged) {
@@ -182,10 +190,16 @@ void DevicesSyncPane::apply_policy() {
         return;
     }
     if (!apply_job_.start(apply_command(programs_), kHelperTimeLimit, std::move(*policy))) {
-        state_.status_message = std::string(kCouldNotStart) + "the window is closing";
+        state_.status_message = not_saved(std::string(kCouldNotStart) + "the window is closing");
         return;
     }
     state_.status_message = "Saving changes\u2026";
+}
+
+std::string DevicesSyncPane::not_saved(std::string_view reason) const {
+    if (!choice_stored_) return "Not saved: " + std::string(reason);
+    if (reason.starts_with(kCouldNotStart)) return std::string(kStoredChoice) + std::string(reason);
+    return std::string(kStoredChoice) + "system setup failed: " + std::string(reason);
 }
 
 // The switches and lists show the pane's state: their entries follow it after every change.

@@ -64,6 +64,8 @@ class DevicesSyncPane final : public OperationPane<actions::DeviceMeshOperation,
     void poll_apply_job();
     void take_request(const TakenOperation<actions::DeviceMeshOperation>& request);
     void save_continuity(const std::string& key, const AuditEntry& change);
+    // The helper's failure `reason`, as the answer beside the control that led to its run.
+    std::string not_saved(std::string_view reason) const;
     // Starts the helper with the present configuration; a start that fails shows as not saved.
     void apply_policy();
     // Runs the helper now, or once more after the run in progress.
@@ -102,6 +104,9 @@ class DevicesSyncPane final : public OperationPane<actions::DeviceMeshOperation,
     std::size_t status_cursor_ = 0;
     // A change arrived while the helper ran: the configuration is applied again when it ends.
     bool reapply_pending_ = false;
+    // The change that led to the present helper run was a continuity choice, already stored:
+    // the run's failure is no failure of that choice.
+    bool choice_stored_ = false;
     PreferenceSaves<std::expected<ContinuityPrivacy, std::string>> saves_;
     bool first_seed_done_ = false;
     std::chrono::steady_clock::duration refresh_period_ = kRefreshPeriod;

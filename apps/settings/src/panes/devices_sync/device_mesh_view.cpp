@@ -107,7 +107,8 @@ class Page {
     WidgetBox with_policy_status(std::string_view control, WidgetBox made) const {
         const std::string& message = state_.status_message;
         if (state_.policy_control != control) return made;
-        if (!(message.starts_with("Not saved") || message.starts_with("Saving") ||
+        if (!(message.starts_with("Not saved") || message.starts_with("Saved on this device") ||
+              message.starts_with("Saving") ||
               message.starts_with("Waiting") || message == "Saved")) {
             return made;
         }

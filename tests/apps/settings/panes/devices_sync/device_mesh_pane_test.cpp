@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -256,6 +257,45 @@ TEST_F(DeviceMeshPaneTest, AHelperThatCannotStartShowsSo) {
     settle_helper();
     const std::string& shown = pane().state().status_message;
     EXPECT_TRUE(shown.starts_with("Not saved: could not start system setup: ")) << shown;
+}
+
+// The helper runs after the choice is stored: its failure says the choice was saved, beside the
+// switch, and the choice stays stored.
+TEST_F(DeviceMeshPaneTest, AHelperFailingAfterAStoredChoiceSaysTheChoiceWasSaved) {
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* status;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"no privilege prompt", "/nonexistent", "0",
+         "Saved on this device; could not start system setup: "},
+        {"approval declined", nullptr, "1",
+         "Saved on this device; system setup failed: administrator approval was not granted"},
+    };
+    bool on = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<ScopedEnv> path;
+        if (c.path != nullptr) path.emplace("PATH", c.path);
+        ScopedEnv exit_status("FAKE_PKEXEC_STATUS", c.status);
+        on = !on;
+        EXPECT_EQ(message_of(run(op::SetService{"continuity.media", on})),
+                  "ok: Device & Sync settings saved on this device");
+        settle_helper();
+        const std::string& shown = pane().state().status_message;
+        EXPECT_TRUE(shown.starts_with(c.shown)) << shown;
+        EXPECT_EQ(load_continuity(fixture.home().settings_file()).media, on);
+        EXPECT_FALSE(pane().state().continuity_error.has_value());
+    }
+    fixture.settle();
+    fixture.save_frame("devices_sync_continuity_helper_failed");
+    // A change of the relay, which only the helper saves, is still not saved.
+    ScopedEnv path("PATH", "/nonexistent");
+    run(op::SetService{"compute", true});
+    settle_helper();
+    EXPECT_TRUE(pane().state().status_message.starts_with("Not saved: could not start"));
 }
 
 // Another program changes a different capability while the page is open: the page's next
