@@ -46,6 +46,13 @@ class ReadingSchedule {
     // is no more answered now.
     ReadingParts due(Clock::time_point now, bool in_flight) {
         stale_ |= changes_.take();
+        // The watch starts listening on a thread of its own while the first reading runs: a
+        // change the service made between that reading and the watch's start was announced to
+        // nobody. A reading started before the watch listened is followed by a whole one.
+        if (!heard_since_start_ && changes_.listening()) {
+            heard_since_start_ = true;
+            if (read_unheard_) stale_ = kWholeReading;
+        }
         if (in_flight_ && !in_flight) answered_ = now;
         in_flight_ = in_flight;
         if (in_flight || !answered_) return 0;
@@ -57,6 +64,7 @@ class ReadingSchedule {
     void started(ReadingParts parts = kWholeReading) {
         stale_ &= ~parts;
         in_flight_ = true;
+        if (!heard_since_start_ && !changes_.listening()) read_unheard_ = true;
     }
 
     // When the next read is due without a new announcement; none while nothing is due or a read
@@ -77,6 +85,10 @@ class ReadingSchedule {
     std::optional<Clock::time_point> answered_;
     ReadingParts stale_ = 0;
     bool in_flight_ = false;
+    // Whether the watch has listened since the schedule began, and whether a reading started
+    // before it did.
+    bool heard_since_start_ = false;
+    bool read_unheard_ = false;
 };
 
 }  // namespace settings::panes
