@@ -296,19 +296,19 @@ TEST_F(AnswersInPlace, ASwitchesAnswerLeavesTheOtherSwitchesInPlace) {
     });
     ASSERT_GT(switches.size(), 2U);
     ASSERT_TRUE(hands_.click(master));
-    ASSERT_TRUE(testing::becomes([&] {
-        return testing::find_node(tree(), [](const json& n) {
-                   return n["label"].get<std::string>().starts_with("Not saved");
-               }).has_value();
-    })) << tree();
+    // The choice is stored; the system's helper is missing here, which the answer says.
+    const auto says_setup = [](const json& n) {
+        return n["label"].get<std::string>().starts_with(
+            "Saved on this device; could not start system setup");
+    };
+    ASSERT_TRUE(testing::becomes([&] { return testing::find_node(tree(), says_setup).has_value(); }))
+        << tree();
     std::this_thread::sleep_for(300ms);
     const json now = tree();
     for (const auto& [id, bounds] : switches) {
         EXPECT_EQ(testing::node_with_id(now, id)["bounds"], bounds) << id;
     }
-    const auto answer = testing::find_node(now, [](const json& n) {
-        return n["label"].get<std::string>().starts_with("Not saved");
-    });
+    const auto answer = testing::find_node(now, says_setup);
     ASSERT_TRUE(answer);
     EXPECT_TRUE(in_window(*answer)) << *answer;
     // On the pressed switch's own line.
