@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "bounded_text/bounded_text.hpp"
+#include "os_actions/printing/printing_names.hpp"
 #include "os_actions/system_bus.hpp"
 
 // Avahi's D-Bus interface: a service browser announces each service it finds (ItemNew), then
@@ -71,12 +72,6 @@ struct Heard {
 
 char lower_letter(unsigned char c) {
     return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-}
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::ranges::transform(out, out.begin(), [](unsigned char c) { return lower_letter(c); });
-    return out;
 }
 
 // DNS compares names without the case of ASCII letters.
@@ -192,7 +187,7 @@ std::map<std::string, std::string> printer_keys(const std::uint8_t* data, std::s
         at += length;
         const std::size_t equals = entry.find('=');
         if (equals == std::string_view::npos) continue;
-        std::string key = lower(entry.substr(0, equals));
+        std::string key = names::ascii_lower(entry.substr(0, equals));
         if (wanted.contains(key) && !keys.contains(key)) {
             keys.emplace(std::move(key), std::string(entry.substr(equals + 1)));
         }
@@ -211,7 +206,7 @@ std::string value_of(const std::map<std::string, std::string>& keys,
 bool takes_without_driver(std::string_view formats) {
     for (std::size_t from = 0; from <= formats.size();) {
         const std::size_t comma = std::min(formats.find(',', from), formats.size());
-        const std::string format = lower(formats.substr(from, comma - from));
+        const std::string format = names::ascii_lower(formats.substr(from, comma - from));
         if (format == "application/pdf" || format == "image/pwg-raster" || format == "image/urf") {
             return true;
         }

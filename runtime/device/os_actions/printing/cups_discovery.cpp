@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <optional>
 #include <set>
 
@@ -27,12 +26,6 @@ struct Configured {
     std::set<std::string> devices;
 };
 
-std::string lower(std::string text) {
-    std::ranges::transform(text, text.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 // The queues CUPS has, read within the bounds of every read: the first 256 of them.
 std::expected<Configured, Error> configured_queues() {
     return cups::with_server([](cups::Server& server) -> std::expected<Configured, Error> {
@@ -44,7 +37,7 @@ std::expected<Configured, Error> configured_queues() {
         if (!reply) return std::unexpected(std::move(reply.error()));
         Configured configured;
         for (const cups::Attributes& queue : reply->groups) {
-            configured.names.insert(lower(cups::text_of(queue, "printer-name")));
+            configured.names.insert(names::ascii_lower(cups::text_of(queue, "printer-name")));
             configured.devices.insert(cups::text_of(queue, "device-uri"));
         }
         return configured;
@@ -84,12 +77,12 @@ std::string discovered_queue_name(std::string_view printer_name) {
 }
 
 std::expected<std::string, Error> unused_queue_name(cups::Server& server,
-                                                   const std::string& printer_name,
-                                                   const Configured& configured) {
+                                                    const std::string& printer_name,
+                                                    const Configured& configured) {
     const std::string base = names::queue_name_for(printer_name);
     std::string name = base;
     for (int n = 2;; ++n) {
-        if (!configured.names.contains(lower(name))) {
+        if (!configured.names.contains(names::ascii_lower(name))) {
             auto taken = queue_exists(server, name);
             if (!taken) return std::unexpected(std::move(taken.error()));
             if (!*taken) return name;
@@ -111,7 +104,7 @@ struct ServiceName {
 };
 
 std::optional<ServiceName> service_name_of(const std::string& host) {
-    const std::string lowered = lower(host);
+    const std::string lowered = names::ascii_lower(host);
     for (const std::string_view type : {"._ipps._tcp", "._ipp._tcp"}) {
         const std::size_t at = lowered.rfind(type);
         if (at == std::string::npos || at == 0) continue;
@@ -216,7 +209,7 @@ std::expected<std::vector<DriverlessPrinter>, Error> discover_driverless() {
     std::vector<DriverlessPrinter> found;
     for (avahi::AnnouncedPrinter& printer : *announced) {
         if (!printer.driverless || configured->devices.contains(printer.address) ||
-            configured->names.contains(lower(discovered_queue_name(printer.name)))) {
+            configured->names.contains(names::ascii_lower(discovered_queue_name(printer.name)))) {
             continue;
         }
         DriverlessPrinter driverless;

@@ -15,4 +15,8 @@ std::string queue_name_for(std::string_view printer_name);
 // '/', '\\', '#', '?' or quote. A name that passes can be put into a printer URI as it is.
 bool valid_queue_name(std::string_view name);
 
+// `text` with its ASCII letters in lower case: how CUPS compares queue names and DNS compares
+// host and service names, whatever the locale.
+std::string ascii_lower(std::string_view text);
+
 }  // namespace mirn::os_actions::printing::names
