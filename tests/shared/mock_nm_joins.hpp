@@ -5,7 +5,8 @@
 // while, as association, the handshake and the address lease take their time; a failure is
 // announced with the device's reason (the device goes "failed") and the active connection's,
 // and the active connection then goes away. The profile's password, as a client reads it back
-// with GetSecrets, is what it holds.
+// with GetSecrets, is what it holds. A network joined anew is saved as a profile holding the
+// settings given (its password too) and joins by the same rules.
 //
 //   MockedJoins joins;
 //   joins.delay_ms = 7000;  // slower than one call may wait
@@ -32,6 +33,7 @@ struct MockedJoins {
     std::uint32_t connection_reason = 0;
 };
 
+// The code of an activation of the profile at args[0] on the device args[1], answered in `ret`.
 inline std::string mocked_joins_code(const MockedJoins& joins) {
     std::string accepted = "[";
     for (const std::string& password : joins.passwords) {
@@ -71,12 +73,20 @@ inline std::string mocked_joins_code(const MockedJoins& joins) {
            "ret = ac\n";
 }
 
-// Every ActivateConnection of the NetworkManager mock on `bus` goes as `joins` says.
+// Every ActivateConnection and AddAndActivateConnection of the NetworkManager mock on `bus`
+// goes as `joins` says.
 inline void mock_joins(const MockSystemBus& bus, const MockedJoins& joins) {
     bus.mock_call("org.freedesktop.NetworkManager", "/org/freedesktop/NetworkManager",
                   "AddMethod", std::string("org.freedesktop.NetworkManager"),
                   std::string("ActivateConnection"), std::string("ooo"), std::string("o"),
                   mocked_joins_code(joins));
+    bus.mock_call("org.freedesktop.NetworkManager", "/org/freedesktop/NetworkManager",
+                  "AddMethod", std::string("org.freedesktop.NetworkManager"),
+                  std::string("AddAndActivateConnection"), std::string("a{sa{sv}}oo"),
+                  std::string("oo"),
+                  "saved = self.SettingsAddConnection(args[0])\n"
+                  "args = [saved, args[1], args[2]]\n" +
+                      mocked_joins_code(joins) + "ret = (saved, ret)\n");
 }
 
 // The profile at `path` gives back the password it holds, as NetworkManager's GetSecrets does,
@@ -114,6 +124,28 @@ inline std::string profile_password(const MockSystemBus& bus, const std::string&
         .withArguments(std::string("802-11-wireless-security"))
         .storeResultsTo(secrets);
     return secrets["802-11-wireless-security"]["psk"].get<std::string>();
+}
+
+// The settings of the saved profile called `name` on the NetworkManager mock on `bus`; empty
+// when it has none by that name.
+inline NmSettings profile_named(const MockSystemBus& bus, const std::string& name) {
+    std::vector<sdbus::ObjectPath> paths;
+    bus.proxy("org.freedesktop.NetworkManager", "/org/freedesktop/NetworkManager/Settings")
+        ->callMethod("ListConnections")
+        .onInterface("org.freedesktop.NetworkManager.Settings")
+        .storeResultsTo(paths);
+    for (const sdbus::ObjectPath& path : paths) {
+        NmSettings settings;
+        bus.proxy("org.freedesktop.NetworkManager", path)
+            ->callMethod("GetSettings")
+            .onInterface("org.freedesktop.NetworkManager.Settings.Connection")
+            .storeResultsTo(settings);
+        auto& connection = settings["connection"];
+        if (connection.contains("id") && connection["id"].get<std::string>() == name) {
+            return settings;
+        }
+    }
+    return {};
 }
 
 }  // namespace mirn::testing

@@ -176,6 +176,11 @@ sdbus::IProxy& ServiceCall::object(const std::string& path) {
     return *proxy;
 }
 
+void ServiceCall::renew() {
+    deadline_ = std::chrono::steady_clock::now() + kConversationLimit;
+    objects_.clear();
+}
+
 Properties ServiceCall::properties(const std::string& path, const std::string& interface) {
     Properties all;
     object(path)

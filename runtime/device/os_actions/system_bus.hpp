@@ -14,6 +14,8 @@ struct sd_bus_message;
 #include <expected>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,9 @@ class ServiceCall {
     void wait_on_person() { deadline_ = std::chrono::steady_clock::time_point::max(); }
     // The operation's own connection, for an object the service calls back during it.
     sdbus::IConnection& connection() { return *connection_; }
+    // Begins another operation on the same connection (see KeptConversation): its own
+    // conversation limit, and none of the last operation's proxies.
+    void renew();
 
   private:
     ServiceCall(std::unique_ptr<sdbus::IConnection> connection, std::string bus_name,
@@ -107,6 +112,42 @@ auto with_service(std::string bus_name, std::string title, F&& fn)
         return std::unexpected(call->failure(error));
     }
 }
+
+// One service's connection kept across operations, for a reading a page repeats for as long as
+// it is shown (signal strengths, every few seconds): one connection for all of them, where each
+// operation opens its own. Operations take turns, from whichever thread runs them; one that
+// failed lets the connection go, and the next opens a new one, checking the service is there.
+class KeptConversation {
+  public:
+    KeptConversation(std::string bus_name, std::string title)
+        : bus_name_(std::move(bus_name)), title_(std::move(title)) {}
+
+    // As with_service, on the kept connection.
+    template <class F>
+    auto run(F&& fn) -> std::invoke_result_t<F, ServiceCall&> {
+        std::lock_guard guard(lock_);
+        if (call_) {
+            call_->renew();
+        } else {
+            auto opened = ServiceCall::open(bus_name_, title_);
+            if (!opened) return std::unexpected(std::move(opened.error()));
+            call_.emplace(std::move(*opened));
+        }
+        try {
+            return fn(*call_);
+        } catch (const sdbus::Error& error) {
+            auto failure = std::unexpected(call_->failure(error));
+            call_.reset();
+            return failure;
+        }
+    }
+
+  private:
+    std::mutex lock_;
+    std::string bus_name_;
+    std::string title_;
+    std::optional<ServiceCall> call_;
+};
 
 // What the method answers, bounded as copy_bounded bounds it (texts to names' length unless
 // `text_limit` says otherwise), read as a T: a service's 100,000 objects or 1 MiB names are never

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -10,6 +11,10 @@
 
 #include "os_actions/error.hpp"
 #include "secret/secret_string.hpp"
+
+namespace mirn::os_actions::system_bus {
+class KeptConversation;
+}
 
 // Networking of the device: Wi-Fi, the wired port, saved connection profiles with their IP and
 // policy settings, the hotspot, VPN connections, airplane mode, mobile broadband, the captive
@@ -46,6 +51,9 @@ struct SavedProfile {
     bool autoconnect = false;
     // The network a Wi-Fi profile joins, whatever the profile is called; empty for other kinds.
     std::string ssid = {};
+    // The profile this device's own hotspot runs on (an access point of its own), not a network
+    // it joins.
+    bool hotspot = false;
     bool operator==(const SavedProfile&) const = default;
 };
 
@@ -188,12 +196,30 @@ struct SavedWifiSecret {
     mirn::secret::SecretString passphrase;
 };
 
+// A page's own connection to the network service, for the readings it repeats for as long as it
+// is open (signal strengths, every few seconds): one connection for all of them, where each
+// reading opened one of its own. Opened at its first reading; shared by the page's jobs, which
+// take turns on it.
+class PageConnection {
+  public:
+    PageConnection();
+    ~PageConnection();
+    PageConnection(const PageConnection&) = delete;
+    PageConnection& operator=(const PageConnection&) = delete;
+
+    system_bus::KeptConversation& conversation() { return *conversation_; }
+
+  private:
+    std::unique_ptr<system_bus::KeptConversation> conversation_;
+};
+
 std::expected<std::vector<WifiNetwork>, Error> list_wifi_networks();
 // The networks in range again after the service announced new signal strengths for the access
 // points named (its object paths): only their strengths are read, the rest is the last listing's.
 // Without a listing to start from, or for an access point it did not hold, the whole list is read.
+// Both are read on the page's connection.
 std::expected<std::vector<WifiNetwork>, Error> list_wifi_networks_after_strengths(
-    const std::vector<std::string>& access_points);
+    const std::vector<std::string>& access_points, PageConnection& connection);
 std::expected<std::vector<SavedProfile>, Error> list_saved_network_profiles();
 std::expected<ProfileSettings, Error> connection_profile_settings(const std::string& uuid);
 // The settings of every saved profile, by UUID, read in one pass: asking for them profile by

@@ -2,6 +2,7 @@
 
 #include "os_actions/device_backend.hpp"
 #include "os_actions/network/network_manager.hpp"
+#include "os_actions/network/network_manager_bus.hpp"
 #include "os_actions/network/network_simulated.hpp"
 
 // Every network operation goes to the backend chosen for the process: NetworkManager on the
@@ -18,9 +19,14 @@ std::expected<std::vector<WifiNetwork>, Error> list_wifi_networks() {
     return backend().list_wifi_networks();
 }
 
+PageConnection::PageConnection()
+    : conversation_(std::make_unique<system_bus::KeptConversation>(nm::kService, nm::kTitle)) {}
+
+PageConnection::~PageConnection() = default;
+
 std::expected<std::vector<WifiNetwork>, Error> list_wifi_networks_after_strengths(
-    const std::vector<std::string>& access_points) {
-    return backend().list_wifi_networks_after_strengths(access_points);
+    const std::vector<std::string>& access_points, PageConnection& connection) {
+    return backend().list_wifi_networks_after_strengths(access_points, connection);
 }
 
 std::expected<std::vector<SavedProfile>, Error> list_saved_network_profiles() {

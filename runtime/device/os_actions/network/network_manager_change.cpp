@@ -104,8 +104,15 @@ void deactivate(ServiceCall& call, const std::string& active) {
         .withArguments(object(active));
 }
 
-std::string add_and_activate(ServiceCall& call, const nm::Settings& settings,
-                             const nm::AccessPoint& ap) {
+// A join of a network no profile names yet: the service saves a profile for it and activates
+// that. The profile is kept only once the join has joined (see `kept_if_joined`).
+struct NewJoin {
+    std::string profile;
+    std::string active;
+};
+
+NewJoin add_and_activate(ServiceCall& call, const nm::Settings& settings,
+                         const nm::AccessPoint& ap) {
     sdbus::ObjectPath profile;
     sdbus::ObjectPath active;
     call.object(nm::kManagerPath)
@@ -113,7 +120,29 @@ std::string add_and_activate(ServiceCall& call, const nm::Settings& settings,
         .onInterface(nm::kManager)
         .withArguments(settings, object(ap.device), object(ap.path))
         .storeResultsTo(profile, active);
-    return active;
+    return {profile, active};
+}
+
+// The service keeps the profile a join made whatever the join came to: one refused (a wrong
+// password, a network that did not answer) would be listed as a saved network and tried first
+// by the next Connect, before the person is asked. Only a profile that joined stays.
+std::expected<void, Error> kept_if_joined(ServiceCall& call, const NewJoin& join,
+                                          std::expected<void, Error> result) {
+    if (result) return result;
+    try {
+        call.object(join.profile).callMethod("Delete").onInterface(nm::kConnection);
+    } catch (const sdbus::Error& error) {
+        // Gone already: nothing is left behind.
+        const std::string& name = error.getName();
+        if (name == "org.freedesktop.DBus.Error.UnknownObject" ||
+            name == "org.freedesktop.DBus.Error.UnknownMethod") {
+            return result;
+        }
+        return fail(result.error().kind,
+                    result.error().message + "; the profile the join saved could not be removed: " +
+                        call.failure(error).message);
+    }
+    return result;
 }
 
 template <class F>
@@ -275,9 +304,27 @@ void put_secret(Section& security, std::uint8_t kind, const SecretString& secret
 
 const char* secret_key(std::uint8_t kind) { return kind == security_wep ? "wep-key0" : "psk"; }
 
+// NetworkManager's secret flags (NMSettingSecretFlags): the desktop's secret agent keeps the
+// secret for the person, or nobody does and it is asked for at every join.
+constexpr std::uint32_t kAgentOwned = 0x1;
+constexpr std::uint32_t kNotSaved = 0x2;
+
+const char* secret_flags_key(std::uint8_t kind) {
+    return kind == security_wep ? "wep-key-flags" : "psk-flags";
+}
+
+std::uint32_t secret_flags(const nm::Profile& profile, std::uint8_t kind) {
+    const auto security = profile.settings.find("802-11-wireless-security");
+    if (security == profile.settings.end()) return 0;
+    return value_or<std::uint32_t>(security->second, secret_flags_key(kind), 0);
+}
+
 // A saved network joined with a password other than the one it keeps: the profile takes the new
 // one for the try, and gets its own back unless the try joined. A stale password (shared from
-// another device, or mistyped) never replaces one that works.
+// another device, or mistyped) never replaces one that works. A password the desktop's secret
+// agent keeps is the person's, not the service's: the try goes in unsaved, so that the agent is
+// never handed a password that has not joined, and a failed try leaves the agent's alone, where
+// clearing the profile's secrets would have had the agent delete it.
 std::expected<void, Error> join_with_new_secret(ServiceCall& call, nm::Profile saved,
                                                 const nm::AccessPoint& ap,
                                                 const SecretString& secret,
@@ -289,26 +336,46 @@ std::expected<void, Error> join_with_new_secret(ServiceCall& call, nm::Profile s
         kept->clear();
         return joined(watch, activate(call, saved.path, ap.device, ap.path), ap.ssid, refused);
     }
+    const std::uint32_t flags = secret_flags(saved, ap.security);
+    const bool service_keeps = (flags & (kAgentOwned | kNotSaved)) == 0;
     nm::Profile tried = saved;
-    put_secret(tried.settings["802-11-wireless-security"], ap.security, secret);
+    Section& security = tried.settings["802-11-wireless-security"];
+    put_secret(security, ap.security, secret);
+    if (!service_keeps) {
+        security[secret_flags_key(ap.security)] =
+            sdbus::Variant((flags & ~kAgentOwned) | kNotSaved);
+    }
     update(call, tried);
     auto result = joined(watch, activate(call, saved.path, ap.device, ap.path), ap.ssid, refused);
-    if (result) {
-        if (kept) kept->clear();
-        return result;
-    }
     try {
+        if (result) {
+            if (kept) kept->clear();
+            // The agent keeps the password that joined, as it keeps the profile's.
+            if (!service_keeps && (flags & kAgentOwned) != 0) {
+                security[secret_flags_key(ap.security)] = sdbus::Variant(flags);
+                update(call, tried);
+            }
+            return result;
+        }
         if (kept) {
             saved.settings["802-11-wireless-security"][secret_key(ap.security)] =
                 secret_value(*kept);
             kept->clear();
             update(call, saved);
-        } else {
+        } else if (service_keeps) {
             // It kept none: it keeps none again.
             call.object(saved.path).callMethod("ClearSecrets").onInterface(nm::kConnection);
+        } else {
+            // Its own flags back; the secret stays where the agent keeps it.
+            update(call, saved);
         }
     } catch (const sdbus::Error& error) {
         if (kept) kept->clear();
+        if (result) {
+            return fail(ErrorKind::Failed,
+                        "joined \"" + ap.ssid + "\", but its password could not be kept: " +
+                            call.failure(error).message);
+        }
         return fail(result.error().kind,
                     result.error().message + "; the password kept before could not be put back: " +
                         call.failure(error).message);
@@ -357,7 +424,8 @@ std::expected<void, Error> connect_wifi(const std::string& ssid,
         settings["802-11-wireless"]["mode"] = sdbus::Variant(std::string("infrastructure"));
         if (secured) put_secret(settings["802-11-wireless-security"], ap->security, *passphrase);
         nm::ActivationWatch watch(call, ap->device);
-        return joined(watch, add_and_activate(call, settings, *ap), name, refused);
+        const NewJoin join = add_and_activate(call, settings, *ap);
+        return kept_if_joined(call, join, joined(watch, join.active, name, refused));
     });
 }
 
@@ -404,7 +472,8 @@ std::expected<void, Error> connect_enterprise_wifi(const EnterpriseWifiConfigura
             return joined(watch, activate(call, saved->path, ap->device, ap->path), name,
                           refused);
         }
-        return joined(watch, add_and_activate(call, settings, *ap), name, refused);
+        const NewJoin join = add_and_activate(call, settings, *ap);
+        return kept_if_joined(call, join, joined(watch, join.active, name, refused));
     });
 }
 

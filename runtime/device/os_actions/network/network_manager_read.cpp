@@ -173,42 +173,44 @@ LastListing& last_listing() {
     return listing;
 }
 
+// The whole list, read on `call` and held as the last listing.
+std::expected<std::vector<WifiNetwork>, Error> whole_listing(ServiceCall& call) {
+    LastListing& last = last_listing();
+    if (!nm::wireless_enabled(call)) {
+        std::lock_guard guard(last.lock);
+        last.held = false;
+        return std::unexpected(Error{ErrorKind::Unavailable, "Wi-Fi is turned off"});
+    }
+    std::vector<std::string> in_use;
+    std::vector<nm::AccessPoint> access_points = nm::access_points(call, &in_use);
+    std::vector<WifiNetwork> networks = networks_of(access_points, in_use);
+    {
+        std::lock_guard guard(last.lock);
+        last.access_points = std::move(access_points);
+        last.in_use = std::move(in_use);
+        last.held = true;
+    }
+    // Ask for a fresh scan for a later read, without waiting for the answer and at most once in
+    // a while: the service refuses scans right after one another anyway.
+    if (scan_due()) {
+        for (const nm::Device& device : nm::devices(call)) {
+            if (device.type != nm::kDeviceWifi) continue;
+            call.object(device.path)
+                .callMethod("RequestScan")
+                .onInterface(nm::kWireless)
+                .withArguments(std::map<std::string, sdbus::Variant>{})
+                .dontExpectReply();
+        }
+    }
+    return networks;
+}
+
 std::expected<std::vector<WifiNetwork>, Error> list_wifi_networks() {
-    return nm::with_networkmanager(
-        [](ServiceCall& call) -> std::expected<std::vector<WifiNetwork>, Error> {
-            LastListing& last = last_listing();
-            if (!nm::wireless_enabled(call)) {
-                std::lock_guard guard(last.lock);
-                last.held = false;
-                return std::unexpected(Error{ErrorKind::Unavailable, "Wi-Fi is turned off"});
-            }
-            std::vector<std::string> in_use;
-            std::vector<nm::AccessPoint> access_points = nm::access_points(call, &in_use);
-            std::vector<WifiNetwork> networks = networks_of(access_points, in_use);
-            {
-                std::lock_guard guard(last.lock);
-                last.access_points = std::move(access_points);
-                last.in_use = std::move(in_use);
-                last.held = true;
-            }
-            // Ask for a fresh scan for a later read, without waiting for the answer and at most
-            // once in a while: the service refuses scans right after one another anyway.
-            if (scan_due()) {
-                for (const nm::Device& device : nm::devices(call)) {
-                    if (device.type != nm::kDeviceWifi) continue;
-                    call.object(device.path)
-                        .callMethod("RequestScan")
-                        .onInterface(nm::kWireless)
-                        .withArguments(std::map<std::string, sdbus::Variant>{})
-                        .dontExpectReply();
-                }
-            }
-            return networks;
-        });
+    return nm::with_networkmanager(whole_listing);
 }
 
 std::expected<std::vector<WifiNetwork>, Error> list_wifi_networks_after_strengths(
-    const std::vector<std::string>& changed) {
+    const std::vector<std::string>& changed, PageConnection& connection) {
     LastListing& last = last_listing();
     std::vector<nm::AccessPoint> access_points;
     std::vector<std::string> in_use;
@@ -224,26 +226,30 @@ std::expected<std::vector<WifiNetwork>, Error> list_wifi_networks_after_strength
             in_use = last.in_use;
         }
     }
-    if (access_points.empty()) return list_wifi_networks();
-    auto read = nm::with_networkmanager([&](ServiceCall& call) -> std::expected<void, Error> {
-        for (const std::string& path : changed) {
-            const auto strength = call.property<std::uint8_t>(path, nm::kAccessPoint, "Strength");
-            std::ranges::find(access_points, path, &nm::AccessPoint::path)->strength = strength;
-        }
-        return {};
-    });
-    // An access point gone meanwhile (or any other surprise) is read the whole way.
-    if (!read) return list_wifi_networks();
-    {
-        std::lock_guard guard(last.lock);
-        if (last.held) {
-            for (const nm::AccessPoint& ap : access_points) {
-                auto held = std::ranges::find(last.access_points, ap.path, &nm::AccessPoint::path);
-                if (held != last.access_points.end()) held->strength = ap.strength;
+    return connection.conversation().run(
+        [&](ServiceCall& call) -> std::expected<std::vector<WifiNetwork>, Error> {
+            if (access_points.empty()) return whole_listing(call);
+            try {
+                for (const std::string& path : changed) {
+                    const auto strength =
+                        call.property<std::uint8_t>(path, nm::kAccessPoint, "Strength");
+                    std::ranges::find(access_points, path, &nm::AccessPoint::path)->strength =
+                        strength;
+                }
+            } catch (const sdbus::Error&) {
+                // An access point gone meanwhile (or any other surprise) is read the whole way.
+                return whole_listing(call);
             }
-        }
-    }
-    return networks_of(access_points, in_use);
+            std::lock_guard guard(last.lock);
+            if (last.held) {
+                for (const nm::AccessPoint& ap : access_points) {
+                    auto held =
+                        std::ranges::find(last.access_points, ap.path, &nm::AccessPoint::path);
+                    if (held != last.access_points.end()) held->strength = ap.strength;
+                }
+            }
+            return networks_of(access_points, in_use);
+        });
 }
 
 std::expected<std::vector<SavedProfile>, Error> list_saved_network_profiles() {
@@ -257,7 +263,8 @@ std::expected<std::vector<SavedProfile>, Error> list_saved_network_profiles() {
                 // The name is shown, so it is bounded; the network it joins is kept whole, since a
                 // connect request names it.
                 saved.push_back(SavedProfile{bounded_text::name_of(profile.id()), profile.uuid(),
-                                             profile.type(), autoconnect, profile.ssid()});
+                                             profile.type(), autoconnect, profile.ssid(),
+                                             profile.is_access_point()});
             }
             return saved;
         });

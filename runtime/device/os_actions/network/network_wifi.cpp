@@ -91,7 +91,7 @@ std::expected<std::vector<WifiNetwork>, Error> list_wifi_networks() {
 
 // The simulated device names no access points: the list is read whole, as cheap as ever.
 std::expected<std::vector<WifiNetwork>, Error> list_wifi_networks_after_strengths(
-    const std::vector<std::string>&) {
+    const std::vector<std::string>&, PageConnection&) {
     return list_wifi_networks();
 }
 

@@ -5,12 +5,14 @@
 #include <sdbus-c++/sdbus-c++.h>
 
 #include <chrono>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "shared/fake_rfkill.hpp"
+#include "shared/mock_nm_joins.hpp"
 #include "shared/mock_system_bus.hpp"
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
@@ -47,7 +49,8 @@ class NetworkFormsByHand : public ::testing::Test {
         ASSERT_TRUE(testing::shows_soon(app_, "Loft 5G"));
     }
 
-    // NetworkManager with one Wi-Fi adapter that sees one network.
+    // NetworkManager with one Wi-Fi adapter that sees one network, two networks saved out of
+    // range, and a wired port in use with a profile of its own.
     void start_networkmanager() {
         ASSERT_TRUE(bus_.start_mock("networkmanager", kNm)) << bus_.error();
         const std::string wifi = bus_.mock_call(kNm, "/org/freedesktop", "AddWiFiDevice",
@@ -57,6 +60,30 @@ class NetworkFormsByHand : public ::testing::Test {
                        std::string("Loft 5G"), std::string("02:00:00:00:00:01"),
                        std::uint32_t{2}, std::uint32_t{5180}, std::uint32_t{54000},
                        std::uint8_t{60}, kPsk);
+        using Settings = std::map<std::string, std::map<std::string, sdbus::Variant>>;
+        const auto save = [&](const Settings& settings) {
+            sdbus::ObjectPath added;
+            bus_.proxy(kNm, "/org/freedesktop/NetworkManager/Settings")
+                ->callMethod("AddConnection")
+                .onInterface("org.freedesktop.NetworkManager.Settings")
+                .withArguments(settings)
+                .storeResultsTo(added);
+        };
+        for (const std::string name : {"Attic", "Cellar"}) {
+            save({{"connection",
+                   {{"id", sdbus::Variant(name)},
+                    {"type", sdbus::Variant(std::string("802-11-wireless"))}}},
+                  {"802-11-wireless",
+                   {{"ssid", sdbus::Variant(std::vector<std::uint8_t>(name.begin(), name.end()))},
+                    {"mode", sdbus::Variant(std::string("infrastructure"))}}},
+                  {"802-11-wireless-security", {{"key-mgmt", sdbus::Variant(std::string("wpa-psk"))}}}});
+        }
+        bus_.mock_call(kNm, "/org/freedesktop", "AddEthernetDevice", std::string("eth0"),
+                       std::string("eth0"), std::uint32_t{100});
+        save({{"connection",
+               {{"id", sdbus::Variant(std::string("Office LAN"))},
+                {"type", sdbus::Variant(std::string("802-3-ethernet"))}}},
+              {"ipv4", {{"method", sdbus::Variant(std::string("auto"))}}}});
     }
 
     std::size_t joins() {
@@ -84,10 +111,22 @@ class NetworkFormsByHand : public ::testing::Test {
         return testing::node_with_id(tree(), id).is_object();
     }
 
+    std::map<std::string, std::map<std::string, sdbus::Variant>> profile_named(
+        const std::string& name) {
+        return mirn::testing::profile_named(bus_, name);
+    }
+    // The identifier of a saved network's control: "settings.network.profile.<what>.<uuid>".
+    std::string profile_control(const std::string& what, const std::string& name) {
+        auto settings = profile_named(name);
+        return "settings.network.profile." + what + "." +
+               settings["connection"]["uuid"].get<std::string>();
+    }
+
     MockSystemBus bus_;
     mirn::testing::FakeRfkill kernel_{{{"wlan", false}}};
     testing::Xvfb x_;
     testing::RunningApp app_;
+    testing::Window window_{app_};
     testing::XHands hands_{x_.display(), app_};
 };
 
@@ -197,6 +236,94 @@ TEST_F(NetworkFormsByHand, TheHotspotSaysWhyItDidNotStartByItsButton) {
     EXPECT_LT(refused["bounds"][1].get<double>() - apply["bounds"][3].get<double>(), 120.0)
         << refused << apply;
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-hotspot-refused"));
+}
+
+// The IPv4 editor's answer, done or refused, stands under "Apply IP settings" in the Wired card,
+// in view, where it was drawn in the card of an earlier press (or the Wi-Fi card at the top).
+TEST_F(NetworkFormsByHand, TheIpSettingsAnswerStandsUnderItsButton) {
+    const std::string apply = "settings.network.ipv4.apply";
+    ASSERT_TRUE(testing::becomes([&] { return shown(apply); })) << tree();
+    struct Case {
+        const char* dns;  // typed into the DNS field first; empty types nothing
+        const char* said;
+    };
+    const Case cases[] = {
+        {"", "Applied IP settings to Office LAN."},
+        {"9.9.9.999", "IP settings were not applied: \"9.9.9.999\" is not a DNS server address"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        if (*c.dns != '\0') {
+            ASSERT_TRUE(hands_.click("network.ipv4.dns"));
+            ASSERT_TRUE(hands_.type(c.dns));
+        }
+        ASSERT_TRUE(hands_.click(apply));
+        const json said = text_saying(c.said);
+        ASSERT_TRUE(said.is_object()) << tree();
+        EXPECT_TRUE(in_view(said)) << said;
+        const json button = testing::node_with_id(tree(), apply);
+        ASSERT_TRUE(in_view(button)) << button;
+        // Under the button, before the card's note.
+        const double below = said["bounds"][1].get<double>() - button["bounds"][3].get<double>();
+        EXPECT_GE(below, 0.0) << said << button;
+        EXPECT_LT(below, 40.0) << said << button;
+    }
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-ipv4-refused"));
+}
+
+// The hotspot's QR code, far down the page, comes into view whole when "Share QR" opens it.
+TEST_F(NetworkFormsByHand, ShareQrBringsTheWholeCodeIntoView) {
+    ASSERT_TRUE(hands_.click("network.hotspot.password"));
+    ASSERT_TRUE(hands_.type("hotspot-pass-1"));
+    ASSERT_TRUE(hands_.click("settings.network.hotspot.qr"));
+    ASSERT_TRUE(testing::becomes([&] { return shown("qr_widget"); })) << tree();
+    const json code = testing::node_with_id(tree(), "qr_widget");
+    EXPECT_TRUE(in_view(code)) << code;
+    EXPECT_GE(code["bounds"][3].get<double>() - code["bounds"][1].get<double>(), 150.0) << code;
+    EXPECT_TRUE(in_view(text_saying("Scan to join.")));
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-hotspot-qr"));
+}
+
+// Forget asks first, with "Keep network" where Forget… was and holding the keyboard, so that a
+// double click or a second Return keeps the network; only the confirmation forgets it, and the
+// keyboard then goes on to the next saved network.
+TEST_F(NetworkFormsByHand, ForgetHasAWayBackAndHandsTheKeyboardOn) {
+    ASSERT_TRUE(testing::becomes([&] { return !profile_named("Attic").empty(); }));
+    const std::string forget = profile_control("forget", "Attic");
+    const std::string keep = profile_control("keep", "Attic");
+    const std::string confirm = profile_control("forget_confirm", "Attic");
+    ASSERT_TRUE(testing::becomes([&] { return shown(forget); })) << tree();
+    const auto at = hands_.centre_of(forget);
+    ASSERT_TRUE(at.has_value()) << tree();
+    ASSERT_TRUE(hands_.click_at(at->x, at->y));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(keep); })) << tree();
+    EXPECT_EQ(window_.node(keep).value("label", ""), "Keep network");
+    EXPECT_EQ(window_.node(confirm).value("label", ""), "Confirm forget");
+    EXPECT_TRUE(window_.says("Forget Attic?"));
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-forget-asked"));
+    // The second click of a double click lands on the way back.
+    ASSERT_TRUE(hands_.click_at(at->x, at->y));
+    ASSERT_TRUE(testing::becomes([&] { return !shown(confirm); })) << tree();
+    EXPECT_TRUE(testing::becomes([&] { return window_.focused(forget); })) << tree();
+    EXPECT_FALSE(window_.says("Forget Attic?"));
+    // From the keyboard: Return asks, Return again keeps.
+    ASSERT_TRUE(hands_.keys({"Return"}));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(keep); })) << tree();
+    ASSERT_TRUE(hands_.keys({"Return"}));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(forget); })) << tree();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(profile_named("Attic").empty());
+
+    // Asked and confirmed, it is forgotten, and the keyboard goes on to Cellar's Forget….
+    const std::string cellar_forget = profile_control("forget", "Cellar");
+    ASSERT_TRUE(hands_.keys({"Return"}));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(keep); })) << tree();
+    ASSERT_TRUE(hands_.click(confirm));
+    EXPECT_TRUE(testing::becomes([&] { return profile_named("Attic").empty(); }));
+    EXPECT_TRUE(testing::becomes([&] { return !shown(forget); })) << tree();
+    EXPECT_TRUE(window_.says("Forgot Attic."));
+    EXPECT_TRUE(testing::becomes([&] { return window_.focused(cellar_forget); })) << tree();
+    EXPECT_FALSE(profile_named("Cellar").empty());
 }
 
 }  // namespace network_forms_by_hand

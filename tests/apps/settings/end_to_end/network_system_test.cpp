@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <nlohmann/json.hpp>
@@ -202,6 +203,9 @@ TEST_F(NetworkOnTheSystem, AnIdlePageReadsOnlyWhatTheServiceSaysChanged) {
     start_networkmanager();
     mirn::testing::BusCalls calls(bus_.address(), kNm);
     ASSERT_TRUE(calls.started());
+    // Connections made to the bus: each begins with Hello.
+    mirn::testing::BusCalls connections(bus_.address(), "org.freedesktop.DBus");
+    ASSERT_TRUE(connections.started());
     launch();
     ASSERT_TRUE(shows("Attic"));
     // The first reading, and whatever it set off, is over.
@@ -212,14 +216,20 @@ TEST_F(NetworkOnTheSystem, AnIdlePageReadsOnlyWhatTheServiceSaysChanged) {
     const std::size_t silent = calls.count();
     EXPECT_LE(silent, 2u) << "calls while the service said nothing";
 
-    calls.reset();
     using Props = std::map<std::string, sdbus::Variant>;
+    // The test's own changes go over one connection, made before counting.
+    auto nm_objects = bus_.proxy(kNm, "/org/freedesktop");
     const auto update = [&](const std::string& path, const std::string& interface, Props props) {
-        bus_.mock_call(kNm, path, "UpdateProperties", interface, props);
+        auto object = sdbus::createProxy(*nm_objects.connection, kNm, path);
+        object->callMethod("UpdateProperties")
+            .onInterface(MockSystemBus::kMock)
+            .withArguments(interface, props);
     };
     bus_.mock_call(kNm, wifi_, "AddProperties",
                    std::string("org.freedesktop.NetworkManager.Device.Statistics"),
                    Props{{"RxBytes", sdbus::Variant(std::uint64_t{0})}});
+    calls.reset();
+    connections.reset();
     for (int i = 0; i < 20; ++i) {
         // Kiosk Open between 70 and 72 %: the same bars.
         update(access_points_[0], "org.freedesktop.NetworkManager.AccessPoint",
@@ -234,8 +244,11 @@ TEST_F(NetworkOnTheSystem, AnIdlePageReadsOnlyWhatTheServiceSaysChanged) {
     // A strength reads only that access point's strength: no device, no other access point.
     EXPECT_EQ(calls.count("GetDevices"), 0u);
     EXPECT_EQ(calls.count("GetAll"), 0u);
-    // At most one reading per half second while the strength moved.
+    // At most one reading per half second while the strength moved, all on the page's one
+    // connection, where each reading opened one of its own.
     EXPECT_LE(calls.count("Get"), 12u);
+    EXPECT_GE(calls.count("Get"), 2u);
+    EXPECT_LE(connections.count("Hello"), 1u);
     RecordProperty("calls_while_strengths_moved", static_cast<int>(calls.count()));
 
 }
@@ -333,6 +346,94 @@ TEST_F(NetworkOnTheSystem, ConnectAsksForAPasswordOnlyWhereNoneIsSaved) {
     EXPECT_EQ(testing::accessibility(app_).dump().find("loft-five-g!"), std::string::npos);
 }
 
+// The saved networks the page lists, by name: the rows with a Share button.
+std::vector<std::string> saved_networks_listed(const json& tree) {
+    std::vector<std::string> names;
+    std::function<void(const json&)> walk = [&](const json& node) {
+        if (node.is_array()) {
+            for (const json& child : node) walk(child);
+            return;
+        }
+        if (!node.is_object()) return;
+        if (text_of(node, "id").starts_with("settings.network.profile.share.")) {
+            names.push_back(text_of(node, "description"));
+        }
+        if (node.contains("children")) walk(node["children"]);
+    };
+    walk(tree);
+    return names;
+}
+
+// A new network joined with a wrong password is not saved: it is not listed under Connection
+// profiles with Forget and Share, and the next Connect asks for the password again instead of
+// trying what was refused. The right password joins and saves it.
+TEST_F(NetworkOnTheSystem, AFailedNewJoinLeavesNoSavedNetworkAndConnectAsksAgain) {
+    start_networkmanager();
+    mirn::testing::MockedJoins joins;
+    joins.delay_ms = 200;
+    joins.passwords = {"loft-five-g!"};
+    mirn::testing::mock_joins(bus_, joins);
+    launch();
+    ASSERT_TRUE(shows("Loft 5G"));
+    auto join = [&](const std::string& password) {
+        EXPECT_EQ(activate("settings.network.connect.Loft 5G")["state"], "completed");
+        ASSERT_TRUE(testing::becomes([&] {
+            return !testing::node_with_id(testing::accessibility(app_),
+                                          "settings.network.password.Loft 5G")
+                        .is_null();
+        })) << testing::accessibility(app_);
+        EXPECT_EQ(activate("settings.network.password.Loft 5G", "set-value", password)["state"],
+                  "completed");
+        EXPECT_EQ(activate("settings.network.join.Loft 5G")["state"], "completed");
+    };
+    join("loft-wrong-1");
+    EXPECT_TRUE(shows("Could not configure Loft 5G: the password for \"Loft 5G\" was not "
+                      "accepted"))
+        << testing::accessibility(app_);
+    // The page has read the profiles again since.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(saved_networks_listed(testing::accessibility(app_)),
+              std::vector<std::string>{"Attic"});
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-join-refused-nothing-saved"));
+
+    // Asked again, and joined with the right one, which is kept.
+    join("loft-five-g!");
+    EXPECT_TRUE(shows("Connected to Loft 5G."));
+    EXPECT_EQ(calls("ActivateConnection"), 0U);
+    EXPECT_TRUE(testing::becomes([&] {
+        return saved_networks_listed(testing::accessibility(app_)) ==
+               std::vector<std::string>{"Attic", "Loft 5G"};
+    })) << testing::accessibility(app_);
+}
+
+// The hotspot card says what is in force: switched off, it reads "Off" and no longer says it
+// is active. Its profile is the hotspot's own, not a saved network to share or join.
+TEST_F(NetworkOnTheSystem, TheHotspotCardSaysWhatIsInForceAndItsProfileIsNoSavedNetwork) {
+    start_networkmanager();
+    launch();
+    ASSERT_TRUE(shows("Attic"));
+    EXPECT_EQ(activate("network.hotspot.password", "set-value", "hotspot-pass-1")["state"],
+              "completed");
+    EXPECT_EQ(activate("settings.network.hotspot.apply")["state"], "completed");
+    ASSERT_TRUE(shows("Hotspot is active.")) << testing::accessibility(app_);
+    ASSERT_TRUE(shows("Active"));
+    // Read again since the hotspot's profile was saved.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(saved_networks_listed(testing::accessibility(app_)),
+              std::vector<std::string>{"Attic"});
+
+    EXPECT_EQ(activate("settings.network.hotspot")["state"], "completed");
+    EXPECT_TRUE(testing::becomes([&] {
+        const json page = testing::accessibility(app_);
+        const json toggle = testing::node_with_id(page, "settings.network.hotspot");
+        return toggle.is_object() && toggle["states"]["checked"] == false &&
+               testing::tree_shows(page, "Off") && !testing::tree_shows(page, "Active") &&
+               !testing::tree_shows(page, "Hotspot is active.");
+    })) << testing::accessibility(app_);
+    EXPECT_EQ(activate("network.hotspot.password", "focus")["state"], "completed");
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-hotspot-off"));
+}
+
 // A reading asks the service for its saved profiles a few times, however many it holds: asking
 // for each profile's settings apart listed every profile again for each one, so 256 profiles
 // took 65,000 calls and the page said nothing for minutes.
@@ -381,24 +482,11 @@ TEST_F(NetworkOnTheSystem, AProfileJoinedOnThePageShowsItsAutoConnectAndOneClick
 
     // The joined profile's settings, as the service holds them.
     auto kiosk_autoconnect = [&]() -> std::optional<bool> {
-        auto settings_object = bus_.proxy(kNm, "/org/freedesktop/NetworkManager/Settings");
-        std::vector<sdbus::ObjectPath> paths;
-        settings_object->callMethod("ListConnections")
-            .onInterface("org.freedesktop.NetworkManager.Settings")
-            .storeResultsTo(paths);
-        for (const sdbus::ObjectPath& path : paths) {
-            std::map<std::string, std::map<std::string, sdbus::Variant>> settings;
-            bus_.proxy(kNm, path)
-                ->callMethod("GetSettings")
-                .onInterface("org.freedesktop.NetworkManager.Settings.Connection")
-                .storeResultsTo(settings);
-            auto& connection = settings["connection"];
-            if (connection.contains("id") && connection["id"].get<std::string>() == "Kiosk Open") {
-                if (!connection.contains("autoconnect")) return true;
-                return connection["autoconnect"].get<bool>();
-            }
-        }
-        return std::nullopt;
+        auto settings = mirn::testing::profile_named(bus_, "Kiosk Open");
+        if (settings.empty()) return std::nullopt;
+        auto& connection = settings["connection"];
+        if (!connection.contains("autoconnect")) return true;
+        return connection["autoconnect"].get<bool>();
     };
     ASSERT_EQ(kiosk_autoconnect(), true);
     EXPECT_EQ(activate(shown->at("id").get<std::string>())["state"], "completed");

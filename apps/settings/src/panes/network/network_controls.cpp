@@ -24,6 +24,12 @@ using actions::NetworkOperation;
 constexpr std::string_view kClosing = "the settings window is closing";
 constexpr std::string_view kWiredUnavailable = "wired networking is unavailable on this device";
 
+std::string forget_question(std::string_view name) {
+    return fmt::format("Forget {}? This device deletes its password and settings and no longer "
+                       "joins it by itself.",
+                       name);
+}
+
 // A check's reason as a sentence of its own, beside the form it refuses.
 std::string capitalised(std::string_view reason) {
     std::string text(reason);
@@ -112,7 +118,10 @@ void NetworkPane::seed_profile(const os_net::SavedProfile& p) {
     mirn::collab::Document& d = document();
     doc::put(d, keys::autoconnect(p.uuid), p.autoconnect);
     doc::put(d, keys::share(p.uuid), false);
-    doc::put(d, keys::forget(p.uuid), false);
+    for (const std::string& key : {keys::forget(p.uuid), keys::keep(p.uuid),
+                                   keys::confirm_forget(p.uuid)}) {
+        doc::put(d, key, false);
+    }
     auto settings = state_.profile_settings.find(p.uuid);
     if (settings == state_.profile_settings.end()) return;
     const os_net::ProfileSettings& s = settings->second;
@@ -283,19 +292,46 @@ void NetworkPane::handle_profiles() {
             }
             queue_change(change::SetAutoconnect{p.uuid, p.name, *wanted});
         }
-        if (doc::take(d, keys::forget(p.uuid))) {
-            answer_in(NoticePlace::profiles);
-            queue_change(change::Forget{p.uuid, p.name});
-        }
+        handle_forget(p);
+    }
+}
+
+void NetworkPane::handle_forget(const os_net::SavedProfile& p) {
+    mirn::collab::Document& d = document();
+    const bool asked = doc::take(d, keys::forget(p.uuid));
+    const bool kept = doc::take(d, keys::keep(p.uuid));
+    const bool confirmed = doc::take(d, keys::confirm_forget(p.uuid));
+    const bool pending = state_.forget_pending == p.uuid;
+    const std::string question = forget_question(p.name);
+    if (asked && !pending) {
+        // The question takes the press's place, and the keyboard goes to its way back, so that
+        // a second press (a double click, Return again) keeps the network.
+        state_.forget_pending = p.uuid;
+        answer_under_profile(p.uuid);
+        set_notice(question);
+        hand_keyboard_to(keys::control_id(keys::keep(p.uuid)));
+    } else if (kept && pending) {
+        state_.forget_pending.reset();
+        // The question is withdrawn with it.
+        if (state_.notice == question) state_.notice.reset();
+        hand_keyboard_to(keys::control_id(keys::forget(p.uuid)));
+        dirty_ = true;
+    } else if (confirmed && pending) {
+        state_.forget_pending.reset();
+        // Forget… is back in the question's place until the network has gone.
+        hand_keyboard_to(keys::control_id(keys::forget(p.uuid)));
+        answer_under_profile(p.uuid);
+        set_notice(fmt::format("Forgetting {}\u2026", p.name));
+        queue_change(change::Forget{p.uuid, p.name});
     }
 }
 
 void NetworkPane::handle_share() {
     for (const os_net::SavedProfile& p : state_.saved_profiles) {
-        if (p.connection_type != kWirelessType || !doc::take(document(), keys::share(p.uuid))) {
+        if (!is_saved_network(p) || !doc::take(document(), keys::share(p.uuid))) {
             continue;
         }
-        answer_in(NoticePlace::profiles);
+        answer_under_profile(p.uuid);
         set_notice(fmt::format("Sealing {} for your devices\u2026", p.name));
         start_worker(job::SavedProfile{}, [uuid = p.uuid, continuity = backends_.continuity,
                                            consent = backends_.consent](WorkerChannel sender) {
@@ -333,6 +369,9 @@ void NetworkPane::handle_hotspot_buttons() {
             set_notice(configuration.error());
         } else {
             state_.qr_visible = !state_.qr_visible;
+            // The code is the answer: it comes into view whole, not a notice above it.
+            qr_new_ = state_.qr_visible;
+            if (!apply) answer_new_ = false;
         }
     }
     dirty_ = true;
@@ -365,6 +404,7 @@ void NetworkPane::handle_ipv4_apply() {
         if (p.connection_type != kEthernetType || !doc::take(d, keys::ipv4("apply", p.uuid))) {
             continue;
         }
+        answer_in(NoticePlace::wired);
         auto settings = state_.profile_settings.find(p.uuid);
         if (settings == state_.profile_settings.end() || !settings->second.ipv4) {
             set_notice("IP settings were not applied because the profile could not be read safely.");
@@ -433,7 +473,7 @@ void NetworkPane::handle_enterprise() {
         state_.policy_editor_open = !state_.policy_editor_open;
         if (state_.policy_editor_open) {
             for (const os_net::SavedProfile& p : state_.saved_profiles) {
-                if (p.connection_type != kWirelessType) continue;
+                if (!is_saved_network(p)) continue;
                 doc::put_editable(d, keys::proxy(p.uuid),
                                   doc::text(d, keys::proxy(p.uuid)).value_or(""));
             }
@@ -578,7 +618,7 @@ std::optional<std::string> NetworkPane::join_refusal(const os_net::WifiNetwork& 
 bool NetworkPane::has_saved_wifi_profile(const std::string& ssid) const {
     // The profile's own network counts, not its name: a profile may be called anything.
     return std::ranges::any_of(state_.saved_profiles, [&](const os_net::SavedProfile& p) {
-        return p.connection_type == "802-11-wireless" && p.ssid == ssid;
+        return is_saved_network(p) && p.ssid == ssid;
     });
 }
 

@@ -17,6 +17,11 @@ std::string share(std::string_view uuid) { return fmt::format("network.profile.s
 std::string forget(std::string_view uuid) {
     return fmt::format("network.profile.forget.{}", uuid);
 }
+std::string keep(std::string_view uuid) { return fmt::format("network.profile.keep.{}", uuid); }
+std::string confirm_forget(std::string_view uuid) {
+    return fmt::format("network.profile.forget_confirm.{}", uuid);
+}
+std::string control_id(std::string_view key) { return fmt::format("settings.{}", key); }
 std::string autoconnect(std::string_view uuid) {
     return fmt::format("network.profile.autoconnect.{}", uuid);
 }
@@ -54,6 +59,10 @@ std::size_t utf8_prefix(std::string_view text, std::size_t count) {
 }
 
 }  // namespace
+
+bool is_saved_network(const os_net::SavedProfile& profile) {
+    return profile.connection_type == kWirelessType && !profile.hotspot;
+}
 
 std::string profile_label(const os_net::SavedProfile& profile) {
     const std::string_view uuid = profile.uuid;

@@ -55,6 +55,11 @@ std::string join(std::string_view ssid);
 std::string password_field(std::string_view ssid);
 std::string share(std::string_view uuid);
 std::string forget(std::string_view uuid);
+// The two answers to Forget's question: the way back, and the forgetting itself.
+std::string keep(std::string_view uuid);
+std::string confirm_forget(std::string_view uuid);
+// The identifier of the control whose document key is `key` ("settings." and the key).
+std::string control_id(std::string_view key);
 std::string autoconnect(std::string_view uuid);
 std::string ipv4(std::string_view field, std::string_view uuid);
 std::string vpn(std::string_view name);
@@ -70,6 +75,9 @@ namespace settings::panes::network {
 
 inline constexpr std::string_view kWirelessType = "802-11-wireless";
 inline constexpr std::string_view kEthernetType = "802-3-ethernet";
+
+// A Wi-Fi network the device joins, saved: not the profile its own hotspot runs on.
+bool is_saved_network(const os_net::SavedProfile& profile);
 
 // "{name} · {first 8 characters of the UUID}".
 std::string profile_label(const os_net::SavedProfile& profile);

@@ -39,9 +39,12 @@ NetworkBackends live_backends() {
         if (!listed) return std::unexpected(listed.error().message);
         return std::move(*listed);
     };
-    backends.strength_reader = [](const std::vector<std::string>& access_points)
+    // One connection for every strength reading of the page: the service renews strengths
+    // every few seconds.
+    backends.strength_reader = [connection = std::make_shared<os_net::PageConnection>()](
+                                   const std::vector<std::string>& access_points)
         -> std::expected<std::vector<os_net::WifiNetwork>, std::string> {
-        auto listed = os_net::list_wifi_networks_after_strengths(access_points);
+        auto listed = os_net::list_wifi_networks_after_strengths(access_points, *connection);
         if (!listed) return std::unexpected(listed.error().message);
         return std::move(*listed);
     };

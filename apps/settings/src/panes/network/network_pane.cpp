@@ -25,6 +25,10 @@ using actions::NetworkOperation;
 
 constexpr std::string_view kNetworkCommand = actions::command::kNetworkOperation;
 constexpr std::string_view kWindowClosing = "the settings window is closing";
+constexpr std::string_view kHotspotActive = "Hotspot is active.";
+// The first control after the saved networks' rows: the keyboard goes there once the last of
+// them has been forgotten.
+constexpr std::string_view kAfterProfiles = "settings.network.diagnostics";
 
 // The networks in range show the same: names, security, bars and which one is joined. The
 // strength behind the bars moves all the time.
@@ -107,8 +111,14 @@ void NetworkPane::set_notice(std::string text) {
 void NetworkPane::answer_in(NoticePlace place) {
     state_.notice_place = place;
     state_.notice_network.reset();
+    state_.notice_profile.reset();
     answer_new_ = true;
     dirty_ = true;
+}
+
+void NetworkPane::answer_under_profile(const std::string& uuid) {
+    answer_in(NoticePlace::profiles);
+    state_.notice_profile = uuid;
 }
 
 void NetworkPane::sync_state(mirn::toolkit::SyncContext& context) {
@@ -132,11 +142,21 @@ void NetworkPane::sync_state(mirn::toolkit::SyncContext& context) {
     inbox_.collect();
     if (state_.status_loaded) handle_controls();
 
+    withdraw_stale_claims();
     state_.changes_busy = changes_busy();
     set_waiting(query_job_.is_active() || change_job_.is_active() ||
                 diagnostics_job_.is_active() || lookup_job_.is_active() ||
                 workers_.busy() || ca_chooser_.is_active() || inbox_.holds());
     if (std::exchange(dirty_, false) || !(state_ == before)) state_changed();
+}
+
+void NetworkPane::withdraw_stale_claims() {
+    // The hotspot switched off, here or by another program, or no longer known to run: its card
+    // would say "Off" with "Hotspot is active." under it.
+    if (state_.notice == kHotspotActive && !(state_.radio_known && state_.hotspot_active)) {
+        state_.notice.reset();
+        if (claimed_notice_ == kHotspotActive) claimed_notice_.reset();
+    }
 }
 
 void NetworkPane::receive_worker_messages() {
@@ -326,6 +346,7 @@ void NetworkPane::apply_change_outcome(const ChangeOutcome& outcome) {
                     return;
                 }
                 set_notice(fmt::format("Forgot {}.", c.label));
+                hand_on_after_forget(c.profile);
                 std::erase_if(state_.saved_profiles,
                               [&](const os_net::SavedProfile& p) { return p.uuid == c.profile; });
             },
@@ -336,7 +357,7 @@ void NetworkPane::apply_change_outcome(const ChangeOutcome& outcome) {
                 }
                 state_.hotspot_active = true;
                 doc::put(document, keys::kHotspot, true);
-                set_notice("Hotspot is active.");
+                set_notice(std::string(kHotspotActive));
                 claimed_notice_ = state_.notice;
             },
             [&](const change::ConfigureIpv4& c) {
@@ -364,6 +385,18 @@ std::optional<std::string> NetworkPane::switch_failure(std::string_view key,
     std::string said = std::string(prefix) + *failure;
     state_.switch_failures.insert_or_assign(std::string(key), said);
     return said;
+}
+
+void NetworkPane::hand_on_after_forget(const std::string& uuid) {
+    std::vector<std::string> shown;
+    for (const os_net::SavedProfile& p : state_.saved_profiles) {
+        if (is_saved_network(p)) shown.push_back(p.uuid);
+    }
+    const auto at = std::ranges::find(shown, uuid);
+    if (at == shown.end()) return;
+    // The row below moves up into its place; after the last row comes the next card.
+    hand_keyboard_if_lost_to(at + 1 != shown.end() ? keys::control_id(keys::forget(*(at + 1)))
+                                                   : std::string(kAfterProfiles));
 }
 
 void NetworkPane::apply_stopped_change(const ChangeOutcome& outcome) {
@@ -498,10 +531,16 @@ void NetworkPane::apply_status(NetworkStatus status) {
                 mirror(keys::autoconnect(p.uuid), before->autoconnect, p.autoconnect);
             }
         }
+        // A network forgotten elsewhere while its question stood takes the question with it.
+        if (state_.forget_pending &&
+            std::ranges::find(state_.saved_profiles, *state_.forget_pending,
+                              &os_net::SavedProfile::uuid) == state_.saved_profiles.end()) {
+            state_.forget_pending.reset();
+        }
     }
     auto first_of_type = [&](std::string_view type) -> std::optional<std::string> {
         for (const os_net::SavedProfile& p : state_.saved_profiles) {
-            if (p.connection_type == type) return p.uuid;
+            if (p.connection_type == type && !p.hotspot) return p.uuid;
         }
         return std::nullopt;
     };
@@ -618,7 +657,7 @@ mirn::toolkit::WidgetBox NetworkPane::view() const {
     }
     return network_view({state_, document(), wifi_passwords_, hotspot_password_, mobile_pin_,
                          enterprise_password_, std::move(wifi),
-                         std::exchange(answer_new_, false)});
+                         std::exchange(answer_new_, false), std::exchange(qr_new_, false)});
 }
 
 mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {

@@ -31,7 +31,7 @@
 namespace settings::panes::network {
 
 // The card whose press the notice answers: it is shown there, by the button pressed.
-enum class NoticePlace : std::uint8_t { wifi, enterprise, profiles, hotspot, mobile };
+enum class NoticePlace : std::uint8_t { wifi, enterprise, wired, profiles, hotspot, mobile };
 
 // The pane's cached picture of the device and its form state; the view reads only this.
 struct NetworkState {
@@ -85,6 +85,10 @@ struct NetworkState {
     NoticePlace notice_place = NoticePlace::wifi;
     // The Wi-Fi network whose Connect or Join the notice answers: it shows under that row.
     std::optional<std::string> notice_network;
+    // The saved network (by UUID) whose press the notice answers: it shows under that row.
+    std::optional<std::string> notice_profile;
+    // The saved network (by UUID) whose Forget asks to be confirmed, with its way back.
+    std::optional<std::string> forget_pending;
     // Why the open join form was refused before anything was asked; shown beside its field,
     // which keeps what was typed.
     std::optional<std::string> join_refusal;
@@ -128,6 +132,8 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
                                               const std::optional<std::string>& failure,
                                               std::string_view prefix);
     void apply_status(NetworkStatus status);
+    // Takes down a notice that claims what the state in force no longer holds.
+    void withdraw_stale_claims();
     void finish_diagnostics(std::expected<os_net::DiagnosticsReport, std::string> result);
     void finish_portal_lookup(const std::expected<void, std::string>& result);
     void receive_ca_answer();
@@ -146,6 +152,11 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
     void handle_radio_toggles();
     void handle_vpn_toggles();
     void handle_profiles();
+    // Forget asks; Keep network takes the question back; only the confirmation forgets.
+    void handle_forget(const os_net::SavedProfile& profile);
+    // Once a forgotten network's row has gone, the keyboard goes on to the next one's Forget…,
+    // else to the card's own button.
+    void hand_on_after_forget(const std::string& uuid);
     void handle_share();
     void handle_hotspot_buttons();
     void handle_profile_choosers();
@@ -180,6 +191,8 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
     void set_notice(std::string text);
     // The answers that follow are shown in `place`, by the control just pressed.
     void answer_in(NoticePlace place);
+    // The same, under the row of the saved network `uuid`.
+    void answer_under_profile(const std::string& uuid);
     // Why a join of `network` with the typed password would be refused; none when it may go.
     std::optional<std::string> join_refusal(const os_net::WifiNetwork& network,
                                             const mirn::secret::SecretBuffer& typed) const;
@@ -217,6 +230,8 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
     // A notice or refusal the page has not shown yet: the next page brings it into view. Taken
     // by the const view that builds that page.
     mutable bool answer_new_ = false;
+    // The hotspot's QR code has just been opened: the next page brings it into view whole.
+    mutable bool qr_new_ = false;
     // The notice a failed scan put up, taken down again by the next scan that succeeds.
     std::optional<std::string> scan_failure_notice_;
     // The notice a join or the hotspot put up ("Connected to …", "Hotspot is active."), taken

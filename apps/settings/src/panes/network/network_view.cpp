@@ -113,9 +113,18 @@ class PageBuilder {
     }
     // The notice, when it answers a press in this card: by the button that was pressed.
     void notice_here(NoticePlace place, WidgetList& body) const {
-        if (s_.notice && s_.notice_place == place && !shown_by_row()) {
+        if (s_.notice && s_.notice_place == place && !shown_by_row() && !shown_by_profile()) {
             body.push_back(answer_text(*s_.notice, in_.new_answer));
         }
+    }
+    // The notice answers a saved network's row that the card lists: it shows under that row.
+    bool shown_by_profile() const {
+        if (s_.notice_place != NoticePlace::profiles || !s_.notice_profile || !s_.profiles_read) {
+            return false;
+        }
+        return std::ranges::any_of(s_.saved_profiles, [&](const os_net::SavedProfile& p) {
+            return p.uuid == *s_.notice_profile && is_saved_network(p);
+        });
     }
     // The notice answers a network's row that the card lists: it shows under that row, so
     // that the rows above the press do not move for it.
@@ -324,6 +333,8 @@ class PageBuilder {
             ipv4_editor(body);
         }
         failure_line(keys::kWiredEnabled, body);
+        // The editor that was pressed has gone (the port went down meanwhile): the card says it.
+        if (!wired_notice_shown_) notice_here(NoticePlace::wired, body);
         if (!w.interface_name) return card("Wired", card_column(std::move(body)));
         auto header = unread_unless(s_.wired_read, toggle("settings.network.wired", keys::kWiredEnabled));
         header->with_id("network.wired");
@@ -364,6 +375,8 @@ class PageBuilder {
                              "network.ipv4.dns"));
         body.push_back(one(button("settings.network.ipv4.apply", "Apply IP settings",
                                   keys::ipv4("apply", uuid))));
+        notice_here(NoticePlace::wired, body);
+        wired_notice_shown_ = true;
         body.push_back(hint_text("NetworkManager validates and applies this profile. Custom DNS "
                                  "disables DHCP-provided DNS for this connection only."));
     }
@@ -380,7 +393,7 @@ class PageBuilder {
                              keys::kAdvanced);
         std::vector<os_net::SavedProfile> wifi;
         for (const auto& p : s_.saved_profiles) {
-            if (p.connection_type == kWirelessType) wifi.push_back(p);
+            if (is_saved_network(p)) wifi.push_back(p);
         }
         WidgetList body;
         if (wifi.empty()) {
@@ -397,10 +410,23 @@ class PageBuilder {
                                 keys::share(p.uuid));
             share->belongs_to(p.name);
             items.push_back(std::move(share));
-            auto forget =
-                button("settings.network.profile.forget." + p.uuid, "Forget", keys::forget(p.uuid));
-            forget->belongs_to(p.name);
-            items.push_back(std::move(forget));
+            const bool asking = s_.forget_pending == p.uuid;
+            if (asking) {
+                // The way back goes last, where Forget… was, so that a double click keeps the
+                // network; the confirmation goes before it.
+                for (const auto& [key, label] :
+                     {std::pair{keys::confirm_forget(p.uuid), "Confirm forget"},
+                      std::pair{keys::keep(p.uuid), "Keep network"}}) {
+                    auto answer = button(keys::control_id(key), label, key);
+                    answer->belongs_to(p.name);
+                    items.push_back(std::move(answer));
+                }
+            } else {
+                auto forget = button(keys::control_id(keys::forget(p.uuid)), "Forget\u2026",
+                                     keys::forget(p.uuid));
+                forget->belongs_to(p.name);
+                items.push_back(std::move(forget));
+            }
             // The switch turns the profile's automatic joining on and off, not the network: it
             // says so, and for which network.
             auto auto_switch = toggle("settings.network.profile.autoconnect." + p.uuid,
@@ -410,6 +436,10 @@ class PageBuilder {
             auto_switch->belongs_to(p.name);
             items.push_back(std::move(auto_switch));
             body.push_back(row(std::move(items)));
+            if (s_.notice && s_.notice_place == NoticePlace::profiles &&
+                s_.notice_profile == p.uuid) {
+                body.push_back(answer_text(*s_.notice, in_.new_answer));
+            }
         }
         notice_here(NoticePlace::profiles, body);
         body.push_back(hint_text(
@@ -532,8 +562,9 @@ class PageBuilder {
             if (configuration) {
                 if (auto payload = configuration->qr_payload()) {
                     body.push_back(std::make_unique<QrWidget>(std::move(*payload)));
-                    body.push_back(
-                        hint_text("Scan to join. The QR code contains the hotspot password."));
+                    // Brought into view from its foot, it brings the code above it too.
+                    body.push_back(answer_text(
+                        "Scan to join. The QR code contains the hotspot password.", in_.new_qr));
                 }
             }
         }
@@ -583,6 +614,7 @@ class PageBuilder {
     const NetworkViewInputs& in_;
     const NetworkState& s_;
     ControlDocument c_;
+    bool wired_notice_shown_ = false;
 };
 
 }  // namespace

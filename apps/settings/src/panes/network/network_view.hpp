@@ -26,6 +26,8 @@ struct NetworkViewInputs {
     std::optional<mirn::actions::ActionBinding<bool>> wifi_binding;
     // The notice or join refusal is new: brought into view once shown.
     bool new_answer = false;
+    // The hotspot's QR code was just opened: brought into view whole once shown.
+    bool new_qr = false;
 };
 
 mirn::toolkit::WidgetBox network_view(const NetworkViewInputs& inputs);

@@ -13,6 +13,7 @@
 #include "os_actions/network/hotspot_leases.hpp"
 #include "os_actions/network/network_backend.hpp"
 #include "os_actions/network/network_manager_bus.hpp"
+#include "shared/bus_calls.hpp"
 #include "shared/fake_rfkill.hpp"
 #include "shared/mock_nm_joins.hpp"
 #include "shared/mock_system_bus.hpp"
@@ -293,6 +294,129 @@ TEST_F(NetworkManagerTest, OnlyAPasswordThatJoinedReplacesTheSavedOne) {
 
     ASSERT_TRUE(nm_backend.connect_wifi("Home", SecretString("home-renewed-1")));
     EXPECT_EQ(kept(), "home-renewed-1");
+}
+
+// A network joined anew is saved only once it joined: a join refused for its password, or one
+// that failed on the way, leaves no profile behind to be listed or tried by the next Connect.
+TEST_F(NetworkManagerTest, AFailedNewJoinLeavesNoProfileBehind) {
+    struct Case {
+        std::uint32_t device_reason;
+        const char* said;
+    };
+    const Case cases[] = {
+        {7, "the password for \"Flat 2\" was not accepted"},
+        {11, "could not connect to \"Flat 2\": the Wi-Fi supplicant timed out while joining"},
+    };
+    const auto& nm_backend = network::backend(Device::system);
+    const auto saved_names = [&] {
+        std::vector<std::string> names;
+        const auto saved = nm_backend.list_saved_network_profiles();
+        for (const auto& profile : saved.value()) names.push_back(profile.name);
+        return names;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device_reason);
+        mirn::testing::MockedJoins failing;
+        failing.delay_ms = 100;
+        failing.device_reason = c.device_reason;
+        mirn::testing::mock_joins(bus_, failing);
+        auto joined = nm_backend.connect_wifi("Flat 2", SecretString("flat-two-wrong"));
+        ASSERT_FALSE(joined);
+        EXPECT_EQ(joined.error().message, c.said);
+        EXPECT_EQ(saved_names(), std::vector<std::string>{"Home"});
+    }
+    EXPECT_EQ(calls("AddAndActivateConnection").size(), 2U);
+
+    // The right password joins, and its profile stays with it.
+    mirn::testing::MockedJoins joins;
+    joins.delay_ms = 100;
+    joins.passwords = {"flat-two-right"};
+    mirn::testing::mock_joins(bus_, joins);
+    EXPECT_FALSE(nm_backend.connect_wifi("Flat 2", SecretString("flat-two-wrong")));
+    EXPECT_EQ(saved_names(), std::vector<std::string>{"Home"});
+    auto right = nm_backend.connect_wifi("Flat 2", SecretString("flat-two-right"));
+    ASSERT_TRUE(right) << right.error().message;
+    EXPECT_EQ(saved_names(), (std::vector<std::string>{"Home", "Flat 2"}));
+}
+
+// A saved network whose password the desktop's secret agent keeps (or nobody keeps) is tried
+// with a new password without the service clearing or replacing the agent's: only a profile
+// whose password the service keeps itself has its secrets cleared after a failed try.
+TEST_F(NetworkManagerTest, AFailedTryLeavesAPasswordTheAgentKeepsAlone) {
+    mirn::testing::mock_profile_secrets(bus_, home_profile_);
+    mirn::testing::MockedJoins failing;
+    failing.delay_ms = 100;
+    failing.device_reason = 7;
+    mirn::testing::mock_joins(bus_, failing);
+    struct Case {
+        std::uint32_t flags;  // psk-flags: 0 the service keeps it, 1 the agent, 2 nobody
+        bool cleared;
+        std::uint32_t tried_flags;
+    };
+    const Case cases[] = {{0, true, 0}, {1, false, 2}, {2, false, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        // The profile keeps no password of the service's own to start with.
+        bus_.proxy(kNm, home_profile_)
+            ->callMethod("ClearSecrets")
+            .onInterface("org.freedesktop.NetworkManager.Settings.Connection");
+        mirn::testing::NmSettings flagged{
+            {"connection", {{"id", sdbus::Variant(std::string("Home"))}}},
+            {"802-11-wireless-security", {{"psk-flags", sdbus::Variant(c.flags)}}}};
+        bus_.proxy(kNm, home_profile_)
+            ->callMethod("Update")
+            .onInterface("org.freedesktop.NetworkManager.Settings.Connection")
+            .withArguments(flagged);
+        const std::size_t updates = bus_.calls(kNm, home_profile_, "Update").size();
+        const std::size_t clears = bus_.calls(kNm, home_profile_, "ClearSecrets").size();
+
+        auto joined = network::backend(Device::system)
+                          .connect_wifi("Home", SecretString("home-shared-stale"));
+        ASSERT_FALSE(joined);
+        EXPECT_EQ(joined.error().message, "the password for \"Home\" was not accepted");
+        EXPECT_EQ(bus_.calls(kNm, home_profile_, "ClearSecrets").size() - clears,
+                  c.cleared ? 1U : 0U);
+        const auto updated = bus_.calls(kNm, home_profile_, "Update");
+        ASSERT_GT(updated.size(), updates);
+        auto tried = updated[updates][0].get<mirn::testing::NmSettings>();
+        auto& security = tried["802-11-wireless-security"];
+        EXPECT_EQ(security["psk"].get<std::string>(), "home-shared-stale");
+        EXPECT_EQ(security["psk-flags"].get<std::uint32_t>(), c.tried_flags);
+        // What the profile is left with: its own flags.
+        mirn::testing::NmSettings now;
+        bus_.proxy(kNm, home_profile_)
+            ->callMethod("GetSettings")
+            .onInterface("org.freedesktop.NetworkManager.Settings.Connection")
+            .storeResultsTo(now);
+        EXPECT_EQ(now["802-11-wireless-security"]["psk-flags"].get<std::uint32_t>(), c.flags);
+    }
+}
+
+// A page's strength readings, every few seconds for as long as it is open, go over one
+// connection of the page's: each reading opened a connection of its own to the bus.
+TEST_F(NetworkManagerTest, StrengthReadingsGoOverThePagesOneConnection) {
+    mirn::testing::BusCalls to_the_bus(bus_.address(), "org.freedesktop.DBus");
+    ASSERT_TRUE(to_the_bus.started());
+    const auto& nm_backend = network::backend(Device::system);
+    ASSERT_TRUE(nm_backend.list_wifi_networks());
+    network::PageConnection page;
+    // The test's own changes go over one connection made before counting.
+    auto access_point = bus_.proxy(kNm, home_ap_);
+    to_the_bus.reset();
+    for (std::uint8_t strength : {61, 62, 63, 64, 65}) {
+        access_point->callMethod("UpdateProperties")
+            .onInterface(MockSystemBus::kMock)
+            .withArguments(std::string("org.freedesktop.NetworkManager.AccessPoint"),
+                           std::map<std::string, sdbus::Variant>{
+                               {"Strength", sdbus::Variant(strength)}});
+        auto networks = nm_backend.list_wifi_networks_after_strengths({home_ap_}, page);
+        ASSERT_TRUE(networks) << networks.error().message;
+        // Home's strongest access point is the one that changed.
+        EXPECT_EQ(networks->front().ssid, "Home");
+        EXPECT_EQ(networks->front().strength_percent, strength);
+    }
+    // One connection made, for all five readings.
+    EXPECT_EQ(to_the_bus.count("Hello"), 1U);
 }
 
 TEST_F(NetworkManagerTest, TheWifiSwitchIsTheServicesOwn) {
