@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ui/accessibility/heading.hpp"
+#include "ui/accessibility/item_block.hpp"
 #include "ui/accessibility/options.hpp"
 #include "ui/accessibility/row_name.hpp"
 #include "ui/accessibility/selection.hpp"
@@ -53,18 +54,29 @@ bool showing_in(const mirn::toolkit::Rect& bounds, const mirn::toolkit::Rect& vi
     return held && !mirn::toolkit::is_culled(bounds, view);
 }
 
+// Whether `text` says `item` (a button "Forget MX Keys", a question "Forget MX Keys? ...").
+bool says(std::string_view text, std::string_view item) {
+    return !item.empty() && text.find(item) != std::string_view::npos;
+}
+
+// The item a node is made for: the one its widget names (InRow::owner_name), else the one of
+// the item's block it sits in; empty for a node of the page as a whole.
+std::string_view item_of(const mirn::toolkit::Widget& widget, std::string_view block_item) {
+    const auto* row = dynamic_cast<const InRow*>(&widget);
+    if (row != nullptr && !row->owner_name().empty()) return row->owner_name();
+    return block_item;
+}
+
 // Where a node sits, for telling it apart from others of its name: the item it is made for,
 // else its row's name, else the text it follows (a network's name before its "Connect"), else
 // the card it is on. A row or item named as the node itself tells nothing apart: a display's
 // "Scale" sits in the row "Scale" on every display's card, and the card names the display.
 // `out` holds the node last, after the nodes that come before it.
 std::string_view context_of(const mirn::toolkit::Widget& widget, const std::vector<TreeNode>& out,
-                            std::string_view card) {
+                            std::string_view card, std::string_view item) {
     const std::string& label = out.back().node.label;
+    if (!item.empty() && !says(label, item)) return item;
     const auto* row = dynamic_cast<const InRow*>(&widget);
-    if (row != nullptr && !row->owner_name().empty() && row->owner_name() != label) {
-        return row->owner_name();
-    }
     if (row != nullptr && !row->row_name().empty()) {
         return row->row_name() != label ? row->row_name() : card;
     }
@@ -81,8 +93,13 @@ std::string_view context_of(const mirn::toolkit::Widget& widget, const std::vect
 // that hides from accessibility. `view` is what the window and the scroll views around the
 // widget let be seen.
 void collect(const mirn::toolkit::Widget& widget, const mirn::toolkit::Rect& view,
-             std::string_view card, bool shown, std::vector<TreeNode>& out) {
+             std::string_view card, std::string_view block_item, bool shown,
+             std::vector<TreeNode>& out) {
     if (widget.hides_from_accessibility()) return;
+    if (const auto* block = dynamic_cast<const ItemBlockName*>(&widget);
+        block != nullptr && !block->item_name().empty()) {
+        block_item = block->item_name();
+    }
     std::optional<mirn::toolkit::AccessibilityNode> own = widget.accessibility();
     std::string card_title;
     std::vector<TreeNode>* target = &out;
@@ -97,9 +114,10 @@ void collect(const mirn::toolkit::Widget& widget, const mirn::toolkit::Rect& vie
                                heading != nullptr ? heading->heading_level() : 0,
                                showing,
                                {}});
-        out.back().context = std::string(context_of(widget, out, card));
-        const auto* row = dynamic_cast<const InRow*>(&widget);
-        out.back().owned = row != nullptr && !row->owner_name().empty();
+        const std::string_view item = item_of(widget, block_item);
+        out.back().context = std::string(context_of(widget, out, card, item));
+        out.back().item = std::string(item);
+        out.back().owned = !item.empty() && !says(out.back().node.label, item);
         target = &out.back().children;
         if (const auto* offers = dynamic_cast<const OffersOptions*>(&widget)) {
             OfferedOptions offered = offers->offered_options();
@@ -124,7 +142,7 @@ void collect(const mirn::toolkit::Widget& widget, const mirn::toolkit::Rect& vie
     const std::optional<mirn::toolkit::Rect> clip = widget.child_clip_rect();
     const mirn::toolkit::Rect inner = clip ? mirn::toolkit::visible_part(*clip, view) : view;
     widget.children([&](const mirn::toolkit::Widget& child) {
-        collect(child, inner, card, shown, *target);
+        collect(child, inner, card, block_item, shown, *target);
         return mirn::toolkit::Walk::Continue;
     });
 }
@@ -133,7 +151,7 @@ void collect(const mirn::toolkit::Widget& widget, const mirn::toolkit::Rect& vie
 
 std::vector<TreeNode> build_tree(const mirn::toolkit::Widget& root) {
     std::vector<TreeNode> roots;
-    collect(root, root.get_rect(), {}, true, roots);
+    collect(root, root.get_rect(), {}, {}, true, roots);
     // Controls a person tells apart only by where they sit get that place as their description,
     // and so does every control made for one item (an application, a network).
     // A control with a description of its own that another of its name shares (the same
@@ -161,7 +179,10 @@ std::vector<TreeNode> build_tree(const mirn::toolkit::Widget& root) {
                 node.description = tree.context;
                 tree.described_by_context = true;
             } else if (placed && node.description && *node.description != tree.context &&
-                       described[{node.role, node.label, *node.description}] > 1) {
+                       ((tree.owned && !says(*node.description, tree.item)) ||
+                        described[{node.role, node.label, *node.description}] > 1)) {
+                // A control made for one item says it before its own description (an
+                // account's "Edit", described by the account's sync line, names the account).
                 node.description = tree.context + ", " + *node.description;
             }
             self(self, tree.children);

@@ -22,7 +22,10 @@ struct TreeNode {
     // The node's description is its context, the text or heading that tells it apart: that node
     // describes it.
     bool described_by_context = false;
-    // The node's context is the item it is made for (InRow::owner_name): it describes the node
+    // The item the node is made for: the one its widget names (InRow::owner_name), else the one
+    // of the item's block it sits in (ItemBlockName); empty for a node of the page as a whole.
+    std::string item;
+    // The node's name does not say its item, so the item is its context and describes it
     // whether or not another control shares the node's name.
     bool owned = false;
     // What a list of choices shows while closed (OfferedOptions::shown); empty for any other
@@ -34,7 +37,8 @@ struct TreeNode {
 
 // The accessibility tree of the widgets under and including `root`, depth first in child order.
 // A widget that answers a node becomes a node; a widget without one is transparent, and the
-// nodes found below it attach to its nearest ancestor that has one. A title a widget draws
+// nodes found below it attach to its nearest ancestor that has one. Every node inside an item's
+// block is made for that item, and a control that does not name the item is described by it. A title a widget draws
 // itself comes first among the nodes below it, as a heading. A node scrolled out of its view,
 // or outside the window, is not showing. Controls that share a role and name, and controls made
 // for one item, are described by their context, unless they have a description of their own.

@@ -80,6 +80,12 @@ void write_node(json::Writer& out, const TreeNode& tree) {
         out.signed_integer(tree.level);
     }
 
+    // Only nodes inside an item's block carry it, so that every other node keeps its form.
+    if (!tree.item.empty()) {
+        out.key("item");
+        out.string(tree.item);
+    }
+
     out.key("children");
     out.begin_array();
     for (const TreeNode& child : tree.children) write_node(out, child);

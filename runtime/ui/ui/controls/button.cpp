@@ -37,6 +37,11 @@ Button& Button::with_tooltip(std::string tooltip) {
     return *this;
 }
 
+Button& Button::with_description(std::string description) {
+    description_ = std::move(description);
+    return *this;
+}
+
 Button& Button::on_invoke(Handler handler) {
     const std::string resource_id = std::string(kControlResourcePrefix) + id_;
     const std::string payload = json::write(id_);
@@ -178,7 +183,7 @@ std::optional<mirn::toolkit::AccessibilityNode> Button::accessibility() const {
     node.role = mirn::toolkit::Role::Button;
     node.label = accessible_name_.value_or(label_);
     if (!id_.empty()) node.id = id_;
-    node.description = tooltip_;
+    node.description = description_ ? description_ : tooltip_;
     node.bounds = rect_;
     node.focusable = true;
     node.focused = focused_;

@@ -36,6 +36,9 @@ class Button final : public BoundControl<Button, actions::Unit> {
 
     Button& with_accessible_name(std::string name);
     Button& with_tooltip(std::string tooltip);
+    // What assistive technology says after the name, in place of the tooltip, and nothing shown:
+    // the question a way back answers ("Forget MX Keys? ..." for "Keep device").
+    Button& with_description(std::string description);
     // Makes the button a control resource with an "invoke" action bound to it, and `handler`
     // its press handler; a second call replaces both.
     Button& on_invoke(Handler handler);
@@ -90,6 +93,7 @@ class Button final : public BoundControl<Button, actions::Unit> {
     std::string label_;
     std::optional<std::string> accessible_name_;
     std::optional<std::string> tooltip_;
+    std::optional<std::string> description_;
     std::optional<DocumentKey> key_;
     std::optional<actions::Resource> resource_;
     Handler handler_;

@@ -26,11 +26,4 @@ void label_controls(mirn::toolkit::Widget& widget, std::string_view label) {
     });
 }
 
-void own_controls(mirn::toolkit::Widget& widget, std::string_view owner) {
-    if (owner.empty()) return;
-    each_control(widget, [owner](Control& control) {
-        if (control.owner_name().empty()) control.belongs_to(std::string(owner));
-    });
-}
-
 }  // namespace mirn::ui::controls

@@ -11,9 +11,4 @@ namespace mirn::ui::controls {
 // sees beside it. The innermost row labels first: a label already given stays. UI thread only.
 void label_controls(mirn::toolkit::Widget& widget, std::string_view label);
 
-// Hands the item that a block of controls is made for (a provider, a device) to the controls
-// under `widget` that belong to none yet, so that a screen reader tells apart the same controls
-// of two items. UI thread only.
-void own_controls(mirn::toolkit::Widget& widget, std::string_view owner);
-
 }  // namespace mirn::ui::controls

@@ -9,10 +9,10 @@
 #include "panes/agent_models/agent_models_view.hpp"
 #include "ui/controls/button.hpp"
 #include "ui/controls/document_key.hpp"
-#include "ui/controls/row_label.hpp"
 #include "ui/controls/text_input.hpp"
 #include "ui/widget/row.hpp"
 #include "ui/widget/spacer.hpp"
+#include "view_builders/item_blocks.hpp"
 #include "view_builders/view_builders.hpp"
 
 namespace settings::panes::agent_models {
@@ -82,12 +82,13 @@ std::string key_status_text(const std::expected<bool, mirn::model_gateway::Clien
     return *held ? "API key is stored in the Mirn vault." : "No API key stored.";
 }
 
-void provider_block(WidgetList& rows, const ViewInputs& inputs, const apc::ProviderConfig& config,
-                    const ma::Resource& resource, const apc::ProviderProfile& profile) {
+// Every provider's block has the same fields and buttons: the block says whose they are.
+WidgetBox provider_block(const ViewInputs& inputs, const apc::ProviderConfig& config,
+                         const ma::Resource& resource, const apc::ProviderProfile& profile) {
     const std::string& id = profile.id;
     const mirn::ui::controls::ControlDocument controls(inputs.document);
     const ProviderStore store = inputs.store;
-    const std::size_t first_row = rows.size();
+    WidgetList rows;
     rows.push_back(value_row(profile.display_label(), apc::provider_kind_label(profile.kind)));
 
     const ProviderFields fields =
@@ -162,10 +163,7 @@ void provider_block(WidgetList& rows, const ViewInputs& inputs, const apc::Provi
             return one;
         }()));
     }
-    // Every provider's block has the same fields and buttons: each says whose it is.
-    for (std::size_t i = first_row; i < rows.size(); ++i) {
-        mirn::ui::controls::own_controls(*rows[i], profile.display_label());
-    }
+    return item_block(profile.display_label(), card_column(std::move(rows)));
 }
 
 }  // namespace
@@ -201,7 +199,7 @@ mirn::toolkit::WidgetBox hosted_providers_card(const ViewInputs& inputs) {
     rows.push_back(gapped_row(std::move(adds)));
     for (const apc::ProviderProfile& profile : config.providers()) {
         if (profile.kind == apc::ProviderKind::local) continue;
-        provider_block(rows, inputs, config, resource, profile);
+        rows.push_back(provider_block(inputs, config, resource, profile));
     }
     const std::filesystem::path key_dir = inputs.store.key_dir;
     const auto holds_key = [&](std::string_view id) {

@@ -18,6 +18,7 @@
 #include "ui/widget/row.hpp"
 #include "ui/widget/spacer.hpp"
 #include "ui/widget/text.hpp"
+#include "view_builders/item_blocks.hpp"
 #include "view_builders/view_builders.hpp"
 
 namespace settings::panes::printers {
@@ -118,15 +119,6 @@ class PageBuilder {
         return std::make_unique<Button>(id, std::string(label), controls_.key(id));
     }
 
-    // A button of one printer or job: a screen reader says which with the button's name, since
-    // every item's row has the same buttons and the text beside them is the item's state.
-    std::unique_ptr<Button> item_button(const std::string& id, std::string_view label,
-                                        const std::string& item) const {
-        auto made = button(id, label);
-        made->belongs_to(item);
-        return made;
-    }
-
     static std::unique_ptr<Text> label_text(std::string_view text) {
         auto label = std::make_unique<Text>(std::string(text));
         label->with_size(kLabelTextSize);
@@ -140,7 +132,7 @@ class PageBuilder {
     }
 
     // A framed block with dividers between its lines.
-    static std::unique_ptr<Column> item_block() {
+    static std::unique_ptr<Column> framed_block() {
         auto block = std::make_unique<Column>();
         block->with_framed(true).with_dividers(true);
         return block;
@@ -158,36 +150,36 @@ class PageBuilder {
         auto line = headline(queue.name);
         line->push(status_badge(queue_state_label(queue.state), queue_state_tone(queue.state)));
         if (!queue.is_default) {
-            line->push(item_button(printer_control_id("default", key), "Make default", queue.name));
+            line->push(button(printer_control_id("default", key), "Make default"));
         }
         const bool paused = queue.state == mirn::os_actions::printing::queue_paused;
-        line->push(item_button(printer_control_id("enabled", key), paused ? "Resume" : "Pause",
-                               queue.name));
+        line->push(button(printer_control_id("enabled", key), paused ? "Resume" : "Pause"));
         if (state_.remove_pending == queue.name) {
             // The row's buttons end at its right edge, where "Remove…" was: the way back goes
             // last to take that place, so a double click keeps the printer, and the
             // confirmation goes before it.
-            line->push(item_button(confirm_remove_id(key), "Remove printer", queue.name));
-            line->push(item_button(cancel_remove_id(key), "Keep printer", queue.name));
+            line->push(button(confirm_remove_id(key), "Remove printer"));
+            line->push(button(cancel_remove_id(key), "Keep printer"));
         } else {
-            line->push(item_button(printer_control_id("remove", key), "Remove…", queue.name));
+            line->push(button(printer_control_id("remove", key), "Remove…"));
         }
-        auto block = item_block();
+        auto block = framed_block();
         block->push(std::move(line));
         failure_under(*block, queue_controls(key));
         block->push(detail_text(queue_detail_line(queue)));
         block->push(detail_text(queue_supplies_line(queue)));
-        return block;
+        // Every printer's row has the same buttons, beside the printer's state: each says whose.
+        return item_block(queue.name, std::move(block));
     }
 
     WidgetBox discovered_row(const DriverlessPrinter& printer, const std::string& key) const {
         auto line = headline(printer.name);
-        line->push(item_button(add_printer_id(key), "Add", printer.name));
-        auto block = item_block();
+        line->push(button(add_printer_id(key), "Add"));
+        auto block = framed_block();
         block->push(std::move(line));
         failure_under(*block, {add_printer_id(key)});
         block->push(detail_text(printer.model ? *printer.model : "Driverless IPP"));
-        return block;
+        return item_block(printer.name, std::move(block));
     }
 
     WidgetBox job_row(const PrintJob& job, const std::string& key) const {
@@ -195,24 +187,24 @@ class PageBuilder {
         auto line = headline(title);
         for (const JobButton which : job_buttons(job.state)) {
             if (which == JobButton::retry) {
-                line->push(item_button(job_control_id("retry", key), "Retry", title));
+                line->push(button(job_control_id("retry", key), "Retry"));
             } else {
-                line->push(item_button(job_control_id("cancel", key), "Cancel", title));
+                line->push(button(job_control_id("cancel", key), "Cancel"));
             }
         }
-        auto block = item_block();
+        auto block = framed_block();
         block->push(std::move(line));
         failure_under(*block, job_controls(key));
         block->push(detail_text(job_detail_line(job)));
         block->push(detail_text(job_progress_line(job)));
-        return block;
+        return item_block(title, std::move(block));
     }
 
     static WidgetBox scanner_row(const Scanner& scanner) {
-        auto block = item_block();
+        auto block = framed_block();
         block->push(label_text(scanner.name));
         block->push(detail_text(scanner.device));
-        return block;
+        return item_block(scanner.name, std::move(block));
     }
 
     // Only a list that was read is shown, and only such a list can be empty; why a reading failed

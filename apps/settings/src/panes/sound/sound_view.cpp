@@ -19,6 +19,7 @@
 #include "ui/widget/row.hpp"
 #include "ui/widget/spacer.hpp"
 #include "ui/widget/text.hpp"
+#include "view_builders/item_blocks.hpp"
 #include "view_builders/view_builders.hpp"
 
 namespace settings::panes::sound {
@@ -258,8 +259,9 @@ std::optional<WidgetBox> capabilities_card(const SoundState& state,
         if (profiles.size() > kSoundProfileLimit) profiles.resize(kSoundProfileLimit);
         bind_required(*dropdown, audio_device_profile_binding(device.id, profiles),
                       "visible audio profiles form a bounded resource action");
-        rows.push_back(
-            described_control_row(device.name, "PipeWire device profile", std::move(dropdown)));
+        rows.push_back(item_block(device.name, described_control_row(device.name,
+                                                                     "PipeWire device profile",
+                                                                     std::move(dropdown))));
     }
     for (const auto& sink : state.graph.sinks) {
         if (sink.codec) rows.push_back(value_row(fmt::format("{} codec", sink.display_name), *sink.codec));
@@ -281,9 +283,9 @@ WidgetBox stream_section(const SoundState& state, std::string_view title,
     WidgetList columns;
     for (const AudioStream& stream : streams) {
         const std::string label = stream.label();
-        // What a screen reader says with the stream's volume and mute: the application, and
-        // what it plays or records (one application may do both).
-        const std::string owner = stream.description && !stream.description->empty()
+        // The stream's block, which every control in it says: the application, and what it
+        // plays or records (one application may do both).
+        const std::string item = stream.description && !stream.description->empty()
                                       ? stream.name + ", " + *stream.description
                                       : stream.name;
         WidgetList rows;
@@ -298,7 +300,6 @@ WidgetBox stream_section(const SoundState& state, std::string_view title,
         const std::string volume_key = sound_key::stream_volume(stream.id);
         auto volume = level_slider("settings.audio.volume", volume_key, doc);
         volume->with_id(volume_key + ".sl");
-        volume->belongs_to(owner);
         bind_when_read(*volume, state.stream_volumes_known.contains(stream.id),
                        audio_stream_volume_binding(stream.id, stream.playback, label),
                        "stream volume is part of its resource contract");
@@ -306,11 +307,10 @@ WidgetBox stream_section(const SoundState& state, std::string_view title,
         const std::string muted_key = sound_key::stream_muted(stream.id);
         auto mute = std::make_unique<controls::Toggle>("settings.audio.mute", doc.key(muted_key));
         mute->with_id(muted_key + ".tg");
-        mute->belongs_to(owner);
         bind_required(*mute, audio_stream_mute_binding(stream.id, stream.playback, label),
                       "stream mute is part of its resource contract");
         rows.push_back(labeled_row("Mute", std::move(mute)));
-        columns.push_back(card_column(std::move(rows)));
+        columns.push_back(item_block(item, card_column(std::move(rows))));
     }
     return card(title, card_column(std::move(columns)));
 }

@@ -13,6 +13,7 @@
 #include "json/json.hpp"
 #include "toolkit/child_walk.hpp"
 #include "ui/accessibility/heading.hpp"
+#include "ui/accessibility/item_block.hpp"
 #include "ui/accessibility/options.hpp"
 #include "ui/accessibility/row_name.hpp"
 #include "ui/accessibility/selection.hpp"
@@ -397,6 +398,89 @@ TEST(AccessibilityTree, TheSameControlsOfTwoItemsAreToldApartByTheItem) {
     EXPECT_EQ(told, (std::vector<std::optional<std::string>>{"DP-1", "HDMI-1",
                                                              "Work, https://api.example.com/v1",
                                                              "Home, https://api.example.com/v1"}));
+}
+
+// The block a page builds for one item of a list (a device, an account), as ItemBlock is.
+class BlockWidget final : public NodeWidget, public ItemBlockName {
+  public:
+    explicit BlockWidget(std::string item) : NodeWidget(std::nullopt), item_(std::move(item)) {}
+    std::string_view item_name() const override { return item_; }
+
+  private:
+    std::string item_;
+};
+
+TEST(AccessibilityTree, EveryControlInsideAnItemsBlockSaysTheItem) {
+    auto root = placed(Role::Window, "app", {0, 0, 400, 300});
+    root->add(placed(Role::Button, "Find devices", {0, 0, 80, 30}, true));
+    const auto described = [](Role role, std::string label, std::string description) {
+        AccessibilityNode made = node(role, std::move(label));
+        made.focusable = true;
+        made.description = std::move(description);
+        return std::make_unique<PlacedWidget>(made, mirn::toolkit::Rect{0, 0, 80, 30});
+    };
+    auto device = std::make_unique<BlockWidget>("MX Keys");
+    device->add(with_node(Role::Text, "MX Keys"))
+        .add(placed(Role::Button, "Pair", {0, 0, 80, 30}, true))
+        .add(placed(Role::Button, "Forget MX Keys", {0, 0, 80, 30}, true))
+        .add(described(Role::Button, "Keep device", "Forget MX Keys? This removes its bond and keys."))
+        .add(described(Role::Button, "Edit", "No application has reported a sync for this account."));
+    // A row inside the block, with a control that names another item of its own.
+    auto row = plain();
+    auto other = placed(Role::Slider, "Volume", {0, 0, 80, 30}, true);
+    other->owner = "Music Player";
+    row->add(std::move(other));
+    // A block inside a block: what lies below it serves the inner item.
+    auto job = std::make_unique<BlockWidget>("Report.pdf");
+    job->add(placed(Role::Button, "Cancel", {0, 0, 80, 30}, true));
+    device->add(std::move(row)).add(std::move(job));
+    root->add(std::move(device));
+    root->add(placed(Role::Button, "Refresh", {0, 0, 80, 30}, true));
+
+    const std::vector<TreeNode> tree = build_tree(*root);
+    struct Told {
+        std::string label;
+        std::string item;
+        std::optional<std::string> description;
+    };
+    std::vector<Told> told;
+    const auto collect_told = [&](auto& self, const std::vector<TreeNode>& nodes) -> void {
+        for (const TreeNode& n : nodes) {
+            told.push_back({n.node.label, n.item, n.node.description});
+            self(self, n.children);
+        }
+    };
+    collect_told(collect_told, tree[0].children);
+    const std::vector<Told> expected = {
+        {"Find devices", "", std::nullopt},
+        {"MX Keys", "MX Keys", std::nullopt},
+        {"Pair", "MX Keys", "MX Keys"},
+        // A control that names its item already, or whose description does, is said as it is.
+        {"Forget MX Keys", "MX Keys", std::nullopt},
+        {"Keep device", "MX Keys", "Forget MX Keys? This removes its bond and keys."},
+        // A description of its own that does not say the item comes after the item.
+        {"Edit", "MX Keys", "MX Keys, No application has reported a sync for this account."},
+        {"Volume", "Music Player", "Music Player"},
+        {"Cancel", "Report.pdf", "Report.pdf"},
+        {"Refresh", "", std::nullopt},
+    };
+    ASSERT_EQ(told.size(), expected.size());
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        EXPECT_EQ(told[i].label, expected[i].label) << i;
+        EXPECT_EQ(told[i].item, expected[i].item) << expected[i].label;
+        EXPECT_EQ(told[i].description, expected[i].description) << expected[i].label;
+    }
+
+    // The JSON form says the item of every node inside a block, and nothing for the others.
+    const std::string json = tree_json(tree);
+    EXPECT_NE(json.find(R"("label":"Pair")"), std::string::npos) << json;
+    EXPECT_NE(json.find(R"("actions":[],"item":"MX Keys","children":[])"), std::string::npos)
+        << json;
+    EXPECT_NE(json.find(R"("actions":[],"item":"Report.pdf","children":[])"), std::string::npos)
+        << json;
+    const std::size_t refresh = json.find(R"("label":"Refresh")");
+    ASSERT_NE(refresh, std::string::npos);
+    EXPECT_EQ(json.find(R"("item")", refresh), std::string::npos) << json;
 }
 
 TEST(AccessibilityTreeJson, EmptyTreeIsAnEmptyArray) { EXPECT_EQ(tree_json({}), "[]"); }

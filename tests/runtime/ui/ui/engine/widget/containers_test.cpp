@@ -9,6 +9,7 @@
 #include "ui/widget/card.hpp"
 #include "ui/widget/column.hpp"
 #include "ui/widget/container.hpp"
+#include "ui/widget/item_block.hpp"
 #include "ui/widget/row.hpp"
 #include "ui/widget/scrollable.hpp"
 #include "ui/widget/spacer.hpp"
@@ -189,6 +190,51 @@ TEST(Scrollable, AKeptOffsetWaitsForContentTallEnoughForIt) {
     g.scroll->with_child(blocks(10));
     g.relayout();
     EXPECT_DOUBLE_EQ(g.scroll->offset().y, 0.0);
+}
+
+// An item's block takes no room and moves nothing: the page lays out as it would without it,
+// and the block stands where its child does.
+TEST(Containers, AnItemBlockLaysOutAsItsChildWould) {
+    const auto page = [](bool blocked, mirn::toolkit::Widget** inner, mirn::toolkit::Widget** last) {
+        auto column = std::make_unique<Column>();
+        column->with_spacing(12.0);
+        for (double height : {40.0, 30.0, 20.0}) {
+            layout::Style style;
+            style.height = layout::Dimension::points(height);
+            auto box = std::make_unique<Container>(style);
+            *last = box.get();
+            if (height == 30.0) {
+                *inner = box.get();
+                if (blocked) {
+                    column->push(std::make_unique<ItemBlock>("MX Keys", std::move(box)));
+                    continue;
+                }
+            }
+            column->push(std::move(box));
+        }
+        return column;
+    };
+    mirn::toolkit::Widget* plain_inner = nullptr;
+    mirn::toolkit::Widget* plain_last = nullptr;
+    loop::Driver plain(page(false, &plain_inner, &plain_last), theme::Theme::dark());
+    plain.layout({200, 300}, 1.0);
+    mirn::toolkit::Widget* inner = nullptr;
+    mirn::toolkit::Widget* last = nullptr;
+    auto built = page(true, &inner, &last);
+    const ItemBlock* block = nullptr;
+    built->children([&](const mirn::toolkit::Widget& child) {
+        if (const auto* found = dynamic_cast<const ItemBlock*>(&child)) block = found;
+        return mirn::toolkit::Walk::Continue;
+    });
+    ASSERT_NE(block, nullptr);
+    loop::Driver blocked(std::move(built), theme::Theme::dark());
+    blocked.layout({200, 300}, 1.0);
+    EXPECT_EQ(inner->get_rect(), plain_inner->get_rect());
+    EXPECT_EQ(last->get_rect(), plain_last->get_rect());
+    EXPECT_EQ(block->get_rect(), inner->get_rect());
+    EXPECT_EQ(block->item_name(), "MX Keys");
+    // It is no node of its own: assistive technology meets its child's nodes in its place.
+    EXPECT_FALSE(block->accessibility().has_value());
 }
 
 TEST(Containers, ScrollableIdentityAndAccessibility) {
