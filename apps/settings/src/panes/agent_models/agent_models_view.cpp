@@ -15,6 +15,7 @@
 #include "ui/widget/row.hpp"
 #include "ui/widget/spacer.hpp"
 #include "ui/widget/text.hpp"
+#include "view_builders/item_blocks.hpp"
 #include "view_builders/view_builders.hpp"
 
 namespace settings::panes::agent_models {
@@ -254,8 +255,11 @@ WidgetBox model_card(const ViewInputs& inputs, const InstalledLocalModel& model,
             if (action == ModelAction::remove && state.pending_remove == package.id) {
                 // The way back takes the place of the press that asked, so a double click keeps
                 // the model; only the confirmation, beside it, removes.
-                buttons.push_back(
-                    key_button(controls, keep_model_id(stem), "Keep model", keep_key(stem)));
+                auto keep = std::make_unique<Button>(keep_model_id(stem), "Keep model",
+                                                     controls.key(std::string(keep_key(stem))));
+                // The question is what the way back answers: a screen reader says it there.
+                keep->with_description(removal_question(model));
+                buttons.push_back(std::move(keep));
                 label = "Confirm remove";
             }
             buttons.push_back(
@@ -271,8 +275,9 @@ WidgetBox model_card(const ViewInputs& inputs, const InstalledLocalModel& model,
     if (state.pending_remove == package.id) {
         rows.push_back(answer_text(removal_question(model), inputs.new_question));
     }
-    return card_with_action(package.name, header_text(phase_label(model.phase)),
-                            card_column(std::move(rows)));
+    // Every model's card has the same buttons: each says whose.
+    return item_card_with_action(package.name, header_text(phase_label(model.phase)),
+                                 card_column(std::move(rows)));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "ui/widget/row.hpp"
 #include "ui/widget/spacer.hpp"
 #include "ui/widget/text.hpp"
+#include "view_builders/item_blocks.hpp"
 #include "view_builders/view_builders.hpp"
 
 namespace settings::panes::bluetooth {
@@ -144,8 +145,11 @@ WidgetBox device_block(const BluetoothState& state, const BluetoothDevice& devic
             // The way back takes the place of the press that asked, so a double click keeps the
             // device; only the confirming press, beside it, carries the operation.
             if (confirming) {
-                actions.push_back(button(device_control_id(path, kKeepEntry), "Keep device",
-                                         controls, device_control_path(path, kKeepEntry)));
+                auto keep = button(device_control_id(path, kKeepEntry), "Keep device", controls,
+                                   device_control_path(path, kKeepEntry));
+                // The question is what the way back answers: a screen reader says it there.
+                keep->with_description(msg::forget_asked(device.name));
+                actions.push_back(std::move(keep));
             }
             actions.push_back(button(device_control_id(path, kForgetEntry),
                                      confirming ? "Confirm forget" : "Forget\u2026", controls,
@@ -162,7 +166,8 @@ WidgetBox device_block(const BluetoothState& state, const BluetoothDevice& devic
     block->with_framed(true).with_dividers(true);
     block->with_padding(mirn::ui::layout::Edges::symmetric(kBlockPaddingX, kBlockPaddingY));
     block->push(card_column(std::move(parts)));
-    return block;
+    // Every device's block has the same buttons: each says whose.
+    return item_block(device.name, std::move(block));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "ui/controls/text_input.hpp"
 #include "ui/controls/toggle.hpp"
 #include "ui/widget/row.hpp"
+#include "view_builders/item_blocks.hpp"
 #include "view_builders/view_builders.hpp"
 
 namespace settings::panes::devices_sync {
@@ -352,8 +353,9 @@ class Page {
             } else {
                 control = path_button(device_revoke_path(row.device_public_key), "Decommission");
             }
-            rows.push_back(described_row(row.label, "Identity fingerprint \u00b7 " + row.fingerprint,
-                                         std::move(control)));
+            WidgetList device;
+            device.push_back(described_row(
+                row.label, "Identity fingerprint \u00b7 " + row.fingerprint, std::move(control)));
             if (pending) {
                 const std::string reason = device_reason_path(row.device_public_key);
                 auto list = std::make_unique<Dropdown>(
@@ -361,17 +363,19 @@ class Page {
                     doc_.key(reason));
                 list->with_id(reason);
                 list->with_placeholder("Retired");
-                rows.push_back(described_control_row(
+                device.push_back(described_control_row(
                     "Why is access ending?",
                     "This reason is signed into your device history and cannot be changed later.",
                     std::move(list)));
-                rows.push_back(described_row(
+                device.push_back(described_row(
                     "Access ends permanently",
                     "The device stops receiving and authoring new workspace changes. Data already "
                     "on it is not remotely erased; change account passwords too if it is lost or "
                     "stolen.",
                     path_button(device_cancel_path(row.device_public_key), "Cancel")));
             }
+            // A device's revocation asks more of it: every control of it says which device.
+            rows.push_back(item_block(row.label, card_column(std::move(device))));
         }
         if (state_.fleet_error) {
             rows.push_back(hint_text("Device list unavailable: " + *state_.fleet_error));
@@ -419,9 +423,10 @@ class Page {
         const std::size_t shown = std::min(state_.workspaces.size(), kMaxWorkspaceItems);
         for (std::size_t i = 0; i < shown; ++i) {
             const WorkspaceEntry& workspace = state_.workspaces[i];
-            rows.push_back(described_row(workspace.name,
-                                         "Keep this workspace available from this device",
-                                         workspace_toggle(workspace)));
+            rows.push_back(item_block(
+                workspace.name, described_row(workspace.name,
+                                              "Keep this workspace available from this device",
+                                              workspace_toggle(workspace))));
         }
         if (shown < state_.workspaces.size()) {
             rows.push_back(hint_text(more_rows_text(state_.workspaces.size() - shown, "workspace")));
@@ -480,7 +485,8 @@ class Page {
                 "any files whose only full copy is here.",
                 path_button(home_peer_control(kHomePeerCancelPress, id), "Cancel")));
         }
-        return card_with_action(
+        // Every home server's card has the same fields and buttons: each says whose.
+        return item_card_with_action(
             peer.label,
             path_button(home_peer_control(kHomePeerRemovePress, id),
                         removing ? "Revoke & remove" : "Remove server"),

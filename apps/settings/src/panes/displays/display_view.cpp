@@ -17,6 +17,7 @@
 #include "ui/controls/dropdown.hpp"
 #include "ui/controls/slider.hpp"
 #include "ui/controls/toggle.hpp"
+#include "view_builders/item_blocks.hpp"
 #include "view_builders/view_builders.hpp"
 
 namespace settings::panes::displays {
@@ -251,7 +252,8 @@ WidgetBox output_card(const DisplayViewState& state, const controls::ControlDocu
                    std::move(profiles), shown,
                    "colour profile action is part of the resource contract");
     }
-    return card(output.name, card_column(std::move(rows)));
+    // Every display's card has the same switches and lists: each says whose.
+    return item_card(output.name, card_column(std::move(rows)));
 }
 
 WidgetBox apply_button(std::string_view label) {

@@ -19,6 +19,7 @@
 #include "ui/widget/row.hpp"
 #include "ui/widget/spacer.hpp"
 #include "ui/widget/text.hpp"
+#include "view_builders/item_blocks.hpp"
 #include "view_builders/view_builders.hpp"
 
 namespace settings::panes::external_accounts {
@@ -235,15 +236,28 @@ WidgetBox reauth_form(const AccountsState& state, const ControlDocument& control
 }
 
 WidgetBox removal_card(const AccountListEntry& entry, const ControlDocument& controls) {
+    constexpr std::string_view kQuestion = "Remove account?";
+    const std::string hint = fmt::format(fmt::runtime(kRemovalHint), entry.title);
     WidgetList rows;
-    rows.push_back(hint_text(fmt::format(fmt::runtime(kRemovalHint), entry.title)));
+    rows.push_back(hint_text(hint));
     std::vector<WidgetBox> buttons;
     buttons.push_back(Spacer::flexible());
     buttons.push_back(
         plain_button(controls, std::string(control::kRemoveConfirm), "Remove from this device"));
-    buttons.push_back(plain_button(controls, std::string(control::kRemoveCancel), "Cancel"));
+    auto cancel = plain_button(controls, std::string(control::kRemoveCancel), "Cancel");
+    // The question is what the way back answers: a screen reader says it there.
+    cancel->with_description(fmt::format("{} {}", kQuestion, hint));
+    buttons.push_back(std::move(cancel));
     rows.push_back(row_of(std::move(buttons)));
-    return card("Remove account?", card_column(std::move(rows)));
+    return item_block(entry.title, card(kQuestion, card_column(std::move(rows))));
+}
+
+// A form about one account (its edit, its new password): every control in it says the account.
+WidgetBox about_account(const AccountsState& state, const std::optional<std::string>& id,
+                        WidgetBox form) {
+    if (!id) return form;
+    const std::optional<AccountListEntry> entry = find_entry(state.lists, *id);
+    return item_block(entry ? entry->title : *id, std::move(form));
 }
 
 WidgetBox account_row(const AccountsState& state, const AccountListEntry& entry,
@@ -278,7 +292,8 @@ WidgetBox account_row(const AccountsState& state, const AccountListEntry& entry,
     buttons.push_back(plain_button(controls, control_for(control::kRemove, id), "Remove"));
     buttons.push_back(Spacer::flexible());
     parts.push_back(row_of(std::move(buttons)));
-    return column_with_spacing(std::move(parts), kBlockSpacing);
+    // Every account's row has the same buttons, over the same sync line: each says whose.
+    return item_block(entry.title, column_with_spacing(std::move(parts), kBlockSpacing));
 }
 
 std::string lower_ascii(std::string_view text) {
@@ -356,8 +371,13 @@ mirn::toolkit::WidgetBox accounts_page(const AccountsState& state, mirn::collab:
     if (state.removal_message) {
         page.push_back(card("Could not remove the account", hint_text(*state.removal_message)));
     }
-    if (state.form_kind) page.push_back(account_form(state, controls, password));
-    if (state.reauth_id) page.push_back(reauth_form(state, controls, reauth_password));
+    if (state.form_kind) {
+        page.push_back(about_account(state, state.edit_id, account_form(state, controls, password)));
+    }
+    if (state.reauth_id) {
+        page.push_back(
+            about_account(state, state.reauth_id, reauth_form(state, controls, reauth_password)));
+    }
     if (state.pending_removal) {
         if (auto entry = find_entry(state.lists, state.pending_removal->id)) {
             page.push_back(removal_card(*entry, controls));

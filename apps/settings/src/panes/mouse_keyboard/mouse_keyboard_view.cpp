@@ -20,6 +20,7 @@
 #include "ui/controls/toggle.hpp"
 #include "ui/widget/row.hpp"
 #include "ui/widget/text.hpp"
+#include "view_builders/item_blocks.hpp"
 
 namespace settings::panes::mouse_keyboard {
 namespace {
@@ -185,7 +186,8 @@ WidgetBox source_row(const MouseKeyboardState& state, const Bindings& bindings, 
     row->with_spacing(kSourceButtonSpacing);
     // A layout's name can be long ("Arabic (Morocco) — Berber (Morocco, Tifinagh extended
     // phonetic)"): it takes the room the buttons leave and wraps there rather than being cut.
-    auto label = std::make_unique<Text>(source_label(state.catalogue, code));
+    const std::string name = source_label(state.catalogue, code);
+    auto label = std::make_unique<Text>(name);
     label->with_size(kSourceLabelSize).wrapping();
     label->style().grow = 1.0;
     row->push(std::move(label));
@@ -201,7 +203,8 @@ WidgetBox source_row(const MouseKeyboardState& state, const Bindings& bindings, 
                             kMoveDownAction, index + 1 < count));
     row->push(source_button(bindings, code, index, "remove", "Remove", "Remove input source",
                             kRemoveAction, count > 1));
-    return row;
+    // Every source's row has the same buttons, beside "Active" on one: each says whose.
+    return item_block(name, std::move(row));
 }
 
 WidgetBox sources_card(const MouseKeyboardState& state, const Bindings& bindings) {

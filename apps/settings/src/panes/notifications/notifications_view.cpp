@@ -12,6 +12,7 @@
 #include "ui/controls/toggle.hpp"
 #include "ui/theme/theme.hpp"
 #include "panes/kit/save_notice.hpp"
+#include "view_builders/item_blocks.hpp"
 #include "view_builders/view_builders.hpp"
 
 namespace settings::panes::notifications {
@@ -127,7 +128,8 @@ WidgetBox app_card(const NotificationsPageInput& input, const ControlDocument& d
     rows.push_back(labeled_control_row("Mute temporarily", std::move(mute)));
     rows.push_back(hint_text(contents_hint(effective_aspect(input.prefs, rule, "banners"),
                                            effective_aspect(input.prefs, rule, "previews"))));
-    return card(app.name, card_column(std::move(rows)));
+    // Every application's card has the same switches: each says whose.
+    return item_card(app.name, card_column(std::move(rows)));
 }
 
 // One card per application, built as it comes into view.

@@ -17,6 +17,7 @@
 #include "ui/widget/row.hpp"
 #include "ui/widget/spacer.hpp"
 #include "ui/widget/text.hpp"
+#include "view_builders/item_blocks.hpp"
 #include "view_builders/view_builders.hpp"
 
 namespace settings::panes::users {
@@ -138,7 +139,9 @@ WidgetBox user_row(const UsersState& state, const LocalUser& user,
         buttons.push_back(Spacer::flexible());
         parts.push_back(row_of(std::move(buttons)));
     }
-    return column_with_spacing(std::move(parts), kBlockSpacing);
+    // Every account's row has the same buttons: each says whose.
+    return item_block(user.full_name.empty() ? user.username : user.full_name,
+                      column_with_spacing(std::move(parts), kBlockSpacing));
 }
 
 std::string key_prefix(const IdentityEntry& identity) {
@@ -154,8 +157,8 @@ std::string key_prefix(const IdentityEntry& identity) {
 WidgetBox identity_row(const UsersState& state, const IdentityEntry& identity,
                        const ControlDocument& controls) {
     WidgetList parts;
-    parts.push_back(heading(identity.label.empty() ? identity.id : identity.label,
-                            identity.active ? "Active" : "Available",
+    const std::string& name = identity.label.empty() ? identity.id : identity.label;
+    parts.push_back(heading(name, identity.active ? "Active" : "Available",
                             identity.active ? kToneStrong : kToneQuiet));
     parts.push_back(text_of(fmt::format("{} \u00b7 key {}\u2026 \u00b7 {}-of-{} \u00b7 {}",
                                         identity.id, key_prefix(identity), identity.threshold,
@@ -183,7 +186,7 @@ WidgetBox identity_row(const UsersState& state, const IdentityEntry& identity,
         buttons.push_back(Spacer::flexible());
         parts.push_back(row_of(std::move(buttons)));
     }
-    return column_with_spacing(std::move(parts), kBlockSpacing);
+    return item_block(name, column_with_spacing(std::move(parts), kBlockSpacing));
 }
 
 WidgetBox text_field(const ControlDocument& controls, std::string_view key,
