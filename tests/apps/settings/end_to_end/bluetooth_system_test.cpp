@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <map>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "shared/bus_calls.hpp"
 #include "shared/mock_bluez.hpp"
 #include "support/host_calls.hpp"
+#include "support/item_controls.hpp"
 #include "support/running_app.hpp"
 
 namespace settings {
@@ -100,6 +102,11 @@ TEST_F(BluetoothOnTheSystem, ThePageListsBlueZsDevicesAndNothingInvented) {
               (std::vector<std::string>{kItem + kBuds, kItem + kKeyboard, kItem + kSpeaker}));
     EXPECT_EQ(activate("settings.bluetooth.details." + kBuds)["state"], "completed");
     EXPECT_TRUE(shows("10:20:30:40:50:01"));
+    // Each device's controls, the open details' too, say which device they act on.
+    const json page = testing::accessibility(app_);
+    EXPECT_EQ(testing::unsaid_items(page), std::vector<std::string>{});
+    EXPECT_EQ(testing::items_with_controls(page),
+              (std::set<std::string>{"Studio Buds", "Desk Keyboard", "Garden Speaker"}));
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-bluetooth-bluez"));
 }
 

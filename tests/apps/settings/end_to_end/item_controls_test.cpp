@@ -18,6 +18,7 @@
 #include "../support/fake_model_manager.hpp"
 #include "support/device_document.hpp"
 #include "support/host_calls.hpp"
+#include "support/item_controls.hpp"
 #include "support/running_app.hpp"
 
 namespace settings {
@@ -25,20 +26,8 @@ namespace {
 
 using nlohmann::json;
 using testing::each_node;
-
-bool says(const json& node, const std::string& item) {
-    const std::string label = node.value("label", std::string());
-    const std::string description =
-        node["description"].is_string() ? node["description"].get<std::string>() : "";
-    return label.find(item) != std::string::npos || description.find(item) != std::string::npos;
-}
-
-std::string heard(const json& node) {
-    const std::string description =
-        node["description"].is_string() ? node["description"].get<std::string>() : "";
-    return node["role"].get<std::string>() + " \"" + node["label"].get<std::string>() +
-           "\" described by \"" + description + "\"";
-}
+using testing::heard_as;
+using testing::node_says;
 
 std::string id_of(const json& node) {
     return node["id"].is_string() ? node["id"].get<std::string>() : std::string();
@@ -217,15 +206,13 @@ TEST_F(ItemControls, EveryControlInsideAnItemsBlockSaysTheItemOnEveryPage) {
             problems.push_back(page.section + ": the page never showed");
             continue;
         }
+        // Whatever block a control sits in, it says that block's item.
+        for (const std::string& unsaid : testing::unsaid_items(*tree)) {
+            problems.push_back(page.section + ": " + unsaid + " does not say it");
+        }
         std::map<std::string, int> sounds;
         each_node(*tree, [&](const json& node) {
-            if (node["states"]["focusable"] != true) return;
-            ++sounds[heard(node)];
-            // Whatever block a control sits in, it says that block's item.
-            if (node.contains("item") && !says(node, node["item"].get<std::string>())) {
-                problems.push_back(page.section + ": " + heard(node) + " in the block of \"" +
-                                   node["item"].get<std::string>() + "\" does not say it");
-            }
+            if (node["states"]["focusable"] == true) ++sounds[heard_as(node)];
         });
         for (const auto& [said, count] : sounds) {
             if (count > 1) {
@@ -246,11 +233,11 @@ TEST_F(ItemControls, EveryControlInsideAnItemsBlockSaysTheItemOnEveryPage) {
                 }
                 ++found;
                 if (node.value("item", std::string()) != item.item) {
-                    problems.push_back(page.section + ": " + heard(node) + " (" + id_of(node) +
+                    problems.push_back(page.section + ": " + heard_as(node) + " (" + id_of(node) +
                                        ") is not in the block of \"" + item.item + "\"");
                 }
-                if (!says(node, item.item)) {
-                    problems.push_back(page.section + ": " + heard(node) + " (" + id_of(node) +
+                if (!node_says(node, item.item)) {
+                    problems.push_back(page.section + ": " + heard_as(node) + " (" + id_of(node) +
                                        ") does not say \"" + item.item + "\"");
                 }
             });
@@ -263,7 +250,7 @@ TEST_F(ItemControls, EveryControlInsideAnItemsBlockSaysTheItemOnEveryPage) {
                 problems.push_back(page.section + ": no way back " + question.way_back);
             } else if (!way_back["description"].is_string() ||
                        !way_back["description"].get<std::string>().starts_with(question.question)) {
-                problems.push_back(page.section + ": " + heard(way_back) +
+                problems.push_back(page.section + ": " + heard_as(way_back) +
                                    " is not described by its question \"" + question.question +
                                    "\"");
             }

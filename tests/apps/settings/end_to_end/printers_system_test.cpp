@@ -12,6 +12,7 @@
 
 #include "shared/cups_daemon.hpp"
 #include "support/host_calls.hpp"
+#include "support/item_controls.hpp"
 #include "support/running_app.hpp"
 
 namespace settings {
@@ -82,9 +83,15 @@ TEST_F(PrintersOnTheSystem, ThePageListsTheServersQueuesAndJobsAndNothingInvente
           std::string("Mirn Test Scanner"), std::string("test:0")}) {
         EXPECT_TRUE(shows(text)) << text;
     }
-    const std::string tree = testing::accessibility(app_).dump();
+    const json page = testing::accessibility(app_);
+    const std::string tree = page.dump();
     for (const char* invented : {"Office_LaserJet", "Label_Printer", "Quarterly report.pdf"}) {
         EXPECT_EQ(tree.find(invented), std::string::npos) << invented;
+    }
+    // Each queue's and job's buttons say which queue or job they act on.
+    EXPECT_EQ(testing::unsaid_items(page), std::vector<std::string>{});
+    for (const std::string& item : {std::string("Office"), std::string("Photo")}) {
+        EXPECT_TRUE(testing::items_with_controls(page).contains(item)) << item;
     }
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-printers-cups"));
 

@@ -12,6 +12,7 @@
 #include "ui/controls/button.hpp"
 #include "ui/controls/document_key.hpp"
 #include "ui/controls/dropdown.hpp"
+#include "view_builders/item_blocks.hpp"
 #include "view_builders/view_builders.hpp"
 
 namespace settings::panes::default_apps {
@@ -60,7 +61,8 @@ WidgetBox kind_row(const ControlDocument& doc, std::span<const AppCandidate> can
                                            doc.key(control_key(kind) + std::string(kEditSuffix)));
     list->with_id(dropdown_id(kind));
     list->with_current(std::move(shown));
-    return described_control_row(kind.display_label(), kKindDescription, std::move(list));
+    return item_block(kind.display_label(),
+                      described_control_row(kind.display_label(), kKindDescription, std::move(list)));
 }
 
 }  // namespace
