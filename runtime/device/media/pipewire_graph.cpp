@@ -8,7 +8,9 @@
 
 #include "bounded_text/bounded_text.hpp"
 #include "media/pipewire.hpp"
+#include "media/pipewire_object_set.hpp"
 #include "media/pipewire_objects.hpp"
+#include "media/pipewire_watch_batches.hpp"
 
 // PipeWire's description of its graph: one JSON object per object of the server, each with its
 // id, its type, and an "info" block of properties and parameters (nodes, devices), or a list of
@@ -362,14 +364,23 @@ AudioGraph graph_from_objects(std::span<const json* const> objects) {
 }
 
 std::expected<AudioGraph, audio::Error> graph_from_dump(std::string_view json_text) {
-    const json objects = json::parse(json_text, nullptr, false);
-    if (objects.is_discarded() || !objects.is_array()) {
+    // An object that came or went while the tool described the graph is told in an array of
+    // its own after the first, as a watch is told it.
+    BatchSplitter batches;
+    batches.append(json_text);
+    ObjectSet objects;
+    bool described = false;
+    while (auto batch = batches.next()) {
+        if (!merge_objects(objects, *batch)) {
+            return std::unexpected(audio::Error{std::string(kUnknownForm)});
+        }
+        described = true;
+    }
+    // Nothing but arrays, each whole: an array cut short is no description.
+    if (!described || batches.pending() != 0) {
         return std::unexpected(audio::Error{std::string(kUnknownForm)});
     }
-    std::vector<const json*> each;
-    each.reserve(objects.size());
-    for (const json& object : objects) each.push_back(&object);
-    return graph_from_objects(each);
+    return graph_of(objects);
 }
 
 std::expected<AudioGraph, audio::Error> enumerate() {

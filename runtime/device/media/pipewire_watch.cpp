@@ -17,15 +17,13 @@
 #include "bounded_command/child_process.hpp"
 #include "media/pipewire.hpp"
 #include "media/pipewire_metadata.hpp"
-#include "media/pipewire_objects.hpp"
+#include "media/pipewire_object_set.hpp"
 #include "media/pipewire_watch_batches.hpp"
 
 // The graph followed through "pw-dump --monitor": the tool prints the whole graph as one JSON
-// array, then an array of the objects that changed after every change: a node or device whole,
-// a metadata object with only the entries that changed (an entry whose value is null went), and
-// {"id": N, "info": null} for an object that went. The watch keeps the objects by id, merges
-// each array into them and reports the graph they describe when it differs from the last one
-// reported.
+// array, then an array of the objects that changed after every change (pipewire_object_set.hpp).
+// The watch keeps the objects by id, merges each array into them and reports the graph they
+// describe when it differs from the last one reported.
 namespace mirn::media::pipewire {
 namespace {
 
@@ -45,23 +43,11 @@ constexpr int kFailuresSaid = 3;
 constexpr std::size_t kBatchLimit = std::size_t{16} << 20;
 constexpr std::size_t kErrorLimit = 512;
 
-constexpr std::string_view kMetadataInterface = "PipeWire:Interface:Metadata";
 constexpr std::string_view kMetadataTool = "pw-metadata";
 constexpr std::string_view kSessionMetadata = "default";
 
-bool removed(const json& object) {
-    const auto info = object.find("info");
-    return object.find("type") == object.end() && info != object.end() && info->is_null();
-}
-
-bool is_metadata(const json& object) {
-    const auto type = object.find("type");
-    return type != object.end() && type->is_string() &&
-           type->get<std::string>() == kMetadataInterface;
-}
-
 // The id of the session's "default" metadata among the objects; none while there is none.
-std::optional<std::uint32_t> session_metadata(const std::map<std::uint32_t, json>& objects) {
+std::optional<std::uint32_t> session_metadata(const ObjectSet& objects) {
     for (const auto& [id, object] : objects) {
         if (!is_metadata(object)) continue;
         const auto props = object.find("props");
@@ -113,7 +99,7 @@ struct MetadataFollower {
         if (started) tool.emplace(std::move(*started));
     }
     // Applies every whole line read so far to the object; true when one changed it.
-    bool apply(std::map<std::uint32_t, json>& objects) {
+    bool apply(ObjectSet& objects) {
         bool changed = false;
         for (auto end = lines.find('\n'); end != std::string::npos; end = lines.find('\n')) {
             const std::string line = lines.substr(0, end);
@@ -188,7 +174,7 @@ class DumpWatch final : public audio::GraphWatch {
     bool follow(mirn::bounded_command::ChildProcess& child, const std::stop_token& stop,
                 std::string& said) {
         BatchSplitter batches;
-        std::map<std::uint32_t, json> objects;
+        ObjectSet objects;
         MetadataFollower defaults;
         bool described = false;
         bool unreported = false;
@@ -226,7 +212,7 @@ class DumpWatch final : public audio::GraphWatch {
             if (!read_some(fds[0].fd, text, kBatchLimit) ) break;
             batches.append(text);
             while (auto batch = batches.next()) {
-                if (merge(objects, *batch)) {
+                if (merge_objects(objects, *batch)) {
                     described = true;
                     unreported = true;
                 }
@@ -241,33 +227,6 @@ class DumpWatch final : public audio::GraphWatch {
         if (unreported && !stop.stop_requested()) report(graph_of(objects));
         while (!said.empty() && (said.back() == '\n' || said.back() == ' ')) said.pop_back();
         return described;
-    }
-
-    // False for an array that is no description of objects.
-    static bool merge(std::map<std::uint32_t, json>& objects, const std::string& text) {
-        json parsed = json::parse(text, nullptr, false);
-        if (parsed.is_discarded() || !parsed.is_array()) return false;
-        for (json& object : parsed) {
-            const auto id = object.find("id");
-            if (!object.is_object() || id == object.end() || !id->is_number_unsigned()) continue;
-            const auto key = id->get<std::uint32_t>();
-            const auto kept = objects.find(key);
-            if (removed(object)) {
-                objects.erase(key);
-            } else if (kept != objects.end() && is_metadata(object) && is_metadata(kept->second)) {
-                merge_metadata(kept->second, object);
-            } else {
-                objects[key] = std::move(object);
-            }
-        }
-        return true;
-    }
-
-    static audio::GraphReading graph_of(const std::map<std::uint32_t, json>& objects) {
-        std::vector<const json*> each;
-        each.reserve(objects.size());
-        for (const auto& [id, object] : objects) each.push_back(&object);
-        return graph_from_objects(each);
     }
 
     // Reports a reading that differs from the last one reported.

@@ -192,6 +192,34 @@ TEST(PipeWireDump, AnythingButAListOfObjectsIsRefusedAndOddObjectsAreSkipped) {
     EXPECT_FALSE(odd->sinks[0].is_default);
 }
 
+// One run of the tool describes the graph, then, in arrays of their own, the objects that came
+// or went meanwhile (another client that connected for a moment): the graph is the first array
+// with the later ones merged into it, as a watch merges them.
+TEST(PipeWireDump, ObjectsThatCameOrWentDuringTheRunAreMergedIntoTheGraph) {
+    const std::string dump = std::string(kDump) + "\n" + R"([{"id": 60, "info": null}])" + "\n" +
+                             R"([{"id": 55, "type": "PipeWire:Interface:Node", "info": {
+      "props": {"media.class": "Audio/Sink", "node.name": "usb", "node.description": "USB"}}},
+      {"id": 80, "type": "PipeWire:Interface:Metadata", "props": {"metadata.name": "default"},
+       "metadata": [{"subject": 0, "key": "default.audio.sink", "value": {"name": "usb"}}]}])";
+    const auto graph = mirn::media::pipewire::graph_from_dump(dump);
+    ASSERT_TRUE(graph) << graph.error().message;
+    ASSERT_EQ(graph->playback_streams.size(), 2U);
+    EXPECT_EQ(graph->playback_streams[0].id, 63U);  // the player went
+    ASSERT_EQ(graph->sinks.size(), 3U);
+    ASSERT_NE(graph->default_sink(), nullptr);
+    EXPECT_EQ(graph->default_sink()->node_name, "usb");
+    // The routes the first array gave stay: only the default changed in the metadata.
+    EXPECT_EQ(graph->recording_streams.at(0).target_device, 53U);
+
+    // A later array cut short, or anything but arrays after the first, is no description.
+    for (const std::string& cut : {std::string(kDump) + "[{\"id\": 60,",
+                                   std::string(kDump) + "\n[{\"id\": 60, \"info\": null}"}) {
+        const auto refused = mirn::media::pipewire::graph_from_dump(cut);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().message, "PipeWire described its graph in an unknown form");
+    }
+}
+
 // A server describing a thousand objects of each kind, or names of 1 MiB, gives the page each list
 // to its first 256 items and each name it shows to 200 characters; the names the graph is matched
 // by stay whole.

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "media/audio_control.hpp"
 #include "media/audio_graph.hpp"
@@ -174,6 +176,52 @@ TEST_F(OnPipeWire, AnApplicationsStreamIsListedAndRoutedThroughTheSessionManager
         return !now.playback_streams.empty() && now.playback_streams[0].volume &&
                std::abs(*now.playback_streams[0].volume - 0.5F) < 0.01F;
     }));
+}
+
+// Clients come and go on a desktop all the time (a volume applet, a player's probe, another
+// reader of the graph): one that goes while the graph is described is told after it, and a
+// route or a level of an application's stream still reaches the server every time.
+TEST_F(OnPipeWire, AStreamIsRoutedAndItsLevelSetWhileOtherClientsComeAndGo) {
+    ASSERT_TRUE(pipewire_.start_client("pw-cat", {"--playback", tone_file(60)}));
+    std::uint32_t stream = 0;
+    ASSERT_TRUE(becomes([&] {
+        const AudioGraph g = graph();
+        if (g.playback_streams.empty()) return false;
+        stream = g.playback_streams[0].id;
+        return true;
+    }));
+    const AudioGraph before = graph();
+    const AudioNode* headphones = named(before.sinks, PipeWireSession::kHeadphones);
+    const AudioNode* speakers = named(before.sinks, PipeWireSession::kSpeakers);
+    ASSERT_NE(headphones, nullptr);
+    ASSERT_NE(speakers, nullptr);
+
+    // Two readers of the graph, each a client that connects and goes again and again, until
+    // the test ends (however it ends).
+    std::vector<std::jthread> others;
+    for (int i = 0; i < 2; ++i) {
+        others.emplace_back([&](const std::stop_token& stop) {
+            while (!stop.stop_requested()) (void)pipewire_.tool("pw-dump", {});
+        });
+    }
+    const GraphControl control;
+    for (int round = 0; round < 6; ++round) {
+        const AudioNode& target = round % 2 == 0 ? *headphones : *speakers;
+        const auto routed = control.route_stream(stream, target.route_target);
+        ASSERT_TRUE(routed) << "round " << round << ": " << routed.error().message;
+        const float level = round % 2 == 0 ? 0.5F : 0.7F;
+        const auto set = control.set_node_volume(stream, level);
+        ASSERT_TRUE(set) << "round " << round << ": " << set.error().message;
+        EXPECT_EQ(pipewire_.wpctl({"get-volume", std::to_string(stream)}),
+                  round % 2 == 0 ? "Volume: 0.50\n" : "Volume: 0.70\n");
+    }
+    others.clear();
+    // The server holds the last route asked for, as its own tool reads it.
+    EXPECT_TRUE(becomes([&] {
+        const std::string routes = pipewire_.tool("pw-metadata", {std::to_string(stream)});
+        return routes.find("'target.object' value:'" + std::to_string(speakers->route_target) +
+                           "'") != std::string::npos;
+    })) << pipewire_.tool("pw-metadata", {std::to_string(stream)});
 }
 
 TEST_F(OnPipeWire, TheSpeakerTestPlaysItsToneAndIsNoApplication) {
