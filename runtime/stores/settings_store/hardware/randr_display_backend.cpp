@@ -201,7 +201,8 @@ class Worker {
     void recover() {
         const auto saved = read_restore_record(state_->options.restore_file);
         if (!saved || saved->display != state_->options.display_name) return;
-        if (auto restored = put_back(saved->previous); !restored) {
+        std::vector<std::string> left;
+        if (auto restored = put_back(*saved, left); !restored) {
             mirn::log::warn("could not restore the display layout of an unkept change",
                             {{mirn::log::field::kError, restored.error()}});
         }
@@ -226,12 +227,31 @@ class Worker {
         if (moved) state_->bump();
     }
 
-    std::expected<void, std::string> put_back(const DisplayConfig& previous) {
+    // Puts back what the change of `saved` did, leaving the outputs another program changed
+    // since (named in `left`); answers the layout it asked the server for.
+    std::expected<DisplayConfig, std::string> put_back(const RestoreRecord& saved,
+                                                       std::vector<std::string>& left) {
         auto screen = x_->read();
         if (!screen) return std::unexpected(screen.error());
-        auto plan = randr::plan_layout(*screen, previous);
+        DisplayConfig layout = randr::layout_to_restore(saved, randr::config_of(*screen), left);
+        auto plan = randr::plan_layout(*screen, layout);
         if (!plan) return std::unexpected(plan.error());
-        return x_->apply(*plan);
+        if (auto applied = x_->apply(*plan); !applied) return std::unexpected(applied.error());
+        return layout;
+    }
+
+    // Notes in the restore file how the server shows the layout the change made, so that going
+    // back can tell what another program changed after it. Without the note, going back puts
+    // every output back, as before.
+    void note_applied(RestoreRecord saved) {
+        auto shown = x_->read();
+        if (!shown) return;
+        saved.applied = randr::config_of(*shown);
+        if (auto written = randr::write_restore_record(state_->options.restore_file, saved);
+            !written) {
+            mirn::log::warn("could not note the applied display layout",
+                            {{mirn::log::field::kError, written.error()}});
+        }
     }
 
     // Ends record `id` in `final_phase`, unless a newer one replaced it.
@@ -303,7 +323,8 @@ class Worker {
             state_->watch = std::move(*watch);
         }
         if (auto applied = x_->apply(*plan); !applied) {
-            if (x_->alive()) (void)put_back(saved.previous);
+            std::vector<std::string> left;
+            if (x_->alive()) (void)put_back(saved, left);
             forget_restore_record(state_->options.restore_file);
             {
                 std::scoped_lock lock(state_->mutex);
@@ -314,6 +335,7 @@ class Worker {
                    "The X server did not take the layout: " + applied.error());
             return;
         }
+        note_applied(saved);
         reread();
         finish(job.id, phase::kAwaitingKeep, std::nullopt, deadline);
         std::scoped_lock lock(state_->mutex);
@@ -327,8 +349,9 @@ class Worker {
                    std::string("The previous layout could not be put back: it was not saved."));
             return;
         }
-        std::expected<void, std::string> restored =
-            x_ ? put_back(saved->previous) : std::unexpected(unavailable_text());
+        std::vector<std::string> left;
+        std::expected<DisplayConfig, std::string> restored =
+            x_ ? put_back(*saved, left) : std::unexpected(unavailable_text());
         if (x_) reread();
         if (!restored) {
             finish(job.id, phase::kRejected,
@@ -343,7 +366,7 @@ class Worker {
         // Every output comes back whole, or the page names the ones that did not.
         const auto shown = x_->read();
         const auto missing =
-            shown ? randr::outputs_not_as_wanted(saved->previous, randr::config_of(*shown))
+            shown ? randr::outputs_not_as_wanted(*restored, randr::config_of(*shown))
                   : std::vector<std::string>{};
         if (!missing.empty()) {
             std::string names;
@@ -353,7 +376,7 @@ class Worker {
             finish(job.id, phase::kRejected, std::string(kNotWhole) + names + ".");
             return;
         }
-        finish(job.id, phase::kReverted);
+        finish(job.id, phase::kReverted, randr::left_as_changed_text(left));
     }
 
     void handle(ForgetJob&) { forget_restore_record(state_->options.restore_file); }

@@ -21,9 +21,21 @@ struct RestoreRecord {
     // Names the change that wrote the record, so a restore watch acts only for its own change.
     std::string change;
     DisplayConfig previous;
+    // The layout as the server showed it once the change was made; none until then (and in a
+    // record written before this was kept), when going back puts every output back.
+    std::optional<DisplayConfig> applied = std::nullopt;
 
     bool operator==(const RestoreRecord&) const = default;
 };
+
+// What going back puts on the server, given the layout it shows `now`: the previous entry of
+// every output, except one another program changed after the change was made (it no longer
+// shows as the change left it), which stays as it is now and is named in `left`, in name order.
+// Going back undoes the change, not what others did meanwhile.
+DisplayConfig layout_to_restore(const RestoreRecord& record, const DisplayConfig& now,
+                                std::vector<std::string>& left);
+// What the page says of the outputs going back left alone; none when it left none.
+std::optional<std::string> left_as_changed_text(const std::vector<std::string>& left);
 
 // None when there is no record or it cannot be read.
 std::optional<RestoreRecord> read_restore_record(const std::filesystem::path& path);

@@ -21,6 +21,7 @@
 #include "settings_store/hardware/display_transaction.hpp"
 #include "settings_store/hardware/randr_connection.hpp"
 #include "settings_store/hardware/randr_plan.hpp"
+#include "settings_store/hardware/randr_screen.hpp"
 #include "settings_store/hardware/restore_record.hpp"
 
 extern char** environ;
@@ -102,7 +103,9 @@ std::expected<void, std::string> put_back(const RestoreWatchRequest& request) {
     if (!x) return std::unexpected(x.error());
     auto screen = (*x)->read();
     if (!screen) return std::unexpected(screen.error());
-    auto plan = randr::plan_layout(*screen, record->previous);
+    std::vector<std::string> left;
+    auto plan = randr::plan_layout(
+        *screen, randr::layout_to_restore(*record, randr::config_of(*screen), left));
     if (!plan) return std::unexpected(plan.error());
     if (auto applied = (*x)->apply(*plan); !applied) return std::unexpected(applied.error());
     if (still_ours(request)) randr::forget_restore_record(request.restore_file);

@@ -152,6 +152,22 @@ TEST_F(DisplaysOnTheSystem, ThePageListsTheServersDisplaysAndMovesOneOnIt) {
     EXPECT_EQ(done["message"], "There are no staged display changes to apply.");
 }
 
+// The server has sixteen outputs, two of them with a display: automation is offered those two,
+// each placed only beside the other, as the page shows them.
+TEST_F(DisplaysOnTheSystem, AutomationIsOfferedTheConnectedOutputsOnly) {
+    start_x();
+    launch({"MIRN_DEVICE_STATE=", "DISPLAY=" + x_.display()});
+    const json section = testing::resource_with_items(app_, kDisplaysOnX);
+    EXPECT_EQ(testing::ids_of(section["children"]),
+              (std::vector<std::string>{kServerOutput + "DUMMY0", kServerOutput + "DUMMY1"}));
+    const json first = testing::resource_with_items(app_, kDisplaysOnX)["children"][0];
+    EXPECT_EQ(testing::choices_of(first, "position"),
+              (std::vector<std::string>{"Automatic", "Left of DUMMY1", "Right of DUMMY1",
+                                        "Above of DUMMY1", "Below of DUMMY1"}));
+    EXPECT_EQ(testing::choices_of(first, "mirror"),
+              (std::vector<std::string>{"Extend workspace", "Mirror DUMMY1"}));
+}
+
 // An X server may run without a primary display. Settings leaves it so while the person changes
 // nothing, and a change that was not kept takes nothing of itself along when it goes back.
 TEST_F(DisplaysOnTheSystem, AServerWithoutAPrimaryDisplayStaysSo) {
@@ -187,6 +203,30 @@ TEST_F(DisplaysOnTheSystem, AServerWithoutAPrimaryDisplayStaysSo) {
 
     app_.stop();
     EXPECT_EQ(primary(), "");
+}
+
+// Going back undoes the change, not what another program did meanwhile: an output it moved
+// after Apply stays where it put it, and the answer names it; the rest of the layout goes back.
+TEST_F(DisplaysOnTheSystem, ARevertLeavesAnOutputAnotherProgramChangedMeanwhileAndSaysSo) {
+    start_x();
+    launch({"MIRN_DEVICE_STATE=", "DISPLAY=" + x_.display()});
+    ASSERT_TRUE(shows("DUMMY1"));
+    json done = run(kServerOutput + "DUMMY1", "position", R"({"choice":"Left of DUMMY0"})");
+    ASSERT_EQ(done["state"], "completed") << done;
+    ASSERT_EQ(run(kDisplaysOnX, "apply")["state"], "completed");
+    ASSERT_TRUE(testing::becomes([&] { return x_.geometry("DUMMY1") == "1280x720+0+0"; }));
+    ASSERT_EQ(x_.geometry("DUMMY0"), "2048x1536+1280+0");
+
+    ASSERT_TRUE(x_.xrandr({"--output", "DUMMY1", "--pos", "0x1536"}));
+    ASSERT_TRUE(testing::becomes([&] { return x_.geometry("DUMMY1") == "1280x720+0+1536"; }));
+    done = run(kDisplaysOnX, "revert");
+    EXPECT_EQ(done["state"], "completed") << done;
+    EXPECT_EQ(done["output"],
+              "Display changes reverted. Another program changed DUMMY1 meanwhile: it was left as "
+              "it is.");
+    EXPECT_TRUE(testing::becomes([&] { return x_.geometry("DUMMY0") == "2048x1536+0+0"; }))
+        << x_.geometry("DUMMY0");
+    EXPECT_EQ(x_.geometry("DUMMY1"), "1280x720+0+1536");
 }
 
 TEST_F(DisplaysOnTheSystem, RevertNowPutsTheServerBack) {

@@ -28,6 +28,14 @@ std::uint64_t whole_seconds_left(const hw::DisplayTransaction& transaction) {
     return (left + 999) / 1000;
 }
 
+// A revert's words, and what the display service added (the outputs it left as another program
+// set them).
+std::string with_message(std::string_view said, const std::optional<std::string>& message) {
+    std::string text(said);
+    if (message && !message->empty()) text += " " + *message;
+    return text;
+}
+
 }  // namespace
 
 void DisplaysPane::run_transaction() {
@@ -119,15 +127,17 @@ void DisplaysPane::take_turn(TransactionTurn turn) {
         if (current->phase == phase::kReverted && followed) {
             const bool deadline_passed = keep_deadline_ && keep_deadline_->first == current->id &&
                                          hw::unix_ms() >= keep_deadline_->second;
-            transaction_note_ = std::string(deadline_passed ? display_text::kRevertedUnkept
-                                                            : display_text::kReverted);
+            transaction_note_ = with_message(
+                deadline_passed ? display_text::kRevertedUnkept : display_text::kReverted,
+                current->message);
         }
         return;
     }
     if (current->phase == phase::kKept) {
         report_completion(DeviceLocalOutcome::success(display_text::kKept));
     } else if (current->phase == phase::kReverted) {
-        report_completion(DeviceLocalOutcome::success(display_text::kReverted));
+        report_completion(DeviceLocalOutcome::success(
+            with_message(display_text::kReverted, current->message)));
     } else {
         report_completion(DeviceLocalOutcome::failure(
             current->message ? *current->message : std::string(display_text::kRejected)));

@@ -241,17 +241,22 @@ void add_catalogue(ma::Resource& resource,
     for (std::string_view id : kSectionActions)
         built = std::move(built).with_action(section_spec(id));
     if (snapshot.outputs) {
-        const auto& outputs = *snapshot.outputs;
-        const std::size_t count = std::min(outputs.size(), kMaxOutputItems);
+        // One item per connected output, as the page shows them: a connector with nothing
+        // plugged in (a server may list a dozen) is no display to set, nor one to place
+        // another beside.
+        std::vector<const mirn::settings_store::hardware::OutputDescriptor*> outputs;
+        for (const auto& output : *snapshot.outputs) {
+            if (output.connected && outputs.size() < kMaxOutputItems) outputs.push_back(&output);
+        }
         // Other outputs are named as the page names them, so that a choice made here reads
         // the same as the one the page offers.
         std::vector<NamedOutput> named;
-        for (std::size_t i = 0; i < count; ++i) {
-            named.push_back({outputs[i].connector,
-                             settings::display::make_display_output(outputs[i]).name});
+        for (const auto* output : outputs) {
+            named.push_back(
+                {output->connector, settings::display::make_display_output(*output).name});
         }
-        for (std::size_t i = 0; i < count; ++i) {
-            built = std::move(built).with_child(output_item(outputs[i], named));
+        for (const auto* output : outputs) {
+            built = std::move(built).with_child(output_item(*output, named));
         }
     }
     for (const TransactionRow& row : transaction_rows()) {
