@@ -24,12 +24,6 @@ using actions::NetworkOperation;
 constexpr std::string_view kClosing = "the settings window is closing";
 constexpr std::string_view kWiredUnavailable = "wired networking is unavailable on this device";
 
-std::string forget_question(std::string_view name) {
-    return fmt::format("Forget {}? This device deletes its password and settings and no longer "
-                       "joins it by itself.",
-                       name);
-}
-
 // A check's reason as a sentence of its own, beside the form it refuses.
 std::string capitalised(std::string_view reason) {
     std::string text(reason);

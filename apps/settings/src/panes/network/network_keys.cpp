@@ -60,6 +60,12 @@ std::size_t utf8_prefix(std::string_view text, std::size_t count) {
 
 }  // namespace
 
+std::string forget_question(std::string_view name) {
+    return fmt::format("Forget {}? This device deletes its password and settings and no longer "
+                       "joins it by itself.",
+                       name);
+}
+
 bool is_saved_network(const os_net::SavedProfile& profile) {
     return profile.connection_type == kWirelessType && !profile.hotspot;
 }

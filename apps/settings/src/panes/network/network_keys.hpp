@@ -76,6 +76,10 @@ namespace settings::panes::network {
 inline constexpr std::string_view kWirelessType = "802-11-wireless";
 inline constexpr std::string_view kEthernetType = "802-3-ethernet";
 
+// What Forget asks about the saved network `name`, under its row and to whoever reaches its way
+// back.
+std::string forget_question(std::string_view name);
+
 // A Wi-Fi network the device joins, saved: not the profile its own hotspot runs on.
 bool is_saved_network(const os_net::SavedProfile& profile);
 

@@ -19,6 +19,7 @@
 #include "ui/widget/row.hpp"
 #include "ui/widget/spacer.hpp"
 #include "ui/widget/text.hpp"
+#include "view_builders/item_blocks.hpp"
 #include "view_builders/view_builders.hpp"
 
 namespace settings::panes::network {
@@ -191,7 +192,6 @@ class PageBuilder {
         // A form of one field: Enter joins, as the button beside it does.
         auto& field = static_cast<TextInput&>(*input);
         field.submits_to(c_.key(keys::join(ssid)));
-        field.belongs_to(ssid);
         return input;
     }
 
@@ -262,20 +262,18 @@ class PageBuilder {
         items.push_back(text(n.ssid));
         items.push_back(Spacer::flexible());
         const char* label = n.connected ? "Connected" : expanded ? "Cancel" : "Connect";
-        auto connect = button("settings.network.connect." + n.ssid, label, keys::connect(n.ssid));
-        connect->belongs_to(n.ssid);
-        items.push_back(std::move(connect));
-        body.push_back(row(std::move(items)));
+        items.push_back(
+            button("settings.network.connect." + n.ssid, label, keys::connect(n.ssid)));
+        // Every network's row has the same buttons: each says whose.
+        body.push_back(item_block(n.ssid, row(std::move(items))));
         if (s_.notice && shown_by_row() && *s_.notice_network == n.ssid) {
             body.push_back(answer_text(*s_.notice, in_.new_answer));
         }
         if (!expanded) return;
         WidgetList form;
         form.push_back(fixed_width_box(wifi_password_field(n.ssid), kControlSlotWidth));
-        auto join = button("settings.network.join." + n.ssid, "Join", keys::join(n.ssid));
-        join->belongs_to(n.ssid);
-        form.push_back(std::move(join));
-        body.push_back(row(std::move(form)));
+        form.push_back(button("settings.network.join." + n.ssid, "Join", keys::join(n.ssid)));
+        body.push_back(item_block(n.ssid, row(std::move(form))));
         if (s_.join_refusal) body.push_back(answer_text(*s_.join_refusal, in_.new_answer));
     }
 
@@ -406,26 +404,22 @@ class PageBuilder {
             WidgetList items;
             items.push_back(text(p.name));
             items.push_back(Spacer::flexible());
-            auto share = button("settings.network.profile.share." + p.uuid, "Share with my devices",
-                                keys::share(p.uuid));
-            share->belongs_to(p.name);
-            items.push_back(std::move(share));
+            items.push_back(button("settings.network.profile.share." + p.uuid,
+                                   "Share with my devices", keys::share(p.uuid)));
             const bool asking = s_.forget_pending == p.uuid;
             if (asking) {
                 // The way back goes last, where Forget… was, so that a double click keeps the
                 // network; the confirmation goes before it.
-                for (const auto& [key, label] :
-                     {std::pair{keys::confirm_forget(p.uuid), "Confirm forget"},
-                      std::pair{keys::keep(p.uuid), "Keep network"}}) {
-                    auto answer = button(keys::control_id(key), label, key);
-                    answer->belongs_to(p.name);
-                    items.push_back(std::move(answer));
-                }
+                items.push_back(button(keys::control_id(keys::confirm_forget(p.uuid)),
+                                       "Confirm forget", keys::confirm_forget(p.uuid)));
+                auto keep = button(keys::control_id(keys::keep(p.uuid)), "Keep network",
+                                   keys::keep(p.uuid));
+                // Whoever reaches the way back hears what it answers.
+                keep->with_description(forget_question(p.name));
+                items.push_back(std::move(keep));
             } else {
-                auto forget = button(keys::control_id(keys::forget(p.uuid)), "Forget\u2026",
-                                     keys::forget(p.uuid));
-                forget->belongs_to(p.name);
-                items.push_back(std::move(forget));
+                items.push_back(button(keys::control_id(keys::forget(p.uuid)), "Forget\u2026",
+                                       keys::forget(p.uuid)));
             }
             // The switch turns the profile's automatic joining on and off, not the network: it
             // says so, and for which network.
@@ -433,9 +427,8 @@ class PageBuilder {
                                       keys::autoconnect(p.uuid));
             auto_switch->with_id(keys::autoconnect(p.uuid));
             auto_switch->set_row_label(std::string(kAutoconnectName));
-            auto_switch->belongs_to(p.name);
             items.push_back(std::move(auto_switch));
-            body.push_back(row(std::move(items)));
+            body.push_back(item_block(p.name, row(std::move(items))));
             if (s_.notice && s_.notice_place == NoticePlace::profiles &&
                 s_.notice_profile == p.uuid) {
                 body.push_back(answer_text(*s_.notice, in_.new_answer));
@@ -515,14 +508,12 @@ class PageBuilder {
                 WidgetList items;
                 items.push_back(text(v.name));
                 items.push_back(Spacer::flexible());
-                auto corvane = button("settings.network.corvane." + v.name, "Open Corvane",
-                                      keys::corvane(v.name));
-                corvane->belongs_to(v.name);
-                items.push_back(std::move(corvane));
+                items.push_back(button("settings.network.corvane." + v.name, "Open Corvane",
+                                       keys::corvane(v.name)));
                 auto connect = toggle("settings.network.vpn." + v.name, keys::vpn(v.name));
                 connect->set_row_label(v.name);
                 items.push_back(std::move(connect));
-                body.push_back(row(std::move(items)));
+                body.push_back(item_block(v.name, row(std::move(items))));
                 failure_line(keys::vpn(v.name), body);
             }
             body.push_back(hint_text("Connect here day to day. Use Corvane only for imports, DNS, "
