@@ -38,7 +38,7 @@ bool LaterAnswer::withdraw() const {
     // Outside the lock: the work may be giving its answer at this moment, and once withdrawn it
     // never will, so the answer below is the only one.
     if (!withdraw()) return false;
-    give(std::unexpected(ActionError::rejected("withdrawn before it ran")));
+    give(std::unexpected(ActionError::rejected(kWithdrawnBeforeItRan)));
     return true;
 }
 

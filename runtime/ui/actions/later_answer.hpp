@@ -10,10 +10,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "actions/action_error.hpp"
 
 namespace mirn::actions {
+
+// The refusal `LaterAnswer::withdraw` gives the work it withdrew.
+inline constexpr std::string_view kWithdrawnBeforeItRan = "withdrawn before it ran";
 
 class LaterAnswer {
   public:

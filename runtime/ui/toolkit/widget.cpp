@@ -140,6 +140,13 @@ void Widget::control_answered(std::string_view resource, std::string_view action
     });
 }
 
+void Widget::control_pending(std::string_view resource, std::string_view action) {
+    children_mut([&](Widget& child) {
+        child.control_pending(resource, action);
+        return Walk::Continue;
+    });
+}
+
 std::vector<ControlActionBinding> Widget::control_action_bindings() const {
     std::vector<ControlActionBinding> bindings = semantic_action_bindings(accessibility());
     for_each_child([&](const Widget& child) {

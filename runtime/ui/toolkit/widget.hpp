@@ -132,6 +132,9 @@ class Widget {
     // when it was carried out. Handed to every child.
     virtual void control_answered(std::string_view resource, std::string_view action,
                                   const std::optional<std::string>& refusal);
+    // A control invocation the tree queued is under way and has not answered yet (its save
+    // waits, say); `control_answered` follows. Handed to every child.
+    virtual void control_pending(std::string_view resource, std::string_view action);
     // This widget's bindings derived from its accessibility node, then each child's.
     virtual std::vector<ControlActionBinding> control_action_bindings() const;
     virtual bool has_action_control_bindings() const;

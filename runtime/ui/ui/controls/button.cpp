@@ -189,7 +189,7 @@ std::optional<mirn::toolkit::AccessibilityNode> Button::accessibility() const {
     node.focused = focused_;
     node.enabled = is_enabled();
     node.actions = {mirn::toolkit::WidgetAction::Click};
-    return node;
+    return with_waiting(std::move(node));
 }
 
 bool Button::perform_action(mirn::toolkit::WidgetAction action, const mirn::toolkit::ActionValue&,

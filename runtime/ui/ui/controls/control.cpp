@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "log/log.hpp"
+#include "ui/controls/paint.hpp"
 #include "ui/layout/session.hpp"
 #include "ui/widget/geometry.hpp"
 
@@ -46,6 +47,43 @@ void Control::apply_layout(const mirn::toolkit::ComputedLayout& layout,
     const layout::Session* session = layout::Session::find(layout);
     if (session == nullptr) return;
     rect_ = session->place(node_, origin);
+}
+
+namespace {
+
+// How much of a waiting change shows through, and how far outside the control its outline runs.
+constexpr double kWaitingAlpha = 0.6;
+constexpr double kWaitingOutlineGap = 3.0;
+constexpr double kWaitingOutlineWidth = 1.5;
+
+}  // namespace
+
+void Control::draw_with_presence(mirn::toolkit::Canvas& canvas,
+                                 const mirn::toolkit::DrawContext& context,
+                                 const mirn::toolkit::PresenceContext& presence) {
+    draw::CairoCanvas* cairo = draw::cairo_of(canvas);
+    const render::FrameContext* frame = render::FrameContext::find(context);
+    if (!waiting_ || cairo == nullptr || frame == nullptr) {
+        LeafWidget::draw_with_presence(canvas, context, presence);
+        return;
+    }
+    const draw::Rect box = paint::to_draw(rect_);
+    cairo->push_alpha(kWaitingAlpha, box.inset(-kWaitingOutlineGap, -kWaitingOutlineGap));
+    LeafWidget::draw_with_presence(canvas, context, presence);
+    cairo->pop_alpha();
+    const theme::Theme& theme = frame->mirn_theme();
+    cairo->stroke_rounded_rect(box.inset(-kWaitingOutlineGap, -kWaitingOutlineGap),
+                               theme.corner_radius + kWaitingOutlineGap, kWaitingOutlineWidth,
+                               theme.colors.warning);
+}
+
+mirn::toolkit::AccessibilityNode Control::with_waiting(
+    mirn::toolkit::AccessibilityNode node) const {
+    if (!waiting_) return node;
+    node.description = node.description && !node.description->empty()
+                           ? *node.description + ". " + *waiting_
+                           : *waiting_;
+    return node;
 }
 
 bool Control::is_layout_dirty() const { return widget::never_laid_out(rect_); }

@@ -93,6 +93,25 @@ class Control : public mirn::toolkit::LeafWidget, public accessibility::InRow {
     void belongs_to(std::string owner) { owner_ = std::move(owner); }
     std::string_view owner_name() const override { return owner_; }
 
+    // A change the person made here that is not in force yet, because its save has not answered
+    // (another program holds the settings, say): the control draws it dimmed inside a warning
+    // outline and adds `note` to its description, so that nobody takes it for done. None once
+    // nothing waits; the page sets it on each build.
+    void set_waiting(std::optional<std::string> note) { waiting_ = std::move(note); }
+    const std::optional<std::string>& waiting() const { return waiting_; }
+    // The entry of the pane's control document the control keeps its value in; none for one
+    // that keeps it elsewhere.
+    virtual std::optional<std::string_view> document_key() const { return std::nullopt; }
+    // Whether the control's changes are carried out by `action` of `resource`.
+    virtual bool bound_to(std::string_view resource, std::string_view action) const {
+        (void)resource;
+        (void)action;
+        return false;
+    }
+    void draw_with_presence(mirn::toolkit::Canvas& canvas,
+                            const mirn::toolkit::DrawContext& context,
+                            const mirn::toolkit::PresenceContext& presence) override;
+
   protected:
     explicit Control(layout::Style style) : style_(style) {}
 
@@ -101,6 +120,9 @@ class Control : public mirn::toolkit::LeafWidget, public accessibility::InRow {
 
     // `own` when a person reads it as a name; else the row's label, when there is one.
     std::string accessible_name(std::string_view own) const;
+
+    // `node` with the waiting note added to its description, while a change waits.
+    mirn::toolkit::AccessibilityNode with_waiting(mirn::toolkit::AccessibilityNode node) const;
 
     // Keeps the hover and pressed flags in step with pointer events; true when either changed.
     bool track_pointer(const mirn::toolkit::Event& event);
@@ -120,6 +142,7 @@ class Control : public mirn::toolkit::LeafWidget, public accessibility::InRow {
     bool interacted_ = false;
     std::string row_label_;
     std::string owner_;
+    std::optional<std::string> waiting_;
     mirn::toolkit::InteractionEnvironment environment_;
     std::deque<actions::ControlInvocation> invocations_;
 };
@@ -145,6 +168,10 @@ class BoundControl : public Control {
     void refresh_control_action_availability(
         const mirn::toolkit::ActionAvailability& availability) override {
         binding_.refresh(availability);
+    }
+    bool bound_to(std::string_view resource, std::string_view action) const override {
+        const auto& binding = binding_.binding();
+        return binding && binding->resource == resource && binding->action == action;
     }
 
   protected:

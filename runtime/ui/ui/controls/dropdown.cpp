@@ -470,7 +470,7 @@ std::optional<mirn::toolkit::AccessibilityNode> Dropdown::accessibility() const 
     node.actions = {
         mirn::toolkit::WidgetAction::SetValue,
         open_ ? mirn::toolkit::WidgetAction::Collapse : mirn::toolkit::WidgetAction::Expand};
-    return node;
+    return with_waiting(std::move(node));
 }
 
 bool Dropdown::perform_action(mirn::toolkit::WidgetAction action,

@@ -90,6 +90,10 @@ class Dropdown final : public BoundControl<Dropdown, std::string>,
     std::optional<std::uint8_t> input_kind() const override { return 0; }
     void set_interaction_environment(const mirn::toolkit::InteractionEnvironment&) override {}
     std::optional<mirn::toolkit::AccessibilityNode> accessibility() const override;
+    std::optional<std::string_view> document_key() const override {
+        if (const auto* key = source_.key()) return std::string_view(key->name());
+        return std::nullopt;
+    }
     bool perform_action(mirn::toolkit::WidgetAction action, const mirn::toolkit::ActionValue& value,
                         mirn::toolkit::ActionOrigin origin) override;
     // The options for a screen reader: the one the keyboard is on while open, else the chosen.

@@ -257,7 +257,7 @@ std::optional<mirn::toolkit::AccessibilityNode> ShortcutRecorder::accessibility(
     node.focusable = true;
     node.focused = focused_;
     node.actions = {mirn::toolkit::WidgetAction::Click};
-    return node;
+    return with_waiting(std::move(node));
 }
 
 bool ShortcutRecorder::perform_action(mirn::toolkit::WidgetAction action,

@@ -243,10 +243,10 @@ std::optional<mirn::toolkit::AccessibilityNode> Slider::accessibility() const {
     node.focusable = true;
     node.focused = focused_;
     node.enabled = is_enabled();
-    if (unread_) return node;
+    if (unread_) return with_waiting(std::move(node));
     node.actions = {mirn::toolkit::WidgetAction::SetValue, mirn::toolkit::WidgetAction::Increment,
                     mirn::toolkit::WidgetAction::Decrement};
-    return node;
+    return with_waiting(std::move(node));
 }
 
 bool Slider::perform_action(mirn::toolkit::WidgetAction action,

@@ -68,6 +68,10 @@ class Slider final : public BoundControl<Slider, double> {
     bool wants_pointer_capture() const override { return dragging_; }
     bool resume_pointer_capture() override;
     std::optional<mirn::toolkit::AccessibilityNode> accessibility() const override;
+    std::optional<std::string_view> document_key() const override {
+        if (const auto* key = source_.key()) return std::string_view(key->name());
+        return std::nullopt;
+    }
     bool perform_action(mirn::toolkit::WidgetAction action, const mirn::toolkit::ActionValue& value,
                         mirn::toolkit::ActionOrigin origin) override;
 

@@ -682,7 +682,7 @@ std::optional<mirn::toolkit::AccessibilityNode> TextInput::accessibility() const
     node.focused = focused_;
     node.enabled = is_focusable();
     node.actions = {mirn::toolkit::WidgetAction::Focus, mirn::toolkit::WidgetAction::SetValue};
-    return node;
+    return with_waiting(std::move(node));
 }
 
 bool TextInput::perform_action(mirn::toolkit::WidgetAction action,

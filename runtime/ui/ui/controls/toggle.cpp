@@ -115,10 +115,10 @@ std::optional<mirn::toolkit::AccessibilityNode> Toggle::accessibility() const {
     node.focusable = true;
     node.focused = focused_;
     node.enabled = is_enabled();
-    if (unread_) return node;
+    if (unread_) return with_waiting(std::move(node));
     node.checked = value_;
     node.actions = {mirn::toolkit::WidgetAction::Click, mirn::toolkit::WidgetAction::SetValue};
-    return node;
+    return with_waiting(std::move(node));
 }
 
 bool Toggle::perform_action(mirn::toolkit::WidgetAction action,

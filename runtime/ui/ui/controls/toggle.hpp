@@ -46,6 +46,10 @@ class Toggle final : public BoundControl<Toggle, bool> {
     mirn::toolkit::EventFlow handle_event(const mirn::toolkit::Event& event,
                                           mirn::toolkit::EventContext& context) override;
     std::optional<mirn::toolkit::AccessibilityNode> accessibility() const override;
+    std::optional<std::string_view> document_key() const override {
+        if (const auto* key = source_.key()) return std::string_view(key->name());
+        return std::nullopt;
+    }
     bool perform_action(mirn::toolkit::WidgetAction action, const mirn::toolkit::ActionValue& value,
                         mirn::toolkit::ActionOrigin origin) override;
 

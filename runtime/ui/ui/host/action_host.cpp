@@ -227,7 +227,35 @@ void ActionHost::tell_control_end(mirn::toolkit::Widget& root, const Outcome& ou
     if (control == control_running_.end()) return;
     const ControlRunning ended = *control;
     control_running_.erase(control);
+    const auto behind = std::ranges::find(withdrawn_behind_, ended.id);
+    if (behind != withdrawn_behind_.end()) {
+        withdrawn_behind_.erase(behind);
+        // Withdrawn behind a refusal the page says already; one that had begun ends as it did.
+        if (outcome.state != OutcomeState::Completed) {
+            root.control_answered(ended.resource, ended.action,
+                                  std::string(kWithdrawnBehindRefusal));
+            return;
+        }
+    }
     tell_control_answer(root, outcome, ended.resource, ended.action);
+    if (outcome.state == OutcomeState::Failed) withdraw_waiting_changes(root);
+}
+
+void ActionHost::withdraw_waiting_changes(mirn::toolkit::Widget& root) {
+    // Made after the refused change, they were made on the page as it stood with that change
+    // in it: carried out later, they would land behind a "not saved" the person already read.
+    for (const WaitingChange& waiting : std::exchange(waiting_changes_, {})) {
+        root.control_answered(waiting.invocation.resource, waiting.invocation.action,
+                              std::string(kWithdrawnBehindRefusal));
+    }
+    // Those already handed on (a press from outside runs at once) are withdrawn where they
+    // wait, unless they have begun; each ends at a later poll.
+    for (const ControlRunning& control : control_running_) {
+        if (std::ranges::find(withdrawn_behind_, control.id) != withdrawn_behind_.end()) continue;
+        withdrawn_behind_.push_back(control.id);
+        const auto later = std::ranges::find(answered_later_, control.id, &AnsweredLater::id);
+        if (later != answered_later_.end()) (void)later->answer.withdraw();
+    }
 }
 
 Outcome ActionHost::start_operation(const Turn& turn, std::string_view name, std::uint8_t kind,
@@ -365,8 +393,11 @@ Outcome ActionHost::withdraw(std::vector<AnsweredLater>::iterator later) {
 void ActionHost::poll_pending(mirn::toolkit::Widget& root) {
     auto ended = [&](const Outcome& outcome) { tell_control_end(root, outcome); };
     std::erase_if(pending_, [&](const Running& running) {
+        // A control's change withdrawn behind a refusal is asked to stop while it waits.
+        const bool withdrawn =
+            std::ranges::find(withdrawn_behind_, running.id) != withdrawn_behind_.end();
         std::optional<mirn::toolkit::PollOutcome> answer =
-            root.poll_resource_operation(running.id, false, running.origin);
+            root.poll_resource_operation(running.id, withdrawn, running.origin);
         if (!answer) return false;
         ended(finish_for(from_poll(running.id, *answer), running.caller));
         return true;
@@ -383,6 +414,10 @@ void ActionHost::poll_pending(mirn::toolkit::Widget& root) {
     std::erase_if(control_running_, [&](const ControlRunning& control) {
         return std::ranges::find(pending_, control.id, &Running::id) == pending_.end() &&
                !answers_later(control.id);
+    });
+    std::erase_if(withdrawn_behind_, [&](const actions::InvocationId& id) {
+        return std::ranges::find(control_running_, id, &ControlRunning::id) ==
+               control_running_.end();
     });
 }
 
@@ -429,7 +464,10 @@ bool ActionHost::control_change_running() {
     return running;
 }
 
-void ActionHost::hold_control_change(actions::ControlInvocation invocation) {
+void ActionHost::hold_control_change(mirn::toolkit::Widget& root,
+                                     actions::ControlInvocation invocation) {
+    // Not in force until it has run: its control says so meanwhile.
+    root.control_pending(invocation.resource, invocation.action);
     const auto same = std::ranges::find_if(waiting_changes_, [&](const WaitingChange& waiting) {
         return waiting.invocation.resource == invocation.resource &&
                waiting.invocation.action == invocation.action;
@@ -456,6 +494,7 @@ Outcome ActionHost::run_control_change(const Turn& turn,
     if (outcome.state == OutcomeState::Pending) {
         running_change_ = outcome.invocation;
         control_running_.push_back({outcome.invocation, invocation.resource, invocation.action});
+        turn.root.control_pending(invocation.resource, invocation.action);
     }
     return outcome;
 }
@@ -464,7 +503,7 @@ std::vector<Outcome> ActionHost::serve_control_invocations(const Turn& turn) {
     for (std::size_t taken = 0; taken < kControlInvocationsPerTurn; ++taken) {
         std::optional<actions::ControlInvocation> next = turn.root.take_control_invocation();
         if (!next) break;
-        hold_control_change(std::move(*next));
+        hold_control_change(turn.root, std::move(*next));
     }
     std::vector<Outcome> outcomes;
     while (outcomes.size() < kControlInvocationsPerTurn && !waiting_changes_.empty() &&
@@ -494,6 +533,8 @@ Outcome ActionHost::activate(const Turn& turn, std::string_view element, std::st
         return finish(Outcome::failed(*id, code::kActivationFailed,
                                       "this window cannot be operated from outside"));
     }
+    // Only a save that this press began may answer it.
+    (void)actions::take_later_answer();
     if (auto done = (*turn.activate)(element, action, value); !done) {
         return finish(Outcome::failed(*id, code::kActivationFailed, std::move(done).error()));
     }
@@ -516,6 +557,20 @@ Outcome ActionHost::activate(const Turn& turn, std::string_view element, std::st
         if (!first) first = std::move(outcome);
     }
     if (first) return std::move(*first);
+    // A press that queued no invocation but whose page began saving its change is answered by
+    // that save: completed only once it is stored, failed when it was not. The page takes the
+    // press at a sync, after the invocations were taken, so that none of them goes with a page
+    // built anew.
+    if (turn.take_press != nullptr && *turn.take_press) (*turn.take_press)();
+    if (std::optional<actions::LaterAnswer> saved = actions::take_later_answer()) {
+        if (std::optional<actions::LaterAnswer::Result> answer = saved->given()) {
+            return finish(*answer ? Outcome::completed(*id, json::Value(std::string(action)))
+                                  : Outcome::from_error(*id, answer->error()));
+        }
+        answered_later_.push_back(
+            {*id, std::move(*saved), json::Value(std::string(action)), caller_});
+        return Outcome::pending(*id);
+    }
     return finish(Outcome::completed(*id, json::Value(std::string(action))));
 }
 

@@ -34,6 +34,10 @@ using Activator = std::function<std::expected<void, std::string>(
 // lists), before the whole accessibility tree is read; the engine's loop provides it.
 using TreeCompleter = std::function<void()>;
 
+// Syncs the tree once, as the turn's sync would: a press from outside that queued no invocation
+// is taken by its page now, and a page that saves the change itself begins that save.
+using PressTaker = std::function<void()>;
+
 // What every request of one turn is served against. The references are valid for that turn.
 struct Turn {
     mirn::toolkit::Widget& root;
@@ -43,6 +47,7 @@ struct Turn {
     const TreeCompleter* complete = nullptr;  // none: the tree is read as it is built
     // Window units per unit of the widgets' own: the interface scale the content is drawn at.
     double zoom = 1.0;
+    const PressTaker* take_press = nullptr;  // none: a press is taken at the turn's sync
 };
 
 // Answers automation requests against the widget tree and follows the invocations that are
@@ -92,8 +97,12 @@ class ActionHost {
     std::expected<void, std::string> save_frame(const Turn& turn, std::string_view path) const;
     // Performs an action that a node of the accessibility tree lists, then runs at once the
     // control invocations it queued. The answer is that of the first such invocation (so a
-    // pressed control bound to an operation can be polled), else completed. Each change's end is
-    // told to the tree, as for a change the window's own input made.
+    // pressed control bound to an operation can be polled); else, once `take_press` had the page
+    // take the press, when it began a save of the page's own (actions::answer_later), that save's
+    // answer:
+    // pending until it has run, then completed or failed, and a Cancel withdraws it while it has
+    // not begun; else completed. Each change's end is told to the tree, as for a change the
+    // window's own input made.
     Outcome activate(const Turn& turn, std::string_view id, std::string_view action,
                      std::string_view value);
 
@@ -176,7 +185,11 @@ class ActionHost {
     bool control_change_running();
     // A control's change to run once the one pending ends, in place of a waiting one it
     // supersedes.
-    void hold_control_change(actions::ControlInvocation invocation);
+    void hold_control_change(mirn::toolkit::Widget& root, actions::ControlInvocation invocation);
+    // After a control's change failed: the changes waiting behind it are dropped, each told to
+    // the tree as not done (kWithdrawnBehindRefusal), and those under way are withdrawn unless
+    // they have begun.
+    void withdraw_waiting_changes(mirn::toolkit::Widget& root);
     // Invokes a control's change; a pending one is the change running.
     Outcome run_control_change(const Turn& turn, const actions::ControlInvocation& invocation);
     Outcome withdraw(std::vector<AnsweredLater>::iterator later);
@@ -195,6 +208,9 @@ class ActionHost {
     };
     std::deque<WaitingChange> waiting_changes_;
     std::optional<actions::InvocationId> running_change_;
+    // Controls' changes under way when one before them failed: withdrawn where they wait, and
+    // told to the tree as withdrawn once they end.
+    std::vector<actions::InvocationId> withdrawn_behind_;
     OutcomeStore finished_;
     std::string caller_;
 };

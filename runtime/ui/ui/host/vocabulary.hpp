@@ -14,6 +14,11 @@ inline constexpr std::string_view kAccessDeniedError = "org.freedesktop.DBus.Err
 // The operation name whose invocations go to the application's action registry.
 inline constexpr std::string_view kSettingsAction = "settings.action";
 
+// What the tree is told of a control's change that waited behind one that failed: it is dropped,
+// never carried out, so that nothing lands after a refusal the person has read.
+inline constexpr std::string_view kWithdrawnBehindRefusal =
+    "not carried out: a change made before it was not saved";
+
 // Outcome states.
 inline constexpr std::string_view kStateCompleted = "completed";
 inline constexpr std::string_view kStatePending = "pending";

@@ -60,6 +60,7 @@ WindowLoop::WindowLoop(std::unique_ptr<window::Window> window, std::unique_ptr<D
           return driver_->activate(id, action, value);
       }),
       complete_tree_([this] { driver_->build_whole_tree(); }),
+      take_press_([this] { driver_->sync(Clock::now()); }),
       grab_focus_([this](std::string_view id) { return driver_->grab_focus(id); }) {
     window::EventWaiter* waiter = waiter_.get();
     target_->set_waker([waiter] { waiter->wake(); });
@@ -98,7 +99,7 @@ atspi::BridgeTurn WindowLoop::bridge_turn(bool ask_busy) {
 
 void WindowLoop::serve_automation() {
     const host::Turn turn{driver_->root(), automation_.dispatcher, &save_frame_, &activate_,
-                          &complete_tree_, window_->zoom()};
+                          &complete_tree_, window_->zoom(),        &take_press_};
     if (bus_) bus_->process(turn);
     if (bridge_) bridge_->process(bridge_turn());
     host_.serve_control_invocations(turn);

@@ -99,6 +99,7 @@ class WindowLoop {
     host::FrameSaver save_frame_;
     host::Activator activate_;
     host::TreeCompleter complete_tree_;
+    host::PressTaker take_press_;
     std::function<bool(std::string_view)> grab_focus_;
     // Declared after the host it serves, so it goes first.
     std::unique_ptr<host::BusHost> bus_;

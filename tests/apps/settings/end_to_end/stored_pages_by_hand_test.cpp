@@ -103,11 +103,13 @@ class StoredPagesByHand : public ::testing::Test {
         return false;
     }
     bool says_now(const std::string& words) {
-        return testing::find_node(testing::accessibility(app_),
-                                  [&](const json& node) {
-                                      return node["label"].get<std::string>().find(words) !=
-                                             std::string::npos;
-                                  })
+        // A control says in its description that its change waits.
+        return testing::find_node(
+                   testing::accessibility(app_),
+                   [&](const json& node) {
+                       return node["label"].get<std::string>().find(words) != std::string::npos ||
+                              node.value("description", "").find(words) != std::string::npos;
+                   })
             .has_value();
     }
     // Whether `holds` stays true for `span`.
@@ -170,24 +172,23 @@ TEST_F(StoredPagesByHand, RegionFormatsPickedUnderAKeptLockWaitThenHoldTheirAnsw
     hold();
     choose("region.currency", "EUR");
     choose("region.date", "US");
-    EXPECT_TRUE(says("Your change is saved as soon as it is done"));
+    EXPECT_TRUE(says("Not saved yet: another program is changing the settings"));
     EXPECT_EQ(value_of("region.date"), "US (03/15/2023)");
     EXPECT_EQ(stored("locale", "currency"), json());
 
-    ASSERT_TRUE(says("Your change was not saved: ", 15s));
+    ASSERT_TRUE(says("\" was not saved: ", 15s));
     EXPECT_TRUE(testing::becomes([&] {
         return value_of("region.currency") == "USD" &&
                value_of("region.date") == "ISO (2023-03-15)";
     })) << value_of("region.currency")
         << " " << value_of("region.date");
-    EXPECT_FALSE(says_now("Your change is saved as soon as it is done"));
+    EXPECT_FALSE(says_now("Not saved yet: another program is changing the settings"));
     release();
     EXPECT_TRUE(keeps(
         [&] {
             return stored("locale", "date_format") != "US" &&
                    stored("locale", "currency") != "EUR" &&
-                   value_of("region.date") == "ISO (2023-03-15)" &&
-                   says_now("Your change was not saved: ");
+                   value_of("region.date") == "ISO (2023-03-15)" && says_now("\" was not saved: ");
         },
         6s))
         << testing::settings_document(app_);
@@ -207,37 +208,37 @@ TEST_F(StoredPagesByHand, RegionFormatsPickedUnderAKeptLockWaitThenHoldTheirAnsw
     EXPECT_TRUE(keeps(
         [&] {
             return value_of("region.currency") == "CHF" &&
-                   !says_now("Your change is saved as soon as it is done") &&
-                   !says_now("Your change was not saved");
+                   !says_now("Not saved yet: another program is changing the settings") &&
+                   !says_now("\" was not saved");
         },
         1500ms));
 }
 
 // A spelling switch pressed while the lock is kept past the wait shows as waiting, then its
 // refusal names it as the page does and the switch shows what holds at once. The key repeat,
-// moved while the lock is kept, keeps showing the move while it waits, also on the page built
-// anew for that refusal, and shows the value that landed once the lock comes free.
+// moved while the switch waits, waits behind it and shows so in its own control; the refusal
+// withdraws it, so the slider shows the value in force again and nothing of it lands once the
+// lock comes free.
 TEST_F(StoredPagesByHand, MouseAndKeyboardShowTheAnswerAsItIs) {
     open("mouse_keyboard");
     ASSERT_TRUE(hands_.reach("text.check_spelling").has_value());
     ASSERT_TRUE(testing::becomes([&] { return checked("text.check_spelling") == true; }));
-    const double before = std::stod(value_of("input.key_repeat"));
+    const std::string before = value_of("input.key_repeat");
+    const double before_value = std::stod(before);
     hold();
     ASSERT_TRUE(hands_.click("text.check_spelling"));
-    EXPECT_TRUE(says("Your change is saved as soon as it is done"));
+    EXPECT_TRUE(says("Not saved yet: another program is changing the settings"));
     EXPECT_EQ(checked("text.check_spelling"), false);
 
-    // Later than the switch, so that its wait outlasts the switch's.
     std::this_thread::sleep_for(3s);
     ASSERT_TRUE(hands_.reach("input.key_repeat").has_value());
     ASSERT_TRUE(hands_.click("input.key_repeat"));
     ASSERT_TRUE(hands_.keys({"Right"}));
     const auto moved = [&] {
         const std::string shown = value_of("input.key_repeat");
-        return !shown.empty() && std::stod(shown) > before + 0.005;
+        return !shown.empty() && std::stod(shown) > before_value + 0.005;
     };
     ASSERT_TRUE(testing::becomes(moved)) << value_of("input.key_repeat");
-    const std::string waiting = value_of("input.key_repeat");
 
     const std::string refusal = std::string(
                                     "That was not done: \"Check spelling while typing\" "
@@ -245,19 +246,16 @@ TEST_F(StoredPagesByHand, MouseAndKeyboardShowTheAnswerAsItIs) {
                                 kLockRefusal + ".";
     ASSERT_TRUE(says(refusal, 15s));
     EXPECT_TRUE(testing::becomes([&] { return checked("text.check_spelling") == true; }));
-    EXPECT_EQ(value_of("input.key_repeat"), waiting) << "the key repeat's move still waits";
-    EXPECT_EQ(stored("input", "key_repeat"), json());
+    EXPECT_TRUE(testing::becomes([&] { return value_of("input.key_repeat") == before; }))
+        << "the key repeat's move, withdrawn behind the refusal, is still shown: "
+        << value_of("input.key_repeat");
     release();
-    EXPECT_TRUE(testing::becomes([&] { return stored("input", "key_repeat") != json(); }))
-        << testing::settings_document(app_);
     EXPECT_TRUE(keeps(
         [&] {
-            const json landed = stored("input", "key_repeat");
-            const std::string shown = value_of("input.key_repeat");
-            return landed.is_number() && !shown.empty() &&
-                   std::abs(std::stod(shown) - landed.get<double>()) < 0.005 &&
+            return stored("input", "key_repeat") == json() &&
+                   value_of("input.key_repeat") == before &&
                    stored("text_assistance", "check_spelling") != false &&
-                   checked("text.check_spelling") == true;
+                   checked("text.check_spelling") == true && says_now(refusal);
         },
         2s))
         << value_of("input.key_repeat") << " shown, " << testing::settings_document(app_);
@@ -271,7 +269,7 @@ TEST_F(StoredPagesByHand, DoNotDisturbWaitingIsNotShownAsSilenced) {
     ASSERT_TRUE(testing::becomes([&] { return checked("notifications.dnd") == false; }));
     hold();
     ASSERT_TRUE(hands_.click("notifications.dnd"));
-    EXPECT_TRUE(says("Your change is saved as soon as it is done"));
+    EXPECT_TRUE(says("Not saved yet: another program is changing the settings"));
     EXPECT_TRUE(keeps(
         [&] {
             const json tree = testing::accessibility(app_);
@@ -279,7 +277,7 @@ TEST_F(StoredPagesByHand, DoNotDisturbWaitingIsNotShownAsSilenced) {
         },
         3s));
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-notifications-waiting"));
-    ASSERT_TRUE(says("Your change was not saved: ", 15s));
+    ASSERT_TRUE(says("\" was not saved: ", 15s));
     EXPECT_TRUE(testing::becomes([&] { return checked("notifications.dnd") == false; }));
     release();
     EXPECT_TRUE(keeps(

@@ -189,6 +189,7 @@ PaneFixture::PaneFixture(Maker make, Section section, mirn::toolkit::Size viewpo
     activator_ = [this](std::string_view id, std::string_view action, std::string_view value) {
         return driver_->activate(id, action, value);
     };
+    take_press_ = [this] { driver_->sync(mirn::ui::loop::Clock::now()); };
     register_settings_action_handler(registry_, store_setting);
     dispatcher_ = std::make_unique<mirn::ui::host::RegistryDispatcher<mirn::collab::Document>>(
         registry_, document_, transport_, document_.actor_id());
@@ -220,7 +221,8 @@ void PaneFixture::drop_pane() {
 }
 
 mirn::ui::host::Turn PaneFixture::host_turn() {
-    return mirn::ui::host::Turn{driver_->root(), dispatcher_.get(), nullptr, &activator_};
+    return mirn::ui::host::Turn{
+        driver_->root(), dispatcher_.get(), nullptr, &activator_, nullptr, 1.0, &take_press_};
 }
 
 void PaneFixture::turn() {

@@ -121,6 +121,7 @@ class PaneFixture final : private DeviceLocalHost {
     std::unique_ptr<mirn::ui::draw::ImageSurface> surface_;
     mirn::ui::host::ActionHost host_;
     mirn::ui::host::Activator activator_;
+    mirn::ui::host::PressTaker take_press_;
     // The application's "settings.action", saving where the application saves it: a control
     // bound to a setting action is carried out as in the window.
     SettingsRegistry registry_;

@@ -9,7 +9,6 @@
 #include "panes/appearance/appearance_keys.hpp"
 #include "panes/appearance/appearance_themes.hpp"
 #include "panes/appearance/appearance_view.hpp"
-#include "panes/kit/save_notice.hpp"
 #include "preferences/control_doc.hpp"
 #include "preferences/preferences.hpp"
 #include "preferences/setting_entries.hpp"
@@ -44,10 +43,12 @@ bool adopt_scale(std::optional<double> picked, double& stored) {
 }  // namespace
 
 AppearancePane::AppearancePane()
-    : PreferencePane(Section::Appearance), prefs_(load_preferences().appearance) {}
+    : PreferencePane(Section::Appearance),
+      prefs_(load_preferences().appearance),
+      in_force_(prefs_) {}
 
 std::shared_ptr<const mirn::toolkit::Theme> AppearancePane::theme_override() const {
-    return std::make_shared<const mirn::ui::theme::Theme>(preview_theme(prefs_));
+    return std::make_shared<const mirn::ui::theme::Theme>(preview_theme(in_force_));
 }
 
 void AppearancePane::sync_state(mirn::toolkit::SyncContext&) {
@@ -84,10 +85,6 @@ void AppearancePane::sync_state(mirn::toolkit::SyncContext&) {
     // A save made at once has answered already.
     follow_stored();
     set_waiting(saves_.pending());
-    if (saves_.pending() != shown_waiting_) {
-        shown_waiting_ = saves_.pending();
-        state_changed();
-    }
 }
 
 void AppearancePane::follow_stored() {
@@ -141,8 +138,10 @@ void AppearancePane::restore_text(std::string_view key, const std::string& curre
 }
 
 void AppearancePane::save(const AppearancePrefs& before) {
-    saves_.run([before, after = prefs_] { return save_section_change(before, after); },
-               [this](const std::expected<Preferences, std::string>& result) { saved(result); });
+    saves_.run_answering(
+        control_save_began(),
+        [before, after = prefs_] { return save_section_change(before, after); },
+        [this](const std::expected<Preferences, std::string>& result) { saved(result); });
 }
 
 void AppearancePane::saved(const std::expected<Preferences, std::string>& result) {
@@ -150,28 +149,28 @@ void AppearancePane::saved(const std::expected<Preferences, std::string>& result
     // while another waits would otherwise take the waiting change off the page.
     answered_ = true;
     if (result) {
-        if (save_error_) state_changed();
-        save_error_.reset();
+        in_force_ = result->appearance;
+        state_changed();
         return;
     }
     mirn::log::warn(kSaveFailed,
                     {{mirn::log::field::kOp, kSaveOp}, {mirn::log::field::kError, result.error()}});
     // "Not saved" holds for the changes made after it too: nothing of them lands later.
     saves_.withdraw_waiting();
-    save_error_ = not_saved_text(result.error());
     state_changed();
 }
 
 void AppearancePane::adopt(Preferences stored) {
     // The page follows the store, whose other members another program may have changed.
-    if (stored.appearance == prefs_) return;
+    if (stored.appearance == prefs_ && stored.appearance == in_force_) return;
+    in_force_ = stored.appearance;
     prefs_ = std::move(stored.appearance);
     announce();
     state_changed();
 }
 
 mirn::toolkit::WidgetBox AppearancePane::view() const {
-    return appearance_page(prefs_, document(), save_error_, shown_waiting_);
+    return appearance_page(prefs_, in_force_, document());
 }
 
 mirn::toolkit::WidgetBox make_pane(const PaneInputs&) { return std::make_unique<AppearancePane>(); }

@@ -49,27 +49,28 @@ class AppearancePane final : public PreferencePane {
     bool sync_scale(std::string_view key, std::span<const ScaleChoice> choices, double& stored);
     // Puts the pane's own value back under the key and its control.
     void restore_text(std::string_view key, const std::string& current);
-    // Saves the members that differ from `before`, then shows the section as stored once every
-    // save of the page's has answered, at once or, while another program holds the preferences,
-    // at a later sync. A save that failed withdraws the page's saves still waiting behind it and
-    // leaves what is stored shown, with a notice that the change was not saved.
+    // Saves the members that differ from `before` as the change of their controls, then shows
+    // the section as stored once every save of the page's has answered, at once or, while
+    // another program holds the preferences, at a later sync. A save that failed withdraws the
+    // page's saves still waiting behind it and leaves what is stored shown; the pane base says
+    // which control was not saved.
     void save(const AppearancePrefs& before);
     void saved(const std::expected<Preferences, std::string>& saved);
+    void control_save_withdrawn() override { answered_ = true; }
     // Shows what is stored once nothing of the page's own waits: after its saves answered, and
     // after another program changed the file.
     void follow_stored();
     void adopt(Preferences stored);
 
     AppearancePrefs prefs_;
+    // What is stored, which the window is drawn with: the controls' `prefs_` differ from it
+    // while a change waits for its save.
+    AppearancePrefs in_force_;
     PreferenceSaves<std::expected<Preferences, std::string>> saves_;
     StoredChanges stored_;
-    // Why the last save failed, until one succeeds.
-    std::optional<std::string> save_error_;
     bool needs_seed_ = true;
     // A save of the page's answered since the page last looked at what is stored.
     bool answered_ = false;
-    // Whether the page says that a change waits for another program.
-    bool shown_waiting_ = false;
 };
 
 // The pane as the application shows it; it takes no cell.

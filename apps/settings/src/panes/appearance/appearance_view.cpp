@@ -10,7 +10,6 @@
 #include "ui/controls/document_key.hpp"
 #include "ui/controls/dropdown.hpp"
 #include "ui/controls/toggle.hpp"
-#include "panes/kit/save_notice.hpp"
 #include "view_builders/view_builders.hpp"
 
 namespace settings::panes::appearance {
@@ -45,15 +44,15 @@ WidgetBox toggle(const ControlDocument& doc, std::string_view name, std::string_
 }  // namespace
 
 mirn::toolkit::WidgetBox appearance_page(const AppearancePrefs& prefs,
-                                         mirn::collab::Document& document,
-                                         const std::optional<std::string>& save_error,
-                                         bool waiting) {
+                                         const AppearancePrefs& in_force,
+                                         mirn::collab::Document& document) {
     const ControlDocument doc(document);
-    const mirn::ui::theme::Theme applied = theme_from_prefs(prefs);
+    const mirn::ui::theme::Theme picked = theme_from_prefs(prefs);
+    const mirn::ui::theme::Theme applied = theme_from_prefs(in_force);
 
     WidgetList theme_rows;
     theme_rows.push_back(
-        labeled_control_row("Theme", dropdown(doc, theme_choices(), kThemeKey, applied.name)));
+        labeled_control_row("Theme", dropdown(doc, theme_choices(), kThemeKey, picked.name)));
     theme_rows.push_back(labeled_control_row(
         "UI scale", dropdown(doc, ui_scale_labels(), kUiScaleKey, ui_scale_label(prefs.ui_scale))));
     theme_rows.push_back(labeled_control_row(
@@ -67,7 +66,6 @@ mirn::toolkit::WidgetBox appearance_page(const AppearancePrefs& prefs,
     comfort_rows.push_back(
         described_control_row("Reduce motion", "Skip animations and transitions",
                               toggle(doc, kReduceMotionToggle, kReduceMotionKey)));
-    if (waiting) comfort_rows.push_back(hint_text(waiting_text()));
 
     WidgetList applied_rows;
     applied_rows.push_back(value_row("Active theme", applied.name));
@@ -76,7 +74,6 @@ mirn::toolkit::WidgetBox appearance_page(const AppearancePrefs& prefs,
     applied_rows.push_back(value_row("Reduced motion", applied.reduced_motion ? "On" : "Off"));
 
     WidgetList cards;
-    if (save_error) cards.push_back(not_saved_card(*save_error));
     cards.push_back(card("Theme", card_column(std::move(theme_rows))));
     cards.push_back(card("Accessibility", card_column(std::move(comfort_rows))));
     cards.push_back(card("Applied theme", card_column(std::move(applied_rows))));

@@ -11,7 +11,6 @@
 #include "panes/default_apps/personal_apps_kinds.hpp"
 #include "panes/default_apps/personal_apps_view.hpp"
 #include "panes/default_apps/stored_defaults.hpp"
-#include "panes/kit/save_notice.hpp"
 #include "preferences/control_doc.hpp"
 #include "preferences/setting_entries.hpp"
 
@@ -126,16 +125,18 @@ void DefaultAppsPane::save(const ResourceKind& kind, std::string id) {
     // Shown at once; while another program holds the settings the save waits off this thread.
     (void)defaults_.set(kind, id, candidates_);
     state_changed();
-    saves_.run(
+    saves_.run_answering(
+        control_save_began({control_key(kind) + std::string(kEditSuffix)}),
         [kind, id = std::move(id), candidates = candidates_] {
             return change_stored_default(kind, id, candidates);
         },
         [this, kind](std::expected<PersonalDefaults, std::string> saved) {
             if (!saved) {
+                // Nothing made after the refusal lands; the pane base names the list refused.
+                saves_.withdraw_waiting();
                 show_stored(kind, saved.error());
                 return;
             }
-            save_error_.reset();
             // The page follows the store, whose other kinds another program may have changed,
             // once no later save of this page waits.
             if (!saves_.pending()) defaults_ = *std::move(saved);
@@ -146,7 +147,6 @@ void DefaultAppsPane::save(const ResourceKind& kind, std::string id) {
 void DefaultAppsPane::show_stored(const ResourceKind& kind, const std::string& error) {
     mirn::log::warn(kSaveFailed,
                     {{mirn::log::field::kOp, kSaveOp}, {mirn::log::field::kError, error}});
-    save_error_ = not_saved_text(error);
     defaults_ = PersonalDefaults::load();
     // The key and the list go back to what is stored, so nothing of the change stays shown.
     if (const std::optional<std::string> label = resolved_label(kind)) {
@@ -160,7 +160,7 @@ void DefaultAppsPane::show_stored(const ResourceKind& kind, const std::string& e
 }
 
 mirn::toolkit::WidgetBox DefaultAppsPane::view() const {
-    return personal_apps_page(candidates_, kinds_, defaults_, save_error_, document());
+    return personal_apps_page(candidates_, kinds_, defaults_, document());
 }
 
 mirn::toolkit::WidgetBox make_pane(const PaneInputs&) {

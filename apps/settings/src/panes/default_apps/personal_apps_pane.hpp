@@ -60,8 +60,6 @@ class DefaultAppsPane final : public PreferencePane {
     std::chrono::steady_clock::time_point last_dispatch_{};
     PreferenceSaves<std::expected<mirn::desktop_policy::defaults::PersonalDefaults, std::string>>
         saves_;
-    // Why the last save failed, until one succeeds.
-    std::optional<std::string> save_error_;
     bool needs_seed_ = true;
 };
 

@@ -7,7 +7,6 @@
 
 #include "os_actions/tool_intent.hpp"
 #include "panes/default_apps/personal_apps_kinds.hpp"
-#include "panes/kit/save_notice.hpp"
 #include "panes/kit/tool_button.hpp"
 #include "ui/controls/button.hpp"
 #include "ui/controls/document_key.hpp"
@@ -70,7 +69,7 @@ WidgetBox kind_row(const ControlDocument& doc, std::span<const AppCandidate> can
 mirn::toolkit::WidgetBox personal_apps_page(
     std::span<const AppCandidate> candidates, std::span<const ResourceKind> kinds,
     const mirn::desktop_policy::defaults::PersonalDefaults& defaults,
-    const std::optional<std::string>& save_error, mirn::collab::Document& document) {
+    mirn::collab::Document& document) {
     const ControlDocument doc(document);
     WidgetList personal_rows;
     personal_rows.push_back(value_row("Applies to", "Your identity on every device"));
@@ -91,7 +90,6 @@ mirn::toolkit::WidgetBox personal_apps_page(
         cards.push_back(card("Your choices could not be read",
                              hint_text(*unreadable + std::string(kChoicesLeftAlone))));
     }
-    if (save_error) cards.push_back(panes::not_saved_card(*save_error));
     cards.push_back(card("Personal", card_column(std::move(personal_rows))));
     cards.push_back(card("Open files and links with", card_column(std::move(kind_rows))));
     return page_column(std::move(cards));

@@ -16,6 +16,6 @@ mirn::toolkit::WidgetBox personal_apps_page(
     std::span<const mirn::desktop_policy::defaults::AppCandidate> candidates,
     std::span<const mirn::desktop_policy::defaults::ResourceKind> kinds,
     const mirn::desktop_policy::defaults::PersonalDefaults& defaults,
-    const std::optional<std::string>& save_error, mirn::collab::Document& document);
+    mirn::collab::Document& document);
 
 }  // namespace settings::panes::default_apps

@@ -89,17 +89,37 @@ void DisplaysPane::save_prefs(std::string_view place, std::function<void(Display
         key = std::move(running->first);
         said_at = answer_place(running->second);
     }
-    saves_.run([save = options_.save, change = std::move(change)] { return save(change); },
-               [this, key, said_at, success = std::move(success),
+    // A change of the person's own, not an operation's, is answered by its save: its control
+    // waits meanwhile, and the pane base says a refusal naming it.
+    std::optional<mirn::actions::LaterAnswer> answer;
+    if (!key && !place.empty()) answer = control_save_began({std::string(place)});
+    auto run = [save = options_.save, change = std::move(change), answer] {
+        std::expected<void, std::string> saved = save(change);
+        if (answer && saved) answer->give({});
+        if (answer && !saved) {
+            answer->give(std::unexpected(mirn::actions::ActionError::rejected(saved.error())));
+        }
+        return saved;
+    };
+    saves_.run(std::move(run),
+               [this, key, said_at, control = std::string(place), success = std::move(success),
+                person = answer.has_value(),
                 undo = std::move(undo)](std::expected<void, std::string> saved) {
                    if (!saved) {
                        mirn::log::warn("failed to persist display prefs",
                                        {{mirn::log::field::kOp, "display_prefs_save"},
                                         {mirn::log::field::kError, saved.error()}});
                        if (undo) undo();
-                       finish_save(key, said_at,
-                                   DeviceLocalOutcome::failure(std::string(text::kPrefsNotSaved) +
-                                                               saved.error()));
+                       state_changed();
+                       // The pane base says the person's refused change by its control.
+                       if (person) return;
+                       // Named by the control it was made in, where there is one.
+                       finish_save(
+                           key, said_at,
+                           DeviceLocalOutcome::failure(
+                               control.empty()
+                                   ? std::string(text::kPrefsNotSaved) + saved.error()
+                                   : refusal_text(control_not_saved(control, saved.error()))));
                        return;
                    }
                    if (success) finish_save(key, said_at, *success);
@@ -138,20 +158,34 @@ void DisplaysPane::apply_preferences(bool acting) {
             }
         }
     }
-    // Night Light and warmth are only saved: the desktop's compositor applies them. They keep the
-    // new value even when it could not be saved.
+    // Night Light and warmth are only saved: the desktop's compositor applies them. A save that
+    // fails puts the value in force back, as the file still holds it.
     if (const auto night = key_of(doc, display_key::kNightLight).read_bool();
         night && *night != prefs_.night_light) {
-        prefs_.night_light = *night;
-        save_prefs(display_key::kNightLight,
-                   [on = *night](DisplayPrefs& p) { p.night_light = on; });
+        const bool on = *night;
+        prefs_.night_light = on;
+        save_prefs(
+            display_key::kNightLight, [on](DisplayPrefs& p) { p.night_light = on; }, std::nullopt,
+            [this, on] {
+                if (prefs_.night_light != on) return;
+                prefs_.night_light = !on;
+                put_bool(document(), display_key::kNightLight, !on);
+            });
     }
     if (const auto label = key_of(doc, display_key::kWarmth).read_text()) {
         const auto kelvin = labels::warmth_from_label(*label);
         if (kelvin && *kelvin != prefs_.night_light_temperature) {
+            const std::uint32_t before = prefs_.night_light_temperature;
             prefs_.night_light_temperature = *kelvin;
-            save_prefs(display_key::kWarmth,
-                       [kelvin = *kelvin](DisplayPrefs& p) { p.night_light_temperature = kelvin; });
+            save_prefs(
+                display_key::kWarmth,
+                [kelvin = *kelvin](DisplayPrefs& p) { p.night_light_temperature = kelvin; },
+                std::nullopt,
+                [this, before, kelvin = *kelvin] {
+                    if (prefs_.night_light_temperature != kelvin) return;
+                    prefs_.night_light_temperature = before;
+                    put_text(document(), display_key::kWarmth, labels::warmth_label(before));
+                });
         }
     }
     if (!acting) return;

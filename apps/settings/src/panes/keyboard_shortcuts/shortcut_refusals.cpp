@@ -23,6 +23,4 @@ std::string shortcut_refusal_text(std::uint8_t code, const KeyChord& chord) {
 
 std::string unreadable_chord_text(const std::string& reason) { return "Not a shortcut: " + reason; }
 
-std::string unsaved_chord_text(const std::string& reason) { return "Not saved: " + reason; }
-
 }  // namespace settings::panes::keyboard_shortcuts

@@ -18,7 +18,4 @@ std::string shortcut_refusal_text(std::uint8_t code,
 // Why a recorded text is no chord at all (`KeyChord::parse`'s reason).
 std::string unreadable_chord_text(const std::string& reason);
 
-// Why a chord that was taken could not be saved.
-std::string unsaved_chord_text(const std::string& reason);
-
 }  // namespace settings::panes::keyboard_shortcuts

@@ -36,20 +36,17 @@ std::optional<std::string> taken_text(mirn::collab::Document& document, std::str
     return edit;
 }
 
-// Binds the chord in the stored shortcuts and saves that binding alone; the pane's record
-// becomes the stored one when it was taken, and is unchanged otherwise. A chord not taken
-// answers why, in the row's words.
-std::expected<std::string, std::string> bind_chord(ShortcutState& state, std::uint8_t action,
-                                                   const std::string& text) {
+// The chord as the stored shortcuts would take it, checked against the pane's record of them: its
+// text, or why it is not taken, in the row's words. Nothing is saved here.
+std::expected<KeyChord, std::string> check_chord(const ShortcutState& state, std::uint8_t action,
+                                                 const std::string& text) {
     auto chord = KeyChord::parse(text);
     if (!chord) return std::unexpected(unreadable_chord_text(chord.error()));
-    auto bound = mirn::settings_store::hardware::bind_stored_shortcut(action, *chord);
-    if (!bound) return std::unexpected(unsaved_chord_text(bound.error()));
-    if (bound->code != ShortcutConfig::kAccepted) {
-        return std::unexpected(shortcut_refusal_text(bound->code, *chord));
+    ShortcutConfig tried = state.shortcuts;
+    if (const std::uint8_t code = tried.set(action, *chord); code != ShortcutConfig::kAccepted) {
+        return std::unexpected(shortcut_refusal_text(code, *chord));
     }
-    state.shortcuts = std::move(bound->stored);
-    return chord->display();
+    return *chord;
 }
 
 }  // namespace
@@ -69,48 +66,40 @@ void seed_shortcut_document(mirn::collab::Document& document, const ShortcutStat
     seed_setting(document, kVimModeKey, state.vim_stored);
 }
 
-void take_vim_change(mirn::collab::Document& document, ShortcutState& state,
-                     const DispatchSetting& dispatch) {
-    const std::optional<bool> change = take_setting_change(document, kVimModeKey, state.vim_stored);
-    if (!change) return;
-    state.controls.vim_mode = *change;
-    if (state.controls.save()) {
-        state.vim_stored = *change;
-        dispatch(actions::setting::SetSetting{std::string(kVimModeKey),
-                                              actions::setting_value::Bool{*change}});
-        return;
+void refuse_chord(mirn::collab::Document& document,
+                  const actions::KeyboardShortcutDefinition& shortcut, const std::string& stored,
+                  const std::string& reason, const DispatchSetting& dispatch) {
+    put_text(document, shortcut_reason_key(shortcut.key), reason);
+    if (!stored.empty()) {
+        dispatch(actions::setting::SetSetting{std::string(shortcut.key),
+                                              actions::setting_value::Text{stored}});
     }
-    state.controls.vim_mode = state.vim_stored;
-    put_bool(document, kVimModeKey, state.vim_stored);
+    put_bool(document, shortcut_error_key(shortcut.key), true);
+    put_text(document, shortcut.key, stored);
+    // The recorder goes back to the previous chord, and the refused one is not taken again at
+    // the next sync.
+    put_text(document, shortcut_edit_key(shortcut.key), stored);
 }
 
 void take_shortcut_changes(mirn::collab::Document& document, ShortcutState& state,
-                           const DispatchSetting& dispatch) {
+                           const DispatchSetting& dispatch, const SaveChord& save) {
     for (const actions::KeyboardShortcutDefinition& shortcut :
          actions::keyboard_shortcut_catalogue()) {
         std::string& stored = state.chord_texts[shortcut.action];
         const std::optional<std::string> text = taken_text(document, shortcut.key, stored);
         if (!text) continue;
-        auto accepted = bind_chord(state, shortcut.action, *text);
-        if (accepted) {
-            stored = std::move(*accepted);
-        } else {
-            put_text(document, shortcut_reason_key(shortcut.key), accepted.error());
-            if (!stored.empty()) {
-                dispatch(actions::setting::SetSetting{std::string(shortcut.key),
-                                                      actions::setting_value::Text{stored}});
-            }
-            put_bool(document, shortcut_error_key(shortcut.key), true);
-            put_text(document, shortcut.key, stored);
-            // The recorder goes back to the previous chord, and the refused one is not taken
-            // again at the next sync.
-            put_text(document, shortcut_edit_key(shortcut.key), stored);
+        auto accepted = check_chord(state, shortcut.action, *text);
+        if (!accepted) {
+            refuse_chord(document, shortcut, stored, accepted.error(), dispatch);
             continue;
         }
+        // Shown as taken while its save waits; a save that fails puts `before` back.
+        std::string before = std::exchange(stored, accepted->display());
         put_bool(document, shortcut_error_key(shortcut.key), false);
         // Both keys hold the accepted chord, so neither brings an older one back.
         put_text(document, shortcut.key, stored);
         put_text(document, shortcut_edit_key(shortcut.key), stored);
+        save(shortcut, *accepted, std::move(before));
     }
 }
 

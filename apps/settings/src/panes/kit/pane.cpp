@@ -15,6 +15,7 @@
 #include "resources/resource_tree.hpp"
 #include "resources/setting_dispatch.hpp"
 #include "ui/focus/focus_order.hpp"
+#include "ui/host/vocabulary.hpp"
 #include "ui/layout/session.hpp"
 #include "ui/render/frame_context.hpp"
 #include "ui/theme/theme.hpp"
@@ -25,7 +26,23 @@ namespace settings::panes {
 
 void Pane::sync(mirn::toolkit::SyncContext& context) {
     document_ = &context.document();
+    if (!synced_once_) {
+        synced_once_ = true;
+        control_saves_.resume(std::string(type_name()));
+    }
+    edited_.clear();
+    // A refusal told before the page showed its control names it now.
+    if (child() != nullptr) {
+        if (auto named = control_saves_.take_nameable(*child())) {
+            refused_.set(refusal_text(named->resource, named->action, named->refusal));
+            state_changed();
+        }
+    }
+    // Answers that came since the last sync first, so that the pane's own sync sees what a
+    // withdrawn save left; then those of the saves the sync made at once.
+    take_control_answers();
     sync_state(context);
+    take_control_answers();
     // A page gone stale is replaced here rather than at layout: the loop checks focus and
     // pointer capture against the tree before it builds the layout, so a page dropped during
     // the build would leave them on widgets that no longer exist.
@@ -74,6 +91,7 @@ std::optional<bool> Pane::sync_setting_control(std::string_view key, bool curren
         (void)doc.put(ObjId::root(), edit, ScalarValue(current));
         return std::nullopt;
     }
+    edited_.push_back(edit);
     return moved == kDocTrue;
 }
 
@@ -91,6 +109,7 @@ std::optional<std::string> Pane::sync_setting_control(std::string_view key,
         (void)doc.put(ObjId::root(), edit, ScalarValue(std::string(current)));
         return std::nullopt;
     }
+    edited_.push_back(edit);
     return moved;
 }
 
@@ -123,35 +142,46 @@ bool page_says(const mirn::toolkit::Widget& widget, std::string_view words) {
 
 constexpr std::string_view kNotDone = "That was not done: ";
 
-// The accessible label of the page's control with this id; none without one.
-std::optional<std::string> label_of(const mirn::toolkit::Widget& widget, std::string_view id) {
-    if (widget.id() == id) {
-        if (auto node = widget.accessibility(); node && !node->label.empty()) return node->label;
-    }
-    std::optional<std::string> found;
-    widget.children([&](const mirn::toolkit::Widget& child) {
-        found = label_of(child, id);
-        return found ? mirn::toolkit::Walk::Stop : mirn::toolkit::Walk::Continue;
-    });
-    return found;
-}
-
 // A refusal that names the setting key of a control on the page ("text.check_spelling" was
 // not saved: ...") names the control as the person sees it instead.
 std::string in_page_words(const mirn::toolkit::Widget& page, std::string_view refusal) {
     if (!refusal.starts_with('"')) return std::string(refusal);
     const std::size_t close = refusal.find('"', 1);
     if (close == std::string_view::npos) return std::string(refusal);
-    const std::optional<std::string> label = label_of(page, refusal.substr(1, close - 1));
+    const std::optional<std::string> label = control_label(page, refusal.substr(1, close - 1));
     if (!label) return std::string(refusal);
     return '"' + *label + std::string(refusal.substr(close));
 }
 
 }  // namespace
 
+void Pane::control_pending(std::string_view resource, std::string_view action) {
+    SingleChild::control_pending(resource, action);
+    if (control_saves_.pending(resource, action)) state_changed();
+}
+
+mirn::actions::LaterAnswer Pane::control_save_began(std::vector<std::string> ids) {
+    for (std::string& edited : std::exchange(edited_, {})) ids.push_back(std::move(edited));
+    state_changed();
+    return control_saves_.begin(std::move(ids));
+}
+
+void Pane::take_control_answers() {
+    const ControlSaves::Answers answers = control_saves_.take_answers();
+    if (answers.changed) state_changed();
+    if (answers.cancelled) control_save_withdrawn();
+    if (answers.saved && refused_.text()) refused_.clear();
+    if (!answers.refused) return;
+    refused_.set(refusal_text(control_not_saved(answers.refused->control, answers.refused->why)));
+}
+
 void Pane::control_answered(std::string_view resource, std::string_view action,
                             const std::optional<std::string>& refusal) {
     SingleChild::control_answered(resource, action, refusal);
+    if (control_saves_.answered(resource, action)) state_changed();
+    control_saves_.drop_unnamed();
+    // A change dropped behind a refused one leaves that refusal said.
+    if (refusal && *refusal == mirn::ui::host::kWithdrawnBehindRefusal && refused_.text()) return;
     if (!refusal) {
         if (!refused_.text()) return;
         refused_.clear();
@@ -161,7 +191,12 @@ void Pane::control_answered(std::string_view resource, std::string_view action,
     // A pane that answered the press itself shows its answer where it belongs.
     if (child() != nullptr && page_says(*child(), *refusal)) return;
     if (say_refusal_in_place(resource, action, *refusal)) return;
-    refused_.set(refusal_text(*refusal));
+    refused_.set(refusal_text(resource, action, *refusal));
+    if (!refusal->starts_with('"') &&
+        (child() == nullptr || !bound_control_label(*child(), resource, action))) {
+        control_saves_.name_later(
+            {std::string(resource), std::string(action), std::string(*refusal)});
+    }
     state_changed();
 }
 
@@ -172,11 +207,22 @@ std::string Pane::refusal_text(std::string_view refusal) const {
     return text;
 }
 
+std::string Pane::refusal_text(std::string_view resource, std::string_view action,
+                               std::string_view refusal) const {
+    // A refusal that names its control already is worded as it stands.
+    if (refusal.starts_with('"') || child() == nullptr) return refusal_text(refusal);
+    const std::optional<std::string> label = bound_control_label(*child(), resource, action);
+    if (!label) return refusal_text(refusal);
+    return as_sentence('"' + *label + "\" was not changed: " + std::string(refusal));
+}
+
 mirn::toolkit::WidgetBox Pane::page() const {
-    if (!refused_.text()) return view();
+    mirn::toolkit::WidgetBox view = this->view();
+    control_saves_.mark(*view);
+    if (!refused_.text()) return view;
     WidgetList rows;
     rows.push_back(answer_text(*refused_.text(), refused_.take_fresh()));
-    rows.push_back(view());
+    rows.push_back(std::move(view));
     return page_column(std::move(rows));
 }
 
@@ -236,7 +282,10 @@ std::optional<mirn::toolkit::Deadline> Pane::next_wake_deadline() const {
     auto consider = [&](std::chrono::steady_clock::time_point at) {
         if (!deadline || at < deadline->time_point()) deadline = mirn::toolkit::Deadline::from(at);
     };
-    if (waiting_) consider(std::chrono::steady_clock::now() + kWaitingTick);
+    // A save of a control's change answers on the writer's thread: the page looks for it.
+    if (waiting_ || control_saves_.waiting()) {
+        consider(std::chrono::steady_clock::now() + kWaitingTick);
+    }
     if (wake_at_) consider(*wake_at_);
     return deadline;
 }

@@ -4,9 +4,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "actions/dispatch_receipt.hpp"
+#include "actions/later_answer.hpp"
 #include "collab/document.hpp"
+#include "panes/kit/control_saves.hpp"
 #include "panes/kit/press_answer.hpp"
 #include "payloads/setting_action.hpp"
 #include "toolkit/single_child.hpp"
@@ -41,6 +44,9 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
     // until a later press is carried out; unless the pane says it in place itself.
     void control_answered(std::string_view resource, std::string_view action,
                           const std::optional<std::string>& refusal) override;
+    // A change of the page's control bound to `action` of `resource` is under way: the control
+    // shows it waiting until it is answered.
+    void control_pending(std::string_view resource, std::string_view action) override;
     // The control `hand_keyboard_to` named, once the page built after it shows it; null when
     // nothing was asked or the page does not show it.
     mirn::toolkit::Widget* take_focus_request() override;
@@ -75,6 +81,18 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
     // A literal would silently pick the boolean form.
     void sync_setting_control(std::string_view key, const char* current) = delete;
 
+    // The save of the change the person made in the controls `ids` (their ids on the page, or
+    // the control-document entries they keep their values in) begins, together with the controls
+    // whose edits `sync_setting_control` took in this sync: each shows as waiting until the
+    // answer is given, a refusal is said naming the first by its label, and the page's saves
+    // begun after a refused one are withdrawn. The press that made the change (Activate) is
+    // answered by it. Hand the answer to the save's runner (PreferenceSaves::run_answering); the
+    // pane still shows the value in force itself once it is answered.
+    mirn::actions::LaterAnswer control_save_began(std::vector<std::string> ids = {});
+    // A save begun with `control_save_began` was withdrawn by a Cancel before it ran: nothing of
+    // it landed, and the page shows the value in force again.
+    virtual void control_save_withdrawn() {}
+
     // A pane that says a refused press beside the control pressed takes it here (worded by
     // `refusal_text`) and answers true; the top of the page then says nothing of it.
     virtual bool say_refusal_in_place(std::string_view resource, std::string_view action,
@@ -87,6 +105,10 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
     // "That was not done: " and the refusal, as a sentence, naming a control of the page by its
     // label.
     std::string refusal_text(std::string_view refusal) const;
+    // The refusal of the change of the control bound to `action` of `resource`, naming that
+    // control by its label when the refusal names none.
+    std::string refusal_text(std::string_view resource, std::string_view action,
+                             std::string_view refusal) const;
 
     // The state changed: the page is built anew at the next layout.
     void state_changed();
@@ -120,7 +142,11 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
     // The page: the view, under the refusal of the last press when there is one.
     mirn::toolkit::WidgetBox page() const;
 
+    // Takes the answers of the controls' saves: a refusal becomes the press's answer.
+    void take_control_answers();
+
     PressAnswer refused_;
+    ControlSaves control_saves_;
     mutable mirn::collab::Document unsynced_;
     mirn::collab::Document* document_ = &unsynced_;
     mirn::toolkit::LayoutNode node_;
@@ -130,6 +156,10 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
     // The layout after the page was built has been through: a fallback left then is dropped.
     bool fallback_asked_ = false;
     bool view_stale_ = true;
+    bool synced_once_ = false;
+    // The control-document entries of the person's edits `sync_setting_control` took in this
+    // sync, for the save that follows.
+    std::vector<std::string> edited_;
     bool waiting_ = false;
     std::optional<std::chrono::steady_clock::time_point> wake_at_;
 };

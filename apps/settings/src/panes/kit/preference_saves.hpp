@@ -19,6 +19,7 @@
 #include <optional>
 #include <utility>
 
+#include "actions/later_answer.hpp"
 #include "settings_store/deferred_saves.hpp"
 #include "settings_store/settings_path.hpp"
 #include "toolkit/wake_handle.hpp"
@@ -71,6 +72,28 @@ class PreferenceSaves {
         if (deferred != nullptr) *deferred = ticket;
         waiting_.push_back({std::move(slot), std::move(done), std::move(ticket)});
         return false;
+    }
+
+    // `run` for the save of a change the person made in a page's controls: `answer` (from the
+    // pane base's `control_save_began`) is given the save's outcome where the save runs, so it
+    // holds whether or not the page is still open, and a Cancel of the press withdraws the save
+    // while it waits. The result is a `std::expected` whose error says why nothing was saved.
+    bool run_answering(mirn::actions::LaterAnswer answer, Save save, Done done) {
+        std::optional<mirn::settings_store::DeferredSaveTicket> ticket;
+        const bool ran = run(
+            [answer, save = std::move(save)] {
+                Result result = save();
+                if (result) {
+                    answer.give({});
+                } else {
+                    answer.give(
+                        std::unexpected(mirn::actions::ActionError::rejected(result.error())));
+                }
+                return result;
+            },
+            std::move(done), &ticket);
+        if (ticket) answer.on_withdraw([ticket = *ticket] { return ticket.abandon(); });
+        return ran;
     }
 
     // Hands the results that have arrived to their `done`, in the order the saves were made.

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "log/log.hpp"
-#include "panes/kit/save_notice.hpp"
 #include "panes/notifications/notification_labels.hpp"
 #include "panes/notifications/notifications_view.hpp"
 #include "preferences/control_doc.hpp"
@@ -167,11 +166,8 @@ void NotificationsPane::sync_state(mirn::toolkit::SyncContext&) {
         save();
         state_changed();
     }
+    app_edits_.clear();
     set_waiting(saves_.pending());
-    if (saves_.pending() != shown_waiting_) {
-        shown_waiting_ = saves_.pending();
-        state_changed();
-    }
 }
 
 bool NotificationsPane::sync_app(std::size_t index, std::int64_t now) {
@@ -195,6 +191,7 @@ bool NotificationsPane::sync_app(std::size_t index, std::int64_t now) {
         std::optional<bool>& choice = aspect_of(rule, kAspectFields[f]);
         if (choice == on) continue;
         choice = on;
+        app_edits_.push_back(key);
         dirty = true;
     }
     const std::pair<const std::string*, bool AppNotificationRule::*> flags[] = {
@@ -204,6 +201,7 @@ bool NotificationsPane::sync_app(std::size_t index, std::int64_t now) {
     for (const auto& [key, member] : flags) {
         if (auto on = take_setting_change(doc, *key, rule.*member)) {
             rule.*member = *on;
+            app_edits_.push_back(*key);
             dirty = true;
         }
     }
@@ -214,6 +212,7 @@ bool NotificationsPane::sync_app(std::size_t index, std::int64_t now) {
     if (!seconds) return dirty;
     rule.muted_until = muted_until_after(now, *seconds);
     controls.mute_label = *picked;
+    app_edits_.push_back(controls.mute_key);
     return true;
 }
 
@@ -261,22 +260,21 @@ void NotificationsPane::save() {
     // read under the lock, so that a change another program saved meanwhile is kept; a section
     // the file holds but cannot read is written whole, and an unusable file is moved aside.
     const NotificationPrefs before = std::exchange(saved_prefs_, prefs_);
-    saves_.run([before, after = prefs_] { return save_section_change(before, after); },
-               [this](const std::expected<Preferences, std::string>& result) { saved(result); });
+    saves_.run_answering(
+        control_save_began(std::exchange(app_edits_, {})),
+        [before, after = prefs_] { return save_section_change(before, after); },
+        [this](const std::expected<Preferences, std::string>& result) { saved(result); });
 }
 
 void NotificationsPane::saved(const std::expected<Preferences, std::string>& result) {
     if (result) {
         in_force_ = result->notifications;
-        if (save_error_) state_changed();
-        save_error_.reset();
         return;
     }
     mirn::log::warn(kSaveFailed,
                     {{mirn::log::field::kOp, kSaveOp}, {mirn::log::field::kError, result.error()}});
     // "Not saved" holds for the changes made after it too: nothing of them lands later.
     saves_.withdraw_waiting();
-    save_error_ = not_saved_text(result.error());
     state_changed();
     follow_stored();
     // The controls go back now: the failure may arrive at the end of a sync, and an idle window
@@ -287,15 +285,18 @@ void NotificationsPane::saved(const std::expected<Preferences, std::string>& res
     }
 }
 
+void NotificationsPane::control_save_withdrawn() {
+    saved_prefs_ = in_force_;
+    follow_stored();
+}
+
 mirn::toolkit::WidgetBox NotificationsPane::view() const {
     return notifications_page({.prefs = prefs_,
                                .in_force = in_force_,
-                               .waiting = shown_waiting_,
                                .apps = apps_,
                                .sound_backend = sound_backend_,
                                .now = notification_now(),
-                               .card_heights = card_heights_,
-                               .save_error = save_error_},
+                               .card_heights = card_heights_},
                               document());
 }
 

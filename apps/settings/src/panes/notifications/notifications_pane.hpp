@@ -70,6 +70,8 @@ class NotificationsPane final : public Pane {
     // A save that failed leaves the section as stored shown, with a notice that the change was
     // not saved.
     void saved(const std::expected<Preferences, std::string>& result);
+    // A Cancel withdrew a save: the page shows what is stored again.
+    void control_save_withdrawn() override;
     void save();
 
     NotificationPrefs prefs_;
@@ -77,14 +79,12 @@ class NotificationsPane final : public Pane {
     NotificationPrefs saved_prefs_;
     // The section as stored, as far as the page knows: what holds while a change waits.
     NotificationPrefs in_force_;
-    // Whether the page says that a change waits for another program.
-    bool shown_waiting_ = false;
     PreferenceSaves<std::expected<Preferences, std::string>> saves_;
     StoredChanges stored_;
     std::vector<AppListing> apps_;
     std::vector<AppControls> app_controls_;  // one per listed application, in the same order
-    // Why the last save failed, until one succeeds.
-    std::optional<std::string> save_error_;
+    // The applications' controls the person changed in this sync, for the save that follows.
+    std::vector<std::string> app_edits_;
     mirn::media::notification_sound::SoundBackend sound_backend_;
     std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> card_heights_ =
         std::make_shared<mirn::ui::widget::LazyColumn::Heights>();

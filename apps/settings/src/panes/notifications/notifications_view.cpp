@@ -11,7 +11,6 @@
 #include "ui/controls/dropdown.hpp"
 #include "ui/controls/toggle.hpp"
 #include "ui/theme/theme.hpp"
-#include "panes/kit/save_notice.hpp"
 #include "view_builders/item_blocks.hpp"
 #include "view_builders/view_builders.hpp"
 
@@ -215,8 +214,6 @@ mirn::toolkit::WidgetBox notifications_page(const NotificationsPageInput& input,
         global_toggle(doc, "notifications.badges", kBadgesKey)));
 
     WidgetList cards;
-    if (input.waiting) cards.push_back(waiting_card());
-    if (input.save_error) cards.push_back(not_saved_card(*input.save_error));
     cards.push_back(card("Do Not Disturb", card_column(std::move(dnd_rows))));
     cards.push_back(card("Focus schedule", card_column(std::move(focus_rows))));
     cards.push_back(card("Banners", card_column(std::move(banner_rows))));

@@ -24,15 +24,11 @@ struct NotificationsPageInput {
     const NotificationPrefs& prefs;
     // The section as stored: the Delivery badge says what holds, not a change that still waits.
     const NotificationPrefs& in_force;
-    // A change waits for another program that holds the settings; the page says so.
-    bool waiting = false;
     std::span<const AppListing> apps;
     mirn::media::notification_sound::SoundBackend sound_backend;
     std::int64_t now;
     // The application cards' heights, kept from one page to the next.
     std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> card_heights = nullptr;
-    // The notice of a save that failed, shown above the cards.
-    std::optional<std::string> save_error = std::nullopt;
 };
 
 // An aspect's value for one application: the rule's own choice, else the global one.

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "log/log.hpp"
-#include "panes/kit/save_notice.hpp"
 #include "panes/region_formats/region_formats.hpp"
 #include "panes/region_formats/region_sync.hpp"
 #include "panes/region_formats/region_view.hpp"
@@ -62,31 +62,31 @@ void RegionFormatsPane::sync_state(mirn::toolkit::SyncContext&) {
         // While another program holds the preferences the save waits for them off this thread.
         // Only the formats the page changed are written, so that another program's change of
         // another format is kept.
-        saves_.run([before, after = locale_] { return save_locale_change(before, after); },
-                   [this](const std::expected<Locale, std::string>& saved) {
-                       answered_ = true;
-                       if (saved) {
-                           if (save_error_) state_changed();
-                           save_error_.reset();
-                           return;
-                       }
-                       mirn::log::warn("failed to persist region settings",
-                                       {{mirn::log::field::kOp, "region_save"},
-                                        {mirn::log::field::kError, saved.error()}});
-                       // "Not saved" holds for the changes made after it too: nothing of them
-                       // lands later. Nothing of them stays shown once nothing waits.
-                       saves_.withdraw_waiting();
-                       save_error_ = not_saved_text(saved.error());
-                       state_changed();
-                   });
+        std::vector<std::string> controls;
+        for (const RegionFieldInfo& info : kRegionFields) {
+            if (region_label(before, info.field) != region_label(locale_, info.field)) {
+                controls.emplace_back(info.widget_id);
+            }
+        }
+        saves_.run_answering(
+            control_save_began(std::move(controls)),
+            [before, after = locale_] { return save_locale_change(before, after); },
+            [this](const std::expected<Locale, std::string>& saved) {
+                answered_ = true;
+                if (saved) return;
+                mirn::log::warn("failed to persist region settings",
+                                {{mirn::log::field::kOp, "region_save"},
+                                 {mirn::log::field::kError, saved.error()}});
+                // "Not saved" holds for the changes made after it too: nothing of them lands
+                // later. Nothing of them stays shown once nothing waits; the pane base says
+                // which list was not saved.
+                saves_.withdraw_waiting();
+                state_changed();
+            });
         state_changed();
     }
     // A save made at once has answered already.
     if (!saves_.pending() && std::exchange(answered_, false)) follow_stored();
-    if (saves_.pending() != shown_waiting_) {
-        shown_waiting_ = saves_.pending();
-        state_changed();
-    }
     set_waiting(saves_.pending());
 }
 
@@ -111,7 +111,7 @@ void RegionFormatsPane::record_setting(std::string_view key, std::string_view te
 }
 
 mirn::toolkit::WidgetBox RegionFormatsPane::view() const {
-    return region_view(locale_, document(), narrow_, save_error_, shown_waiting_);
+    return region_view(locale_, document(), narrow_);
 }
 
 void RegionFormatsPane::apply_layout(const mirn::toolkit::ComputedLayout& layout,

@@ -39,16 +39,13 @@ class RegionFormatsPane final : public PreferencePane {
     void record_setting(std::string_view key, std::string_view text);
     // Takes the locale as stored when it differs from what the page shows.
     void follow_stored();
+    void control_save_withdrawn() override { answered_ = true; }
 
     Locale locale_;
     PreferenceSaves<std::expected<Locale, std::string>> saves_;
     StoredChanges stored_;
-    // Why the last save failed, until one succeeds.
-    std::optional<std::string> save_error_;
     // A save answered since the page last showed what is stored.
     bool answered_ = false;
-    // Whether the page says that a change waits for another program.
-    bool shown_waiting_ = false;
     bool seed_pending_ = true;
     bool narrow_ = false;
     bool reflow_pending_ = false;

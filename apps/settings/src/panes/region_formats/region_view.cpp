@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "panes/kit/save_notice.hpp"
 #include "panes/region_formats/region_formats.hpp"
 #include "ui/controls/document_key.hpp"
 #include "ui/controls/dropdown.hpp"
@@ -30,16 +29,12 @@ WidgetBox format_row(const RegionFieldInfo& info, const Locale& locale,
 
 }  // namespace
 
-WidgetBox region_view(const Locale& locale, mirn::collab::Document& document, bool narrow,
-                      const std::optional<std::string>& save_error, bool waiting) {
+WidgetBox region_view(const Locale& locale, mirn::collab::Document& document, bool narrow) {
     const ControlDocument controls(document);
     WidgetList formats;
     for (const RegionFieldInfo& info : kRegionFields) {
         formats.push_back(format_row(info, locale, controls, narrow));
     }
-
-    // Below the lists, so that none of them moves under the pointer when it shows or goes.
-    if (waiting) formats.push_back(hint_text(panes::waiting_text()));
 
     WidgetList preview;
     preview.push_back(value_row("Amount", amount_preview(locale)));
@@ -55,7 +50,6 @@ WidgetBox region_view(const Locale& locale, mirn::collab::Document& document, bo
         "units. Changes here apply everywhere those apps read the shared locale."));
 
     WidgetList cards;
-    if (save_error) cards.push_back(panes::not_saved_card(*save_error));
     cards.push_back(card("Formats", card_column(std::move(formats))));
     cards.push_back(card("Preview", card_column(std::move(preview))));
     cards.push_back(card("Shared with your apps", card_column(std::move(shared))));

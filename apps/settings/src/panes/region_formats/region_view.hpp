@@ -16,9 +16,6 @@ inline constexpr double kRegionNarrowWidth = 356.0;
 
 // The page for `locale`; the lists keep their picks under their edit keys in `document`.
 // `narrow` puts each label above its list.
-// `save_error`: the notice of a save that failed, shown above the cards; `waiting`: a change
-// waits for another program that holds the settings, which the page says below the lists.
-WidgetBox region_view(const Locale& locale, mirn::collab::Document& document, bool narrow,
-                      const std::optional<std::string>& save_error = {}, bool waiting = false);
+WidgetBox region_view(const Locale& locale, mirn::collab::Document& document, bool narrow);
 
 }  // namespace settings::panes::region_formats

@@ -18,6 +18,7 @@
 
 #include "json/json.hpp"
 #include "log/capture.hpp"
+#include "panes/kit/control_saves.hpp"
 #include "payloads/payload.hpp"
 #include "preferences/control_doc.hpp"
 #include "preferences/preferences.hpp"
@@ -35,6 +36,9 @@ namespace fs = std::filesystem;
 using mirn::collab::ObjId;
 
 using panes::appearance::AppearancePane;
+
+constexpr std::string_view kReduceMotionRefused =
+    "That was not done: \"Reduce motion\" was not saved: ";
 
 class AppearancePaneTest : public ::testing::Test {
   protected:
@@ -212,7 +216,8 @@ TEST_F(AppearancePaneTest, AFailedSaveShowsWhatIsStoredAndSaysSo) {
     EXPECT_FALSE(pane_->prefs().reduce_motion);
     EXPECT_EQ(shown_value("Reduced motion"), "Off");
     EXPECT_EQ(node_with_id(fixture_.driver().root(), "appearance.reduce_motion")->checked, false);
-    EXPECT_TRUE(shows_text_beginning(fixture_.driver().root(), "Your change was not saved: "));
+    EXPECT_TRUE(shows_text_beginning(fixture_.driver().root(),
+                                     "That was not done: \"Reduce motion\" was not saved: "));
     EXPECT_TRUE(fs::exists(fixture_.save_frame("appearance_page_not_saved")));
 }
 
@@ -260,10 +265,13 @@ TEST_F(AppearancePaneTest, AChangeAfterAFailedSaveIsWithdrawnAndThePageShowsWhat
     fixture_.activate("appearance.high_contrast", "click");
     fixture_.turn();
     EXPECT_TRUE(pane_->prefs().high_contrast);
-    EXPECT_TRUE(shows_text_beginning(fixture_.pane(), "Another program is changing the settings"));
-    EXPECT_TRUE(turn_until(
-        [&] { fixture_.turn(); },
-        [&] { return shows_text_beginning(fixture_.pane(), "Your change was not saved: "); }));
+    for (const char* id : {"appearance.reduce_motion", "appearance.high_contrast"}) {
+        EXPECT_EQ(node_with_id(fixture_.pane(), id)->description, std::string(panes::kWaitingNote))
+            << id;
+    }
+    EXPECT_TRUE(
+        turn_until([&] { fixture_.turn(); },
+                   [&] { return shows_text_beginning(fixture_.pane(), kReduceMotionRefused); }));
     other.release();
     mirn::settings_store::set_deferred_save_patience(mirn::settings_store::kDeferredSavePatience);
     mirn::settings_store::drain_saves();
@@ -272,8 +280,9 @@ TEST_F(AppearancePaneTest, AChangeAfterAFailedSaveIsWithdrawnAndThePageShowsWhat
     EXPECT_FALSE(pane_->prefs().reduce_motion);
     EXPECT_FALSE(pane_->prefs().high_contrast);
     EXPECT_EQ(node_with_id(fixture_.pane(), "appearance.high_contrast")->checked, false);
-    EXPECT_TRUE(shows_text_beginning(fixture_.pane(), "Your change was not saved: "));
-    EXPECT_FALSE(shows_text_beginning(fixture_.pane(), "Another program is changing the settings"));
+    EXPECT_TRUE(shows_text_beginning(fixture_.pane(), kReduceMotionRefused));
+    EXPECT_FALSE(
+        node_with_id(fixture_.pane(), "appearance.high_contrast")->description.has_value());
 }
 
 TEST_F(AppearancePaneTest, AUiScalePickedIsStoredAndShownAsAWholePercentage) {

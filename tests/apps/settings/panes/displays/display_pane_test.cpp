@@ -307,16 +307,16 @@ TEST(DisplayPane, BrightnessAndPreferencesFailWithTheirTexts) {
         {"switching off needs no sensor, but the save fails",
          op::SetAutoBrightness{false},
          {true, "Automatic brightness disabled."}},
-        {"Night Light not saved",
+        {"Night Light not saved, named by its switch",
          op::SetNightLight{true},
-         {false, "Display preference could not be saved: disk full"}},
+         {false, "That was not done: \"Night light\" was not saved: disk full."}},
         {"scale not saved",
          op::SetScale{"150%"},
          {false, "Display preference could not be saved: disk full"}},
     };
     run_cases(harness, cases);
-    // Night Light keeps the new value; the scale keeps its old one.
-    EXPECT_TRUE(harness.pane().prefs().night_light);
+    // Nothing was stored: Night Light and the scale keep the values in force.
+    EXPECT_FALSE(harness.pane().prefs().night_light);
     EXPECT_EQ(harness.pane().prefs().scale, 1.0);
     EXPECT_FALSE(log.events().empty());
     EXPECT_EQ(log.events().back().message, "failed to persist display prefs");

@@ -343,7 +343,9 @@ TEST_F(NotificationsPaneTest, AFailedSaveShowsWhatIsStoredAndSaysSo) {
     EXPECT_TRUE(pane_->prefs().show_badges);
     EXPECT_EQ(flag("notifications.show_badges.edit"), kDocTrue);
     EXPECT_EQ(node_with_id(fixture_.driver().root(), "notifications.badges")->checked, true);
-    EXPECT_TRUE(shows_text_beginning(fixture_.driver().root(), "Your change was not saved: "));
+    EXPECT_TRUE(
+        shows_text_beginning(fixture_.driver().root(),
+                             "That was not done: \"Show notification badges\" was not saved: "));
     EXPECT_TRUE(fs::exists(fixture_.save_frame("notifications_page_not_saved")));
 
     // The next change that is saved takes the notice away.
@@ -352,7 +354,7 @@ TEST_F(NotificationsPaneTest, AFailedSaveShowsWhatIsStoredAndSaysSo) {
     fixture_.settle();
     EXPECT_FALSE(pane_->prefs().show_badges);
     EXPECT_FALSE(load_preferences().notifications.show_badges);
-    EXPECT_FALSE(shows_text_beginning(fixture_.driver().root(), "Your change was not saved: "));
+    EXPECT_FALSE(shows_text_beginning(fixture_.driver().root(), "That was not done: "));
 }
 
 }  // namespace

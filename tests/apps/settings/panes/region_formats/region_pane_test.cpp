@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "log/capture.hpp"
+#include "panes/kit/control_saves.hpp"
 #include "preferences/control_doc.hpp"
 #include "preferences/preferences.hpp"
 #include "preferences/setting_entries.hpp"
@@ -24,6 +25,8 @@ namespace {
 
 using mirn::collab::ObjId;
 using panes::region_formats::RegionFormatsPane;
+
+constexpr std::string_view kCurrencyRefused = "That was not done: \"Currency\" was not saved: ";
 
 class RegionPaneTest : public ::testing::Test {
   protected:
@@ -123,7 +126,8 @@ TEST_F(RegionPaneTest, AFailedSaveShowsWhatIsStoredAndSaysSo) {
     EXPECT_EQ(pane_->locale().first_day_of_week, before);
     EXPECT_NE(value_after(fixture_.pane(), "Calendar week starts"), "Sunday");
     EXPECT_NE(node_with_id(fixture_.pane(), "region.first_day")->value, "Sunday");
-    EXPECT_TRUE(shows_text_beginning(fixture_.pane(), "Your change was not saved: "));
+    EXPECT_TRUE(shows_text_beginning(fixture_.pane(),
+                                     "That was not done: \"First day of week\" was not saved: "));
     EXPECT_TRUE(std::filesystem::is_directory(fixture_.home().settings_file()));
 }
 
@@ -158,19 +162,22 @@ TEST_F(RegionPaneTest, PicksAfterAFailedSaveAreWithdrawnAndTheAnswerHolds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     fixture_.activate("region.date", "set-value", "US (03/15/2023)");
     fixture_.turn();
-    EXPECT_TRUE(shows_text_beginning(fixture_.pane(), "Another program is changing the settings"));
+    for (const char* id : {"region.currency", "region.date"}) {
+        EXPECT_EQ(node_with_id(fixture_.pane(), id)->description, std::string(panes::kWaitingNote))
+            << id;
+    }
     EXPECT_EQ(node_with_id(fixture_.pane(), "region.date")->value, "US (03/15/2023)");
-    EXPECT_TRUE(turn_until(
-        [&] { fixture_.turn(); },
-        [&] { return shows_text_beginning(fixture_.pane(), "Your change was not saved: "); }));
+    EXPECT_TRUE(
+        turn_until([&] { fixture_.turn(); },
+                   [&] { return shows_text_beginning(fixture_.pane(), kCurrencyRefused); }));
     other.release();
     mirn::settings_store::set_deferred_save_patience(mirn::settings_store::kDeferredSavePatience);
     fixture_.settle();
     EXPECT_EQ(load_locale(), Locale{});
     EXPECT_EQ(node_with_id(fixture_.pane(), "region.currency")->value, "USD");
     EXPECT_EQ(node_with_id(fixture_.pane(), "region.date")->value, "ISO (2023-03-15)");
-    EXPECT_TRUE(shows_text_beginning(fixture_.pane(), "Your change was not saved: "));
-    EXPECT_FALSE(shows_text_beginning(fixture_.pane(), "Another program is changing the settings"));
+    EXPECT_TRUE(shows_text_beginning(fixture_.pane(), kCurrencyRefused));
+    EXPECT_FALSE(node_with_id(fixture_.pane(), "region.date")->description.has_value());
 }
 
 // Another program on the same home changes a format while the page is open: the page shows what

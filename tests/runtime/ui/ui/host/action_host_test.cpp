@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <string_view>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -490,6 +491,92 @@ TEST(ActionHostLaterAnswers, ACancelWithdrawsWhatHasNotBegun) {
         host.poll_pending(root);
         EXPECT_EQ(host.poll(id).state, OutcomeState::Completed);
     }
+}
+
+// A press from outside whose page saves the change itself (it asks for a later answer while the
+// press is carried out) is answered by that save: at once when it ran at once, else pending
+// until it answers; never completed before. A Cancel withdraws a save still waiting.
+TEST_F(ActionHostTest, APressIsAnsweredByTheSaveItBegan) {
+    struct Case {
+        const char* name;
+        // The save's answer by the end of the press; none: it waits.
+        std::optional<actions::LaterAnswer::Result> at_once;
+        // Given later to a waiting one; none: the caller cancels instead.
+        std::optional<actions::LaterAnswer::Result> later;
+        OutcomeState first;
+        OutcomeState last;
+    };
+    const auto refused = std::unexpected(actions::ActionError::rejected("read-only folder"));
+    const Case cases[] = {
+        {"saved at once", actions::LaterAnswer::Result{}, std::nullopt, OutcomeState::Completed,
+         OutcomeState::Completed},
+        {"refused at once", refused, std::nullopt, OutcomeState::Failed, OutcomeState::Failed},
+        {"saved later", std::nullopt, actions::LaterAnswer::Result{}, OutcomeState::Pending,
+         OutcomeState::Completed},
+        {"refused later", std::nullopt, refused, OutcomeState::Pending, OutcomeState::Failed},
+        {"cancelled while it waits", std::nullopt, std::nullopt, OutcomeState::Pending,
+         OutcomeState::Cancelled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionHost fresh{"io.mirn.settings", "ab01", counting_ids()};
+        actions::LaterAnswer saved;
+        bool withdrawn = false;
+        saved.on_withdraw([&] { return withdrawn = true; });
+        const Activator press = [](std::string_view, std::string_view,
+                                   std::string_view) -> std::expected<void, std::string> {
+            return {};
+        };
+        // The page takes the press at the sync, and begins its save there.
+        const PressTaker take = [&] {
+            if (c.at_once) saved.give(*c.at_once);
+            actions::answer_later(saved);
+        };
+        const Turn with_press{root, &dispatcher, nullptr, &press, nullptr, 1.0, &take};
+        const Outcome started = fresh.activate(with_press, "demo.switch", "click", "");
+        EXPECT_EQ(started.state, c.first) << outcome_json(started);
+        const std::string id = invocation_hex(started.invocation);
+        if (c.first != OutcomeState::Pending) continue;
+        if (!c.later) {
+            EXPECT_EQ(fresh.cancel(root, id).state, c.last);
+            EXPECT_TRUE(withdrawn);
+            continue;
+        }
+        fresh.poll_pending(root);
+        EXPECT_EQ(fresh.poll(id).state, OutcomeState::Pending);
+        saved.give(*c.later);
+        fresh.poll_pending(root);
+        EXPECT_EQ(fresh.poll(id).state, c.last);
+    }
+    // A press that began no save is done once carried out, as before.
+    const Activator plain = [](std::string_view, std::string_view,
+                               std::string_view) -> std::expected<void, std::string> { return {}; };
+    const PressTaker nothing = [] {};
+    const Turn with_plain{root, &dispatcher, nullptr, &plain, nullptr, 1.0, &nothing};
+    EXPECT_EQ(host.activate(with_plain, "demo.switch", "click", "").state, OutcomeState::Completed);
+}
+
+// A control's change that waits behind one that then fails is withdrawn: it never runs, and the
+// page is told so (it was told the change waits meanwhile); the first refusal is told as ever.
+TEST_F(ActionHostTest, AChangeWaitingBehindAFailedOneIsWithdrawn) {
+    FakePane& pane = root.pane();
+    pane.changes.push_back(change("slow-fail", "{}"));
+    ASSERT_EQ(host.serve_control_invocations(turn()).size(), 1u);
+    pane.changes.push_back(change("apply", R"({"level":1})"));
+    EXPECT_TRUE(host.serve_control_invocations(turn()).empty());
+    for (const char* waiting : {"slow-fail", "apply"}) {
+        EXPECT_NE(std::ranges::find(pane.pending, waiting), pane.pending.end()) << waiting;
+    }
+    host.poll_pending(root);
+    host.poll_pending(root);
+    EXPECT_TRUE(host.serve_control_invocations(turn()).empty());
+    EXPECT_FALSE(host.has_pending());
+    ASSERT_EQ(pane.calls.size(), 1u) << "the change behind the refusal ran";
+    ASSERT_EQ(pane.answers.size(), 2u);
+    EXPECT_EQ(pane.answers[0].action, "slow-fail");
+    EXPECT_EQ(pane.answers[0].refusal, "it broke late");
+    EXPECT_EQ(pane.answers[1].action, "apply");
+    EXPECT_EQ(pane.answers[1].refusal, std::string(kWithdrawnBehindRefusal));
 }
 
 TEST_F(ActionHostTest, StartOperationPassesNameKindAndPayloadThrough) {

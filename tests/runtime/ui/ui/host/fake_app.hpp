@@ -148,6 +148,11 @@ class FakePane final : public FakeWidget {
                           const std::optional<std::string>& refusal) override {
         answers.push_back({std::string(resource), std::string(action), refusal});
     }
+    // The actions whose changes the host said were under way, in order.
+    std::vector<std::string> pending;
+    void control_pending(std::string_view, std::string_view action) override {
+        pending.emplace_back(action);
+    }
 
     FakePane() : FakeWidget("FakePane") {}
     mirn::toolkit::Rect get_rect() const override { return {0, 0, 100, 40}; }

@@ -1,0 +1,154 @@
+// Every page control that saves, while another program holds the settings past a save's wait:
+// the change shows as waiting in its own control, the press from outside is answered only by its
+// save (pending, then failed; never completed early), the refusal names the control by its label,
+// the control shows the value in force again, and a change made behind it never lands.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "app/pane_table.hpp"
+#include "panes/kit/control_saves.hpp"
+#include "settings_store/deferred_saves.hpp"
+#include "support/held_preferences_lock.hpp"
+#include "support/page_nodes.hpp"
+#include "support/pane_fixture.hpp"
+#include "ui/host/outcome.hpp"
+
+namespace settings::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using mirn::ui::host::Outcome;
+using mirn::ui::host::OutcomeState;
+
+// What a person (or automation) does to one control.
+struct Press {
+    const char* id;
+    const char* action;  // "click" or "set-value"
+    const char* value = "";
+};
+
+struct Case {
+    Section section;
+    Press press;
+    // A change made on the same page while the first waits; none: the row has no second.
+    std::optional<Press> behind;
+};
+
+// Every file under the private configuration folder, by path: what "nothing landed" compares.
+std::map<std::string, std::string> config_files(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(root, error)) {
+        if (!entry.is_regular_file() || entry.path().extension() == ".lock") continue;
+        files[entry.path().string()] = read_text(entry.path());
+    }
+    return files;
+}
+
+// The page shows a text with these words in it.
+bool page_says(const mirn::toolkit::Widget& page, std::string_view words) {
+    for (const std::string& text : page_texts(page)) {
+        if (text.find(words) != std::string::npos) return true;
+    }
+    return false;
+}
+
+class HeldLockSaves : public ::testing::TestWithParam<Case> {
+  protected:
+    void SetUp() override {
+        mirn::settings_store::set_deferred_save_patience(std::chrono::milliseconds(400));
+    }
+    void TearDown() override {
+        mirn::settings_store::set_deferred_save_patience(
+            mirn::settings_store::kDeferredSavePatience);
+    }
+};
+
+TEST_P(HeldLockSaves, AWaitingChangeShowsInItsControlAndARefusalLeavesWhatIsInForce) {
+    const Case& c = GetParam();
+    PaneFixture fixture([&](const PaneInputs& in) { return make_section_pane(c.section, in); },
+                        c.section);
+    fixture.settle();
+    const auto shown = node_with_id(fixture.pane(), c.press.id);
+    ASSERT_TRUE(shown.has_value()) << "the page shows no control " << c.press.id;
+    const std::string label = shown->label;
+    const fs::path config = fixture.home().settings_file().parent_path().parent_path();
+    const auto files_before = config_files(config);
+
+    std::optional<HeldPreferencesLock> other(std::in_place, fixture.home().settings_file());
+    ASSERT_TRUE(other->held());
+    const Outcome started = fixture.activate(c.press.id, c.press.action, c.press.value);
+    EXPECT_EQ(started.state, OutcomeState::Pending)
+        << "the press was answered before its save: " << started.message.value_or("");
+    fixture.turn();
+    const auto waiting = node_with_id(fixture.pane(), c.press.id);
+    ASSERT_TRUE(waiting.has_value());
+    EXPECT_NE(waiting->description.value_or("").find(panes::kWaitingNote), std::string::npos)
+        << "the control does not say its change waits";
+    if (c.behind) fixture.activate(c.behind->id, c.behind->action, c.behind->value);
+
+    Outcome ended = started;
+    ASSERT_TRUE(turn_until([&] { fixture.turn(); },
+                           [&] {
+                               ended = fixture.poll(started);
+                               return ended.state != OutcomeState::Pending;
+                           }));
+    EXPECT_EQ(ended.state, OutcomeState::Failed) << ended.message.value_or("");
+    // Let go at once: a change still queued behind the refusal would land now.
+    other.reset();
+    mirn::settings_store::drain_saves();
+    fixture.settle();
+
+    EXPECT_TRUE(page_says(fixture.pane(), "\"" + label + "\""))
+        << "no refusal names \"" << label
+        << "\"; the page says: " << ::testing::PrintToString(page_texts(fixture.pane()));
+    const auto after = node_with_id(fixture.pane(), c.press.id);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->checked, shown->checked) << "the switch keeps the refused value";
+    EXPECT_EQ(after->value, shown->value) << "the control keeps the refused value";
+    EXPECT_EQ(after->description.value_or("").find(panes::kWaitingNote), std::string::npos);
+    EXPECT_EQ(config_files(config), files_before) << "a refused or withdrawn change landed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryControlThatSaves, HeldLockSaves,
+    ::testing::Values(
+        Case{Section::Appearance,
+             {"appearance.high_contrast", "click"},
+             Press{"appearance.reduce_motion", "click"}},
+        Case{Section::Appearance, {"appearance.theme", "set-value", "Light"}, std::nullopt},
+        Case{Section::Accessibility,
+             {"a11y.large_cursor", "click"},
+             Press{"a11y.sticky_keys", "click"}},
+        Case{Section::Notifications,
+             {"notifications.dnd", "click"},
+             Press{"notifications.banners", "click"}},
+        Case{Section::RegionFormats,
+             {"region.currency", "set-value", "EUR"},
+             Press{"region.first_day", "set-value", "Sunday"}},
+        Case{Section::KeyboardShortcuts, {"shortcuts.vim_mode", "click"}, std::nullopt},
+        Case{Section::MouseKeyboard,
+             {"input.key_repeat", "set-value", "0.25"},
+             Press{"input.tap_click", "click"}},
+        Case{Section::TimeDate, {"time.h24", "click"}, std::nullopt},
+        Case{Section::Displays,
+             {"display.night_light_temperature", "set-value", "Subtle · 4500 K"},
+             std::nullopt}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+        std::string name = info.param.press.id;
+        for (char& ch : name) {
+            if (ch == '.') ch = '_';
+        }
+        return name;
+    });
+
+}  // namespace
+}  // namespace settings::testing
