@@ -22,5 +22,7 @@ find_package(sdbus-c++ REQUIRED CONFIG)
 find_package(Cups REQUIRED)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(XRANDR REQUIRED IMPORTED_TARGET xrandr x11)
+# The press sweep's pointer and keys, sent from the test itself.
+pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst x11)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED CONFIG)

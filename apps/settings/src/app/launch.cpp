@@ -4,6 +4,7 @@
 
 #include "app/api_key_place.hpp"
 #include "app/app_identity.hpp"
+#include "app/lock_wait.hpp"
 #include "app/pane_table.hpp"
 #include "app/settings_app.hpp"
 #include "app/stale_temporaries.hpp"
@@ -24,6 +25,7 @@ std::unique_ptr<mirn::toolkit::Widget> create_settings_app() {
     // Made on the interface thread, which never waits for another program's lock on the
     // preferences: a change that finds them locked fails at once instead of stalling the window.
     mirn::settings_store::set_lock_patience_on_this_thread(std::chrono::milliseconds(0));
+    apply_lock_wait_from_environment();
     remove_stale_temporaries();
     move_api_keys_key_to_keyring();
     // The catalogues never ask a service on this thread: their lists load from now on.

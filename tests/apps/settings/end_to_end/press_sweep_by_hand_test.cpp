@@ -1,0 +1,446 @@
+// Every page pressed through by hand: each enabled button, switch and list choice of the 22
+// pages, by X input in a window on an X server of the test's own, on the simulated device and
+// on the services the fixtures start, also while another program holds the preferences' lock and
+// with the page's service stopped. After every press the pressed control stands where it was,
+// something holds the keyboard, and every text the press brought lies inside the window.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "shared/cups_daemon.hpp"
+#include "shared/fake_rfkill.hpp"
+#include "shared/mock_bluez.hpp"
+#include "shared/mock_nm_joins.hpp"
+#include "shared/mock_system_bus.hpp"
+#include "shared/pipewire_session.hpp"
+#include "shared/xorg_dummy.hpp"
+#include "support/held_preferences_lock.hpp"
+#include "support/host_calls.hpp"
+#include "support/press_sweep.hpp"
+#include "support/running_app.hpp"
+#include "support/x_hands.hpp"
+#include "support/xvfb.hpp"
+
+namespace settings {
+namespace {
+// Its own names: the test files are compiled together.
+namespace press_sweep {
+
+using nlohmann::json;
+using testing::SweepFinding;
+using testing::SweepPage;
+using namespace std::chrono_literals;
+
+// How long a change waits for the preferences' lock in these tests, where a person's waits 10 s.
+constexpr std::chrono::milliseconds kLockWait{400};
+
+// The program starts once per group of pages, each group a few hundred presses at most.
+enum class Group {
+    Connectivity,
+    SyncAndSound,
+    Displays,
+    Input,
+    Shortcuts,
+    Look,
+    Apps,
+    System,
+    Accounts,
+    Maintenance
+};
+
+// What a page speaks to among the services the fixtures start; the sweep stops it and presses
+// through the page again.
+enum class Service {
+    None,
+    NetworkManager,
+    BlueZ,
+    PipeWire,
+    XServer,
+    Cups,
+    UPower,
+    Timedated,
+    Accounts,
+    Bootc
+};
+
+struct PageRow {
+    Group group;
+    SweepPage page;
+    Service service = Service::None;
+    // Its presses save to the preferences: swept again while another program holds their lock.
+    bool saves = false;
+};
+
+// The 22 pages in sidebar order.
+const PageRow kPages[] = {
+    {Group::Connectivity, {"network", "Network"}, Service::NetworkManager},
+    {Group::Connectivity, {"bluetooth", "Bluetooth"}, Service::BlueZ},
+    {Group::SyncAndSound, {"devices_sync", "Devices & Sync"}, Service::None, true},
+    {Group::SyncAndSound, {"sound", "Sound"}, Service::PipeWire, true},
+    {Group::Displays, {"displays", "Displays"}, Service::XServer, true},
+    {Group::Input, {"mouse_keyboard", "Mouse & Keyboard"}, Service::None, true},
+    {Group::Shortcuts, {"keyboard_shortcuts", "Keyboard Shortcuts"}, Service::None, true},
+    {Group::Shortcuts, {"printers", "Printers"}, Service::Cups},
+    {Group::Look, {"appearance", "Appearance"}, Service::None, true},
+    {Group::Look, {"accessibility", "Accessibility"}, Service::None, true},
+    {Group::Apps, {"notifications", "Notifications"}, Service::None, true},
+    {Group::Apps, {"default-apps", "Apps & Files"}, Service::None, true},
+    {Group::Apps, {"storage", "Storage"}},
+    {Group::System, {"power", "Power"}, Service::UPower},
+    {Group::System, {"time_date", "Time & Date"}, Service::Timedated, true},
+    {Group::System, {"users", "Users"}, Service::Accounts},
+    {Group::System, {"region_formats", "Region & Formats"}, Service::None, true},
+    {Group::Accounts, {"external_accounts", "External Accounts"}},
+    {Group::Accounts, {"agent_models", "Agent Models"}, Service::None, true},
+    {Group::Accounts, {"permissions", "Device Privacy & Security"}},
+    {Group::Maintenance, {"updates", "Updates"}, Service::Bootc},
+    {Group::Maintenance, {"about", "About"}},
+};
+
+// The findings still known on main, as "page control check", each with the helper who mends
+// it: the list shrinks as they land. Anything else found fails the test. A control ending in '*'
+// stands for every control whose id starts so (items the services name anew each run).
+struct KnownFault {
+    const char* key;
+    const char* owner;
+    const char* seen;  // the runs that find it: simulated, lock held, live, service stopped
+
+    bool matches(const SweepFinding& finding) const {
+        const std::string entry = key;
+        const std::size_t first = entry.find(' ');
+        const std::size_t last = entry.rfind(' ');
+        const std::string control = entry.substr(first + 1, last - first - 1);
+        const bool control_matches =
+            control.ends_with('*')
+                ? finding.control.starts_with(control.substr(0, control.size() - 1))
+                : finding.control == control;
+        return entry.substr(0, first) == finding.page && control_matches &&
+               entry.substr(last + 1) == finding.check;
+    }
+};
+const std::vector<KnownFault> kStillFailing = {
+    {"network network.profile.autoconnect.* focus", "keyboard", "simulated"},
+    {"network network.wired outside", "net", "simulated"},
+    {"network settings.network.enterprise.editor moved", "net", "service stopped"},
+    {"network settings.network.enterprise.editor outside", "net", "simulated, live"},
+    {"network settings.network.hotspot outside", "net", "simulated"},
+    {"network settings.network.mobile.create moved", "net", "simulated"},
+    {"network settings.network.profile.forget.* focus", "keyboard", "simulated, live"},
+    {"network settings.network.profile.forget.* outside", "net", "simulated"},
+    {"bluetooth settings.bluetooth.details.dev_F4_73_35_9A_10_C2 moved", "answers", "simulated"},
+    {"bluetooth settings.bluetooth.refresh moved", "answers", "simulated, live, service stopped"},
+    {"bluetooth settings.bluetooth.scan moved", "answers", "simulated, live"},
+    {"devices_sync device_mesh.approve_enrollment moved", "answers", "simulated, lock held"},
+    {"devices_sync device_mesh.approve_personal_device moved", "answers", "simulated"},
+    {"sound audio.mono moved", "answers", "lock held"},
+    {"sound settings.audio.advanced focus", "keyboard", "live"},
+    {"sound settings.audio.mic_test moved", "answers", "simulated, live"},
+    {"displays display.output.DUMMY0.primary moved", "answers", "live"},
+    {"displays settings.display.apply focus", "keyboard", "simulated, lock held, live"},
+    {"displays settings.display.apply outside", "answers", "lock held"},
+    {"displays settings.display.discard focus", "keyboard", "live"},
+    {"displays settings.display.keep focus", "keyboard", "simulated, lock held"},
+    {"displays settings.display.revert focus", "keyboard", "simulated"},
+    {"displays settings.display.revert outside", "answers", "simulated"},
+    {"displays settings.display.keep outside", "answers", "simulated, lock held"},
+    {"mouse_keyboard input.compose_key moved", "answers", "lock held"},
+    {"mouse_keyboard input.disable_while_typing moved", "answers", "lock held"},
+    {"mouse_keyboard input.left_handed moved", "answers", "lock held"},
+    {"mouse_keyboard input.middle_emulation moved", "answers", "lock held"},
+    {"mouse_keyboard input.mouse_natural_scroll moved", "answers", "lock held"},
+    {"mouse_keyboard input.source.add_picker moved", "answers", "simulated"},
+    {"mouse_keyboard input.tap_click moved", "answers", "lock held"},
+    {"mouse_keyboard input.tap_drag moved", "answers", "lock held"},
+    {"mouse_keyboard input.touchpad_gestures moved", "answers", "lock held"},
+    {"mouse_keyboard input.touchpad_natural_scroll moved", "answers", "lock held"},
+    {"printers settings.printers.add.ipp___brother_mfc_l3770cdw_local_631_ipp_print moved",
+     "answers", "simulated"},
+    {"printers settings.printers.add.ipps___epson_et_2850_local_631_ipp_print moved", "answers",
+     "simulated"},
+    {"printers settings.printers.default.brother_mfc_l3770cdw focus", "keyboard", "simulated"},
+    {"printers settings.printers.default.label_printer focus", "keyboard", "simulated"},
+    {"printers settings.printers.refresh moved", "answers", "service stopped"},
+    {"appearance appearance.theme outside", "answers", "lock held"},
+    {"appearance appearance.ui_scale moved", "answers", "simulated"},
+    {"accessibility a11y.high_contrast moved", "answers", "lock held"},
+    {"accessibility a11y.reader_voice moved", "answers", "lock held"},
+    {"accessibility a11y.screen_reader moved", "answers", "lock held"},
+    {"accessibility a11y.slow_keys moved", "answers", "lock held"},
+    {"accessibility a11y.sticky_keys moved", "answers", "lock held"},
+    {"accessibility a11y.switch_control moved", "answers", "lock held"},
+    {"accessibility a11y.switch_scan moved", "answers", "lock held"},
+    {"accessibility a11y.thick_text_caret moved", "answers", "lock held"},
+    {"accessibility a11y.visual_alerts moved", "answers", "lock held"},
+    {"notifications notifications.dnd outside", "answers", "lock held"},
+    {"storage storage.clean focus", "keyboard", "simulated"},
+    {"time_date time.h24 moved", "answers", "lock held"},
+    {"time_date time.timezone moved", "answers", "lock held"},
+    {"users settings.users.add moved", "answers", "simulated, live"},
+    {"users settings.users.add outside", "answers", "live"},
+    {"users settings.users.cancel focus", "keyboard", "simulated, live"},
+    {"region_formats region.currency moved", "answers", "lock held"},
+    {"external_accounts settings.accounts.add.caldav moved", "answers", "simulated"},
+    {"external_accounts settings.accounts.add.mail moved", "answers", "simulated"},
+    {"external_accounts settings.accounts.form.cancel focus", "keyboard", "simulated"},
+    {"agent_models agent-models-add-anthropic moved", "answers", "lock held"},
+    {"agent_models agent-models-add-openai outside", "answers", "simulated"},
+    {"updates settings.updates.check focus", "keyboard", "service stopped"},
+    {"updates settings.updates.check outside", "answers", "simulated"},
+    {"updates settings.updates.rollback focus", "keyboard", "simulated, live, service stopped"},
+    {"updates settings.updates.rollback.confirm focus", "keyboard", "simulated"},
+    {"updates settings.updates.rollback.confirm outside", "answers", "simulated"},
+    {"updates updates.auto moved", "answers", "service stopped"},
+    {"updates updates.metered moved", "answers", "service stopped"},
+    {"updates updates.schedule focus", "keyboard", "service stopped"},
+    {"updates updates.schedule moved", "answers", "live, service stopped"},
+    {"updates updates.schedule outside", "answers", "service stopped"},
+};
+
+constexpr const char* kNm = "org.freedesktop.NetworkManager";
+constexpr const char* kTimedate = "org.freedesktop.timedate1";
+constexpr const char* kUPower = "org.freedesktop.UPower";
+constexpr const char* kProfiles = "net.hadess.PowerProfiles";
+constexpr const char* kAccounts = "org.freedesktop.Accounts";
+
+// The services the fixtures start, each on a bus or server of the test's own, all at once: Xorg
+// with the dummy driver (the window's X server and Displays' outputs), NetworkManager, BlueZ,
+// UPower with the power profiles, timedated and AccountsService on a system bus, PipeWire with
+// its session manager, and cupsd with one queue.
+class LiveServices {
+  public:
+    explicit LiveServices(const std::filesystem::path& home) : files_(home / "etc") {
+        if (!x_.started()) {
+            error_ = "Xorg: " + x_.error();
+        } else if (bus_.address().empty() || !start_bus_services()) {
+            error_ = "system bus: " + bus_.error();
+        } else if (!pipewire_->ready()) {
+            error_ = "PipeWire: " + pipewire_->error();
+        } else if (!cups_.running() || !cups_.add_queue("Office") ||
+                   !cups_.make_default("Office")) {
+            error_ = "cupsd: " + cups_.error();
+        }
+    }
+    const std::string& error() const { return error_; }
+    std::string display() const { return x_.display(); }
+
+    std::vector<std::string> environment() const {
+        std::vector<std::string> env = pipewire_->client_environment();
+        for (const std::string& entry : kernel_.environment()) env.push_back(entry);
+        env.insert(env.end(), {"MIRN_DEVICE_STATE=", "DBUS_SYSTEM_BUS_ADDRESS=" + bus_.address(),
+                               "CUPS_SERVER=" + cups_.socket(),
+                               "MIRN_USER_DATABASE_DIR=" + files_.string(), "USER=dana"});
+        return env;
+    }
+
+    // Stops what `service` names, as a service that ends or crashes; false when it cannot be.
+    bool stop(Service service, testing::RunningApp& app) {
+        switch (service) {
+            case Service::NetworkManager:
+                return bus_.stop_mock(kNm);
+            case Service::BlueZ:
+                return bus_.stop_mock(mirn::testing::MockBluez::kService);
+            case Service::PipeWire:
+                pipewire_.reset();
+                return true;
+            case Service::Cups:
+                cups_.stop();
+                return true;
+            case Service::UPower:
+                return bus_.stop_mock(kUPower) && bus_.stop_mock(kProfiles);
+            case Service::Timedated:
+                return bus_.stop_mock(kTimedate);
+            case Service::Accounts:
+                return bus_.stop_mock(kAccounts);
+            case Service::Bootc:
+                app.answer_fake("bootc", "", 1, "error: the update daemon is not running\n");
+                return true;
+            case Service::XServer:  // the window's own server: stopping it ends the test
+            case Service::None:
+                return false;
+        }
+        return false;
+    }
+
+  private:
+    bool start_bus_services() {
+        if (!bus_.start_mock("networkmanager", kNm)) return false;
+        const std::string wifi =
+            bus_.mock_call(kNm, "/org/freedesktop", "AddWiFiDevice", std::string("wlan0"),
+                           std::string("wlan0"), std::uint32_t{30});
+        int n = 0;
+        for (const char* name : {"Kiosk Open", "Loft 5G"}) {
+            ++n;
+            bus_.mock_call(kNm, "/org/freedesktop", "AddAccessPoint", wifi,
+                           "ap" + std::to_string(n), std::string(name),
+                           "02:00:00:00:00:0" + std::to_string(n), std::uint32_t{2},
+                           std::uint32_t{5180}, std::uint32_t{54000}, std::uint8_t(70 - 10 * n),
+                           std::uint32_t{n == 1 ? 0U : 0x100U});
+        }
+        bus_.mock_call(kNm, "/org/freedesktop", "AddWiFiConnection", wifi, std::string("loft"),
+                       std::string("Loft 5G"), std::string("wpa-psk"));
+        mirn::testing::mock_joins(bus_, {});
+
+        mirn::testing::MockBluez bluez{bus_};
+        if (!bluez.start()) return false;
+        bluez.add_adapter("hci0", "Workstation");
+        bluez.add_device("hci0", "10:20:30:40:50:01", "Studio Buds");
+        bluez.add_device("hci0", "10:20:30:40:50:02", "Desk Keyboard");
+        bluez.pair("hci0", "10:20:30:40:50:01", 0x240404);
+
+        if (!bus_.start_mock("upower", kUPower)) return false;
+        bus_.mock_call(kUPower, "/org/freedesktop/UPower", "AddDischargingBattery",
+                       std::string("battery_BAT0"), std::string("Framework 61Wh"), 64.0,
+                       std::int64_t{9000});
+        if (!bus_.start_mock("power_profiles_daemon", kProfiles)) return false;
+
+        if (!bus_.start_mock("timedated", kTimedate,
+                             R"({"Timezone": "Europe/Berlin", "NTP": true})")) {
+            return false;
+        }
+        bus_.mock_call(kTimedate, "/org/freedesktop/timedate1", "AddMethod", std::string(kTimedate),
+                       std::string("ListTimezones"), std::string(), std::string("as"),
+                       std::string("ret = ['Asia/Tokyo', 'Europe/Berlin', 'UTC']"));
+
+        std::filesystem::create_directories(files_);
+        std::ofstream(files_ / "passwd") << "dana:x:1000:1000:Dana Reyes,,,:/home/dana:/bin/bash\n"
+                                            "kim:x:1002:1002:Kim Ito,,,:/home/kim:/bin/bash\n";
+        std::ofstream(files_ / "group") << "sudo:x:27:dana\n";
+        return bus_.start_mock(
+            std::string(MIRN_TEST_FIXTURES) + "/os_actions/accountsservice.py", kAccounts,
+            R"({"passwd": ")" + (files_ / "passwd").string() + R"(", "group": ")" +
+                (files_ / "group").string() + R"(", "users": [
+                {"name": "dana", "full_name": "Dana Reyes", "uid": 1000, "administrator": true},
+                {"name": "kim", "full_name": "Kim Ito", "uid": 1002}]})");
+    }
+
+    std::filesystem::path files_;
+    mirn::testing::XorgDummy x_;
+    mirn::testing::MockSystemBus bus_;
+    mirn::testing::FakeRfkill kernel_{{{"wlan", false}, {"bluetooth", false}}};
+    std::optional<mirn::testing::PipeWireSession> pipewire_{std::in_place};
+    mirn::testing::CupsDaemon cups_;
+    std::string error_;
+};
+
+class PressSweepByHand : public ::testing::Test {
+  protected:
+    // The program with the keyboard in a window on `display`.
+    void start(const std::string& display, const std::vector<std::string>& env) {
+        std::vector<std::string> all = env;
+        all.push_back(std::string("MIRN_SETTINGS_LOCK_WAIT_MS=") +
+                      std::to_string(kLockWait.count()));
+        // The system's privilege prompt is never reached: Devices & Sync asks it.
+        app_.add_fake("pkexec");
+        ASSERT_TRUE(app_.start(display, all)) << app_.error();
+        ASSERT_TRUE(app_.wait_ready(20s)) << app_.error();
+        hands_.emplace(display, app_);
+        ASSERT_TRUE(hands_->ready());
+    }
+
+    // Sweeps the pages of `group` on the simulated device, those that save also under the lock.
+    void sweep_simulated(Group group) {
+        testing::Xvfb x;
+        ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+        // An application's cache, so that Storage offers its cleanup.
+        const std::filesystem::path cache =
+            app_.home() / ".cache" / "mirn" / "apps" / "org.example.Player";
+        std::filesystem::create_directories(cache);
+        std::ofstream(cache / "thumbnails.db") << std::string(1'400'000, 'x');
+        start(x.display(), {});
+        testing::PressSweep free(app_, *hands_, x.display());
+        testing::PressSweep locked(app_, *hands_, x.display(), kLockWait + 300ms);
+        for (const PageRow& row : kPages) {
+            if (row.group != group) continue;
+            swept_.insert(row.page.section);
+            judge(free.sweep(row.page, "simulated"));
+            if (!row.saves) continue;
+            testing::HeldPreferencesLock lock(app_.home() / "config" / "mirn" / "settings.json");
+            ASSERT_TRUE(lock.held());
+            judge(locked.sweep(row.page, "simulated, lock held"));
+        }
+        std::cout << "presses: " << free.presses() + locked.presses() << "\n";
+    }
+
+    // Sweeps the pages of `group` that speak to a service on the live services, then each again
+    // with its service stopped.
+    void sweep_live(Group group) {
+        LiveServices services(app_.home());
+        ASSERT_TRUE(services.error().empty()) << services.error();
+        // The image updates: one staged, one to roll back to (bootc is the test's fake).
+        app_.answer_fake("bootc", R"({"status":{"staged":{"version":"43"},
+            "rollback":{"image":{"image":{"image":"quay.io/mirn/os:41"}}}}})",
+                         0);
+        app_.answer_fake("systemctl", "enabled\n", 0);
+        start(services.display(), services.environment());
+        testing::PressSweep sweep(app_, *hands_, services.display());
+        for (const PageRow& row : kPages) {
+            if (row.group != group || row.service == Service::None) continue;
+            swept_.insert(row.page.section);
+            judge(sweep.sweep(row.page, "live"));
+            if (services.stop(row.service, app_)) judge(sweep.sweep(row.page, "service stopped"));
+        }
+        std::cout << "presses: " << sweep.presses() << "\n";
+    }
+
+    // Fails on every finding that is not on the list of those still known.
+    void judge(const std::vector<SweepFinding>& findings) {
+        for (const SweepFinding& finding : findings) {
+            const std::string key = finding.page + " " + finding.control + " " + finding.check;
+            std::cout << "found: " << key << " | " << finding.detail << "\n";
+            bool known = false;
+            for (const KnownFault& fault : kStillFailing) {
+                if (fault.matches(finding)) {
+                    known = true;
+                    found_.insert(fault.key);
+                }
+            }
+            if (!known) ADD_FAILURE() << key << ": " << finding.detail;
+        }
+    }
+    // Says which entries of the list for the pages swept this run no longer found, so that
+    // whoever mended them takes them off.
+    void TearDown() override {
+        for (const KnownFault& fault : kStillFailing) {
+            const std::string key = fault.key;
+            if (swept_.contains(key.substr(0, key.find(' '))) && !found_.contains(key)) {
+                std::cout << "not found by this test (seen " << fault.seen << "; mended? "
+                          << fault.owner << "): " << key << "\n";
+            }
+        }
+    }
+
+    testing::RunningApp app_;
+    std::optional<testing::XHands> hands_;
+    std::set<std::string> swept_;  // the pages pressed through
+    std::set<std::string> found_;  // the findings, as keys
+};
+
+TEST_F(PressSweepByHand, ConnectivityOnTheSimulatedDevice) { sweep_simulated(Group::Connectivity); }
+TEST_F(PressSweepByHand, SyncAndSoundOnTheSimulatedDevice) { sweep_simulated(Group::SyncAndSound); }
+TEST_F(PressSweepByHand, DisplaysOnTheSimulatedDevice) { sweep_simulated(Group::Displays); }
+TEST_F(PressSweepByHand, MouseAndKeyboardOnTheSimulatedDevice) { sweep_simulated(Group::Input); }
+TEST_F(PressSweepByHand, ShortcutsAndPrintersOnTheSimulatedDevice) {
+    sweep_simulated(Group::Shortcuts);
+}
+TEST_F(PressSweepByHand, LookOnTheSimulatedDevice) { sweep_simulated(Group::Look); }
+TEST_F(PressSweepByHand, AppsOnTheSimulatedDevice) { sweep_simulated(Group::Apps); }
+TEST_F(PressSweepByHand, SystemOnTheSimulatedDevice) { sweep_simulated(Group::System); }
+TEST_F(PressSweepByHand, AccountsOnTheSimulatedDevice) { sweep_simulated(Group::Accounts); }
+TEST_F(PressSweepByHand, MaintenanceOnTheSimulatedDevice) { sweep_simulated(Group::Maintenance); }
+TEST_F(PressSweepByHand, ConnectivityOnTheLiveServices) { sweep_live(Group::Connectivity); }
+TEST_F(PressSweepByHand, SoundOnTheLiveServices) { sweep_live(Group::SyncAndSound); }
+TEST_F(PressSweepByHand, DisplaysOnTheLiveServices) { sweep_live(Group::Displays); }
+TEST_F(PressSweepByHand, PrintersOnTheLiveServices) { sweep_live(Group::Shortcuts); }
+TEST_F(PressSweepByHand, SystemOnTheLiveServices) { sweep_live(Group::System); }
+TEST_F(PressSweepByHand, MaintenanceOnTheLiveServices) { sweep_live(Group::Maintenance); }
+
+}  // namespace press_sweep
+}  // namespace
+}  // namespace settings
