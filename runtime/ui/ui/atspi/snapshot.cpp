@@ -169,7 +169,8 @@ int Snapshot::add(const accessibility::TreeNode& tree, int parent, int index, st
                                   {},
                                   -1,
                                   {},
-                                  tree.shown});
+                                  tree.shown,
+                                  tree.item});
     if (tree.described_by_context) describe_with_context(self, tree.context);
     SnapshotNode& node = nodes_.back();
     const std::string role = "r" + std::to_string(static_cast<std::uint32_t>(role_of(node)));
@@ -450,9 +451,22 @@ std::vector<int> notices(const Snapshot& before, const Snapshot& after) {
             continue;
         }
         out.push_back(static_cast<int>(i));
-        if (out.size() > kMostNotices) return {};
     }
-    return out;
+    if (out.size() <= kMostNotices) return out;
+    // Too much is new to be news, unless it is one item the press made (a provider added, with
+    // its fields and buttons): its name is what the press came to, told once.
+    std::unordered_set<std::string_view> items_before;
+    for (const SnapshotNode& node : before.nodes()) {
+        if (!node.item.empty()) items_before.insert(node.item);
+    }
+    for (const int index : out) {
+        const SnapshotNode& text = after.at(index);
+        if (!text.item.empty() && text.node.label == text.item &&
+            !items_before.contains(text.item)) {
+            return {index};
+        }
+    }
+    return {};
 }
 
 std::vector<Event> changes(const Snapshot& before, const Snapshot& after) {

@@ -38,6 +38,8 @@ struct SnapshotNode {
     std::vector<int> description_for;
     // What a closed combo box shows (its choice, else its prompt).
     std::string shown{};
+    // The item whose block the node sits in (accessibility::TreeNode::item); empty outside any.
+    std::string item{};
 };
 
 // The accessibility tree at one moment, flattened, with a look-up by key.

@@ -546,6 +546,18 @@ TEST_F(OrcaReads, EachControlSaysItsItemAndEachAnswerIsHeardOnce) {
     ASSERT_TRUE(within(kWindowLimit,
                        [&] { return node("appearance.theme").value("value", json("")) == next; }));
     ASSERT_NO_FATAL_FAILURE(expect_each_heard_once({next}));
+
+    // Agent Models: a provider added is heard by its name, though a whole block came.
+    const std::string add = "agent-models-add-openai";
+    ASSERT_NO_FATAL_FAILURE(open_section("agent_models", [&](const json& node) {
+        return node.value("id", json("")) == add && node["states"]["enabled"] == true;
+    }));
+    ASSERT_TRUE(tab_to(add, 80)) << focused_id();
+    press("space");
+    ASSERT_TRUE(within(kWindowLimit, [&] {
+        return !node("agent-models-label-openai-compatible").is_null();
+    }));
+    EXPECT_TRUE(heard({"OpenAI-compatible"})) << since_mark();
 }
 
 }  // namespace

@@ -402,6 +402,28 @@ TEST(AtspiSnapshot, TextsThatAPressBroughtAreNotices) {
         rebuilt[0].children.push_back(leaf(Role::Text, "row " + std::to_string(i)));
     }
     EXPECT_TRUE(notices(Snapshot(before), Snapshot(rebuilt)).empty());
+
+    // A press that made a whole item (a provider added, with its fields) is told by the
+    // item's name, once; an item that was there already is no news.
+    const auto with_provider = [&](const std::string& name) {
+        std::vector<TreeNode> made = page(true, true, false);
+        for (const std::string& text : {name, std::string("Hosted provider"),
+                                        std::string("Protocol"), std::string("No API key stored.")}) {
+            TreeNode line = leaf(Role::Text, text);
+            line.item = name;
+            made[0].children.push_back(std::move(line));
+        }
+        return made;
+    };
+    const std::vector<TreeNode> added = with_provider("OpenAI-compatible");
+    heard = notices(Snapshot(before), Snapshot(added));
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(Snapshot(added).at(heard[0]).node.label, "OpenAI-compatible");
+    std::vector<TreeNode> known = page(true, true, false);
+    TreeNode other = leaf(Role::Text, "Anthropic");
+    other.item = "OpenAI-compatible";
+    known[0].children.push_back(std::move(other));
+    EXPECT_TRUE(notices(Snapshot(known), Snapshot(added)).empty());
 }
 
 TEST(AtspiSnapshot, AShareOfAWholeReadsAsAPercentage) {
