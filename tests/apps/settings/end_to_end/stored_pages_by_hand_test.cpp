@@ -107,8 +107,10 @@ class StoredPagesByHand : public ::testing::Test {
         return testing::find_node(
                    testing::accessibility(app_),
                    [&](const json& node) {
+                       const json& description = node["description"];
                        return node["label"].get<std::string>().find(words) != std::string::npos ||
-                              node.value("description", "").find(words) != std::string::npos;
+                              (description.is_string() &&
+                               description.get<std::string>().find(words) != std::string::npos);
                    })
             .has_value();
     }

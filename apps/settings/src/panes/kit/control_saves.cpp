@@ -160,7 +160,6 @@ std::optional<ControlSaves::Unnamed> ControlSaves::take_nameable(const Widget& p
 }
 
 void ControlSaves::mark(Widget& page) const {
-    if (!waiting()) return;
     each_control(page, [&](mirn::ui::controls::Control& control) {
         // Named by its id or by the entry of the control document it keeps its value in.
         const std::optional<std::string_view> id = control.id();
@@ -173,7 +172,11 @@ void ControlSaves::mark(Widget& page) const {
         const bool running = std::ranges::any_of(actions_, [&](const Action& waiting) {
             return control.bound_to(waiting.resource, waiting.action);
         });
-        if (saving || running) control.set_waiting(std::string(kWaitingNote));
+        if (saving || running) {
+            control.set_waiting(std::string(kWaitingNote));
+        } else if (control.waiting()) {
+            control.set_waiting(std::nullopt);
+        }
     });
 }
 

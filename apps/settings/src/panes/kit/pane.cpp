@@ -31,13 +31,6 @@ void Pane::sync(mirn::toolkit::SyncContext& context) {
         control_saves_.resume(std::string(type_name()));
     }
     edited_.clear();
-    // A refusal told before the page showed its control names it now.
-    if (child() != nullptr) {
-        if (auto named = control_saves_.take_nameable(*child())) {
-            refused_.set(refusal_text(named->resource, named->action, named->refusal));
-            state_changed();
-        }
-    }
     // Answers that came since the last sync first, so that the pane's own sync sees what a
     // withdrawn save left; then those of the saves the sync made at once.
     take_control_answers();
@@ -49,6 +42,14 @@ void Pane::sync(mirn::toolkit::SyncContext& context) {
     if (view_stale_ && child() != nullptr) {
         view_stale_ = false;
         replace_page();
+    }
+    // A refusal told before the page showed its control names it once the page shows it; the
+    // page is built again at the layout of this turn.
+    if (child() != nullptr) {
+        if (auto named = control_saves_.take_nameable(*child())) {
+            refused_.set(refusal_text(named->resource, named->action, named->refusal));
+            state_changed();
+        }
     }
     SingleChild::sync(context);
 }
@@ -157,7 +158,12 @@ std::string in_page_words(const mirn::toolkit::Widget& page, std::string_view re
 
 void Pane::control_pending(std::string_view resource, std::string_view action) {
     SingleChild::control_pending(resource, action);
-    if (control_saves_.pending(resource, action)) state_changed();
+    // Marked on the page shown, not a page built anew: a control whose change the host holds
+    // keeps what the person set in it, which the pane's state does not hold yet.
+    if (control_saves_.pending(resource, action) && child() != nullptr) {
+        control_saves_.mark(*child());
+        mark_structure_dirty();
+    }
 }
 
 mirn::actions::LaterAnswer Pane::control_save_began(std::vector<std::string> ids) {
@@ -178,7 +184,10 @@ void Pane::take_control_answers() {
 void Pane::control_answered(std::string_view resource, std::string_view action,
                             const std::optional<std::string>& refusal) {
     SingleChild::control_answered(resource, action, refusal);
-    if (control_saves_.answered(resource, action)) state_changed();
+    if (control_saves_.answered(resource, action) && child() != nullptr) {
+        control_saves_.mark(*child());
+        mark_structure_dirty();
+    }
     control_saves_.drop_unnamed();
     // A change dropped behind a refused one leaves that refusal said.
     if (refusal && *refusal == mirn::ui::host::kWithdrawnBehindRefusal && refused_.text()) return;
