@@ -28,14 +28,13 @@ std::string shortened(std::string_view text, std::size_t limit);
 
 // A name the machine gives, as it is shown and compared: at most kNameLimit code points.
 inline std::string name_of(std::string_view text) { return shortened(text, kNameLimit); }
-// A message of several lines said in one, as a line of a page shows it: a traceback a service
-// sends for a fault of its own by its last line, which names the fault; any other by its lines
-// joined with a space.
-std::string one_line(std::string_view text);
-// A message of someone else's, as a failure text quotes it: one line of at most kQuotedLimit
-// code points.
-inline std::string quoted_message(std::string_view text) {
-    return shortened(one_line(text), kQuotedLimit);
-}
+// What a service or a helper program said, as a page quotes it: one line in words of at most
+// kQuotedLimit code points (quoted_message.cpp says how). Every text of a service's or a
+// helper's that a page shows is read through it, so that none shows a traceback, a hint to run
+// another program, a library's error code or three lines in a column made for one. Empty when
+// nothing in words is left.
+std::string quoted_message(std::string_view said);
+// As quoted_message, and `fallback` when nothing in words is left (a helper that failed silent).
+std::string quoted_message_or(std::string_view said, std::string_view fallback);
 
 }  // namespace mirn::bounded_text

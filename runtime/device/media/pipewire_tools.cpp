@@ -10,12 +10,12 @@
 #include <system_error>
 
 #include "bounded_command/run.hpp"
+#include "bounded_text/bounded_text.hpp"
 #include "media/pipewire.hpp"
 
 namespace mirn::media::pipewire {
 namespace {
 
-constexpr std::size_t kToolErrorLimit = 512;
 
 std::optional<std::string> environment_value(const char* name) {
     const char* value = std::getenv(name);
@@ -32,9 +32,8 @@ std::string_view trimmed(std::string_view text) {
 
 // The tool's own words, cut to a length a status line can hold.
 std::string tool_failure(std::string_view program, const mirn::bounded_command::Output& output) {
-    std::string said(trimmed(output.standard_error));
-    if (said.empty()) said = trimmed(output.standard_output);
-    if (said.size() > kToolErrorLimit) said.resize(kToolErrorLimit);
+    std::string said = bounded_text::quoted_message(output.standard_error);
+    if (said.empty()) said = bounded_text::quoted_message(output.standard_output);
     if (said.empty()) return std::string(program) + " failed";
     return std::string(program) + " failed: " + said;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "bounded_text/bounded_text.hpp"
 #include "net/curl_setup.hpp"
 
 namespace mirn::net::http {
@@ -229,10 +230,11 @@ std::expected<ResponseHead, std::string> Client::send_for_head(const Request& re
         // A response without a final head cannot happen over HTTP; report it plainly.
         return std::unexpected(std::string("the server sent no response head"));
     }
+    // libcurl's words name its own routines and OpenSSL's codes: said as a page says them.
     if (handle_->error[0] != '\0') {
-        return std::unexpected(std::string(handle_->error.data()));
+        return std::unexpected(bounded_text::quoted_message(handle_->error.data()));
     }
-    return std::unexpected(std::string(curl_easy_strerror(result)));
+    return std::unexpected(bounded_text::quoted_message(curl_easy_strerror(result)));
 }
 
 }  // namespace mirn::net::http

@@ -10,6 +10,7 @@
 
 #include "bounded_command/run.hpp"
 #include "bounded_command/stoppable.hpp"
+#include "bounded_text/bounded_text.hpp"
 #include "os_actions/firmware/firmware_stream.hpp"
 #include "os_actions/system_bus.hpp"
 
@@ -42,8 +43,9 @@ std::unexpected<Error> failed(ErrorKind kind, std::string text) {
     return std::unexpected(Error{kind, std::move(text)});
 }
 
-// What the service says is passed on in its own words (the page puts "fwupd reported: " before
-// it); a missing or silent service is said as for every service.
+// What the service says is passed on in its own words after "fwupd reported: ", as every
+// service's own report is; a missing or silent service is said as for every service, and is
+// not fwupd's report (the page shows these texts as they are).
 template <class F>
 auto with_fwupd(F&& fn) -> std::invoke_result_t<F, ServiceCall&> {
     auto call = ServiceCall::open(kService, kTitle);
@@ -52,7 +54,8 @@ auto with_fwupd(F&& fn) -> std::invoke_result_t<F, ServiceCall&> {
         return fn(*call);
     } catch (const sdbus::Error& error) {
         if (error.getName().starts_with("org.freedesktop.fwupd.") && !error.getMessage().empty()) {
-            return failed(ErrorKind::Failed, bounded_text::quoted_message(error.getMessage()));
+            return failed(ErrorKind::Failed, std::string(kTitle) + " reported: " +
+                                                 bounded_text::quoted_message(error.getMessage()));
         }
         return std::unexpected(call->failure(error));
     }
@@ -177,9 +180,10 @@ std::string client_failure(const mirn::bounded_command::Output& output) {
     for (const std::string* stream : {&output.standard_error, &output.standard_output}) {
         std::string_view text = *stream;
         while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
-        if (text.empty()) continue;
         const auto line = text.rfind('\n');
-        return std::string(line == std::string_view::npos ? text : text.substr(line + 1));
+        std::string said = bounded_text::quoted_message(
+            line == std::string_view::npos ? text : text.substr(line + 1));
+        if (!said.empty()) return said;
     }
     return fmt::format("{} exited with status {}", kClient, output.exit_status);
 }

@@ -3,6 +3,7 @@
 #include "bounded_command/command.hpp"
 #include "bounded_command/program_lookup.hpp"
 #include "bounded_command/run.hpp"
+#include "bounded_text/bounded_text.hpp"
 #include "os_actions/printing/printing_system.hpp"
 
 // The scanners SANE sees, listed by its scanimage tool.
@@ -44,9 +45,11 @@ std::expected<std::vector<Scanner>, Error> scanners() {
                                           std::chrono::milliseconds(kScanLimit));
     if (!ran) return std::unexpected(Error(ErrorKind::Failed, ran.error().text()));
     if (!ran->succeeded()) {
-        std::string said = ran->standard_error.substr(0, ran->standard_error.find('\n'));
-        if (said.empty()) said = "scanimage exited with status " + std::to_string(ran->exit_status);
-        return std::unexpected(Error(ErrorKind::Failed, said));
+        return std::unexpected(Error(
+            ErrorKind::Failed,
+            bounded_text::quoted_message_or(
+                ran->standard_error,
+                "scanimage exited with status " + std::to_string(ran->exit_status))));
     }
     return scanners_in(ran->standard_output);
 }

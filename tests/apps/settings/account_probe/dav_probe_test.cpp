@@ -131,13 +131,14 @@ TEST_F(DavProbeTest, JudgesScriptedServers) {
                  c.hold();
              }
          },
-         "error: connection failed: Operation timed out after ", 1, 300ms},
+         "error: connection failed: the server did not answer in time", 1, 300ms},
         {"plain HTTP on the port",
          [](FakeConnection& c) {
              c.send("HTTP/1.1 400 Bad Request\r\n\r\n");
              c.hold();
          },
-         "error: connection failed: ", 1},
+         // OpenSSL's "error:0A00010B:SSL routines::wrong version number", said in words.
+         "error: connection failed: the server did not answer with a secure connection", 1},
     };
     for (const Case& c : cases) {
         auto server = fake(c.session);
@@ -147,6 +148,7 @@ TEST_F(DavProbeTest, JudgesScriptedServers) {
                                                    trusting_test_ca(c.limit));
         EXPECT_TRUE(describe(outcome).starts_with(c.expected_prefix))
             << c.name << ": " << describe(outcome);
+        EXPECT_EQ(describe(outcome).find("OpenSSL"), std::string::npos) << describe(outcome);
         server->stop();
         EXPECT_EQ(server->connections(), c.expected_connections) << c.name;
     }
@@ -196,8 +198,23 @@ TEST_F(DavProbeTest, DistrustsCertificatesOutsideTheSystemRoots) {
     const auto outcome =
         probe_dav_credentials(DavTarget{url, "alice"}, SecretString("pw"), settings);
     EXPECT_EQ(describe(outcome),
-              "error: connection failed: SSL certificate problem: unable to get local issuer "
-              "certificate");
+              "error: connection failed: the server's certificate could not be verified: unable "
+              "to get local issuer certificate");
+}
+
+// Nothing listens on the port: said as IMAP says it, without libcurl's milliseconds.
+TEST_F(DavProbeTest, APortWhereNothingListensIsSaidInWords) {
+    auto server = fake([](FakeConnection& c) { c.hold(); });
+    ASSERT_NE(server, nullptr);
+    const std::string port = std::to_string(server->port());
+    server.reset();  // the port is closed with the server
+    const auto outcome = probe_dav_credentials(DavTarget{"https://127.0.0.1:" + port + "/dav/", "alice"},
+                                               SecretString("pw"), trusting_test_ca(2s));
+    const std::string said = describe(outcome);
+    EXPECT_TRUE(said.starts_with("error: connection failed: could not connect to 127.0.0.1 port " +
+                                 port))
+        << said;
+    EXPECT_EQ(said.find(" ms"), std::string::npos) << said;
 }
 
 }  // namespace

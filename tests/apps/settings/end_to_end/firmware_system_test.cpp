@@ -91,8 +91,10 @@ TEST_F(FirmwareOnTheSystem, ThePageShowsTheServicesFirmwareAndNothingInvented) {
 
 TEST_F(FirmwareOnTheSystem, WithoutFwupdThePageSaysSo) {
     launch();
-    EXPECT_TRUE(shows("fwupd reported: fwupd is not running on this system"))
-        << testing::accessibility(app_).dump();
+    EXPECT_TRUE(shows("fwupd is not running on this system")) << testing::accessibility(app_).dump();
+    // The program found no fwupd: nothing says fwupd reported it.
+    const std::string said = testing::accessibility(app_).dump();
+    EXPECT_EQ(said.find("fwupd reported"), std::string::npos) << said;
     EXPECT_TRUE(shows("Firmware inventory could not be queried"));
     const std::string tree = testing::accessibility(app_).dump();
     EXPECT_EQ(tree.find("System Firmware"), std::string::npos);

@@ -69,7 +69,7 @@ TEST_F(HttpClientTest, FollowsRedirectsUnlessToldNot) {
     }
 }
 
-TEST_F(HttpClientTest, GivesUpOnASilentServerWithLibcurlsText) {
+TEST_F(HttpClientTest, GivesUpOnASilentServerSayingSoInWords) {
     auto server = loopback::FakeServer::start(folder_->ca, [](FakeConnection& conn) {
         if (conn.start_tls()) {
             conn.hold();
@@ -83,7 +83,8 @@ TEST_F(HttpClientTest, GivesUpOnASilentServerWithLibcurlsText) {
     const auto head = client->send_for_head(mirn::net::http::Request(
         "GET", "https://localhost:" + std::to_string((*server)->port()) + "/"));
     ASSERT_FALSE(head.has_value());
-    EXPECT_NE(head.error().find("timed out"), std::string::npos) << head.error();
+    // libcurl's "Operation timed out after 300 milliseconds with 0 bytes received", in words.
+    EXPECT_EQ(head.error(), "the server did not answer in time");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bounded_command/run.hpp"
+#include "bounded_text/bounded_text.hpp"
 
 namespace settings::panes::agent_models {
 namespace {
@@ -15,58 +16,7 @@ namespace {
 constexpr std::chrono::seconds kSnapshotLimit{10};
 constexpr std::chrono::seconds kInstallLimit{1800};
 constexpr std::chrono::seconds kLifecycleLimit{600};
-constexpr std::size_t kStderrChars = 512;
 constexpr std::string_view kWhiteSpace = " \t\r\n\f\v";
-
-// `bytes` as UTF-8 with each invalid sequence replaced by U+FFFD, cut after `limit` code points.
-std::string clipped_utf8(std::string_view bytes, std::size_t limit) {
-    std::string out;
-    std::size_t count = 0;
-    std::size_t i = 0;
-    while (i < bytes.size() && count < limit) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        std::size_t length = 0;
-        char32_t min = 0;
-        if (lead < 0x80) {
-            length = 1;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            min = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            min = 0x800;
-        } else if ((lead & 0xF8) == 0xF0 && lead <= 0xF4) {
-            length = 4;
-            min = 0x10000;
-        }
-        bool valid = length != 0 && i + length <= bytes.size();
-        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80) valid = false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (valid && length > 1 && (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))) {
-            valid = false;
-        }
-        if (valid) {
-            out.append(bytes.substr(i, length));
-            i += length;
-        } else {
-            out.append("\uFFFD");
-            ++i;
-        }
-        ++count;
-    }
-    return out;
-}
-
-std::string trimmed(std::string text) {
-    const auto first = text.find_first_not_of(kWhiteSpace);
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(kWhiteSpace);
-    return text.substr(first, last - first + 1);
-}
 
 ServiceResult run_checked(std::vector<std::string> args, std::chrono::seconds limit,
                           std::string_view refusal) {
@@ -115,7 +65,7 @@ std::expected<LocalModelSnapshot, std::string> ModelManagerService::snapshot() c
     auto run = run_model_manager(args, kSnapshotLimit);
     if (!run) return std::unexpected(run.error());
     if (!run->succeeded()) {
-        return std::unexpected(trimmed(clipped_utf8(run->standard_error, kStderrChars)));
+        return std::unexpected(mirn::bounded_text::quoted_message(run->standard_error));
     }
     auto parsed = parse_local_model_snapshot(run->standard_output);
     if (!parsed) {

@@ -1,5 +1,6 @@
 #include "panes/devices_sync/mesh_policy.hpp"
 
+#include "bounded_text/bounded_text.hpp"
 #include "json/writer.hpp"
 
 namespace settings::panes::devices_sync {
@@ -47,8 +48,6 @@ bool valid_utf8(std::string_view text) {
     return true;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 }  // namespace
 
 relay::ReplicationPolicy replication_policy(const relay::RelayConfig& config) {
@@ -89,32 +88,7 @@ mirn::bounded_command::Command apply_command(const MeshPrograms& programs) {
 }
 
 std::string command_message(std::string_view bytes, std::string_view fallback) {
-    std::string decoded;
-    for (std::size_t at = 0; at < bytes.size();) {
-        const std::size_t length = utf8_sequence(bytes, at);
-        if (length == 0) {
-            decoded += "\xef\xbf\xbd";
-            ++at;
-        } else {
-            decoded.append(bytes.substr(at, length));
-            at += length;
-        }
-    }
-    std::size_t first = 0;
-    while (first < decoded.size() && is_space(decoded[first])) ++first;
-    std::size_t last = decoded.size();
-    while (last > first && is_space(decoded[last - 1])) --last;
-    const std::string_view trimmed = std::string_view(decoded).substr(first, last - first);
-    if (trimmed.empty()) return std::string(fallback);
-    // Cut after 512 characters: count the lead bytes.
-    std::size_t characters = 0;
-    std::size_t end = 0;
-    while (end < trimmed.size()) {
-        if (characters == 512) break;
-        end += utf8_sequence(trimmed, end);
-        ++characters;
-    }
-    return std::string(trimmed.substr(0, end));
+    return mirn::bounded_text::quoted_message_or(bytes, fallback);
 }
 
 }  // namespace settings::panes::devices_sync

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bounded_command/run.hpp"
+#include "bounded_text/bounded_text.hpp"
 
 namespace settings::panes::sound {
 namespace {
@@ -76,17 +77,6 @@ std::string decode_utf8(std::string_view bytes) {
     return out;
 }
 
-// The first `limit` characters of UTF-8 text.
-std::string_view first_characters(std::string_view text, std::size_t limit) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-        if (count == limit) return text.substr(0, i);
-        ++count;
-    }
-    return text;
-}
-
 std::optional<std::uint32_t> parse_id(std::string_view text) {
     text = trim(text);
     if (text.starts_with('+')) text.remove_prefix(1);
@@ -117,9 +107,7 @@ std::expected<void, std::string> run_wpctl(std::span<const std::string> args) {
                                           mirn::bounded_command::kDefaultOutputLimit, kTimeLimit);
     if (!ran) return std::unexpected("wpctl control failed: " + ran.error().text());
     if (!ran->succeeded()) {
-        const std::string error = decode_utf8(ran->standard_error);
-        return std::unexpected(
-            std::string(trim(first_characters(error, kWpctlErrorLimit))));
+        return std::unexpected(mirn::bounded_text::quoted_message(ran->standard_error));
     }
     return {};
 }

@@ -30,10 +30,8 @@ struct AudioDeviceLists {
     bool operator==(const AudioDeviceLists&) const = default;
 };
 
-inline constexpr std::size_t kWpctlErrorLimit = 512;
-
 // Runs "wpctl" with `args`; the failure text is the runner's error after "wpctl control failed: ",
-// or the tool's standard error (its first 512 characters, trimmed).
+// or the tool's standard error in words (bounded_text::quoted_message).
 std::expected<void, std::string> run_wpctl(std::span<const std::string> args);
 
 // The sinks and sources of the top-level "Audio" block of a "status" text, in order.

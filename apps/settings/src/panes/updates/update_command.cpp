@@ -3,16 +3,11 @@
 #include <chrono>
 
 #include "bounded_command/run.hpp"
+#include "bounded_text/bounded_text.hpp"
 #include "collab/utf8.hpp"
 #include "ui/search/ascii_text.hpp"
 
 namespace settings::panes::updates {
-namespace {
-
-constexpr std::size_t kExcerptCharacters = 512;
-
-}  // namespace
-
 std::expected<mirn::bounded_command::Output, mirn::bounded_command::Error> run_update_program(
     std::string_view program, std::span<const std::string> args, std::uint32_t time_limit_seconds) {
     return mirn::bounded_command::run(program, args, mirn::bounded_command::kDefaultOutputLimit,
@@ -37,8 +32,7 @@ std::string first_characters(const std::string& text, std::size_t count) {
 }
 
 std::string command_error_excerpt(std::string_view bytes) {
-    const std::string text = first_characters(mirn::collab::utf8::lossy(bytes), kExcerptCharacters);
-    return std::string(mirn::ui::trim_white_space(text));
+    return mirn::bounded_text::quoted_message(bytes);
 }
 
 std::string trimmed_text(std::string_view bytes) {

@@ -149,7 +149,9 @@ WidgetBox firmware_card(const UpdatesState& state) {
     WidgetList body;
     if (!state.firmware_updates) {
         body.push_back(value_row("Status", "Firmware inventory could not be queried"));
-        body.push_back(hint_text("fwupd reported: " + state.firmware_updates.error()));
+        // The text names what failed: fwupd's own report says "fwupd reported: ", while fwupd
+        // missing or silent past this program's limit is no report of fwupd's.
+        body.push_back(hint_text(state.firmware_updates.error()));
         body.push_back(button_row("settings.updates.firmware.refresh",
                                   state.firmware_refresh_running ? "Refreshing\u2026" : "Try again",
                                   kRefreshFirmwareAction));

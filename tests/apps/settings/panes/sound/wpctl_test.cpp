@@ -176,21 +176,21 @@ TEST(WpctlCommands, SendTheirArgumentsAndReadTheTool) {
     }
 }
 
-TEST(WpctlCommands, AFailureCarriesTheToolsErrorCutTo512Characters) {
+TEST(WpctlCommands, AFailureCarriesTheToolsErrorAsAQuotedLineOf240Characters) {
     {
         FakeWpctl tool("", "  " + std::string(1000, 'e') + "\n", 1);
         auto failed = panes::sound::set_default_with_wpctl(48);
         ASSERT_FALSE(failed);
-        EXPECT_EQ(failed.error(), std::string(510, 'e'));
+        EXPECT_EQ(failed.error(), std::string(239, 'e') + "\u2026");
     }
     {
-        // Characters, not bytes: 600 two-byte characters keep 512 of them.
+        // Characters, not bytes: 600 two-byte characters keep 239 of them and the ellipsis.
         std::string wide;
         for (int i = 0; i < 600; ++i) wide += "\u00e9";
         FakeWpctl tool("", wide, 3);
         auto failed = panes::sound::set_default_with_wpctl(48);
         ASSERT_FALSE(failed);
-        EXPECT_EQ(failed.error().size(), 1024U);
+        EXPECT_EQ(failed.error().size(), 239U * 2 + 3);
     }
     {
         ScopedEnv path("PATH", make_temp_folder().string());

@@ -96,7 +96,7 @@ TEST(UpdateCommands, ChangersRunTheirUnitsAndExplainFailures) {
          "", 1, std::unexpected(std::string("mirn-update-policy@schedule-weekly.service failed")),
          Calls{"systemctl start --wait mirn-update-policy@schedule-weekly.service"}},
         {"2000 characters of error", [](auto& b) { return b.set_metered_updates(true); },
-         long_error, 1, std::unexpected(std::string(510, 'e')),
+         long_error, 1, std::unexpected(std::string(239, 'e') + "\u2026"),
          Calls{"systemctl start --wait mirn-update-policy@metered-allow.service"}},
         {"unknown policy action", [](auto& b) { return b.run_update_policy_action("reboot"); }, "",
          0, std::unexpected(std::string("invalid update policy action")), Calls{}},
@@ -113,6 +113,22 @@ TEST(UpdateCommands, ChangersRunTheirUnitsAndExplainFailures) {
         {"staging failing with a reason", [](auto& b) { return b.stage_update(); },
          "no space left\n", 1, std::unexpected(std::string("no space left")),
          Calls{"systemctl start --wait mirn-deployment-update.service"}},
+        // What systemctl and the policy helper print, said on the page's one line in words.
+        {"systemctl's hint to run another program",
+         [](auto& b) { return b.set_update_schedule("Daily"); },
+         "Job for mirn-update-policy@schedule-daily.service failed because the control process "
+         "exited with error code.\nSee \"systemctl status mirn-update-policy@schedule-daily.service\" "
+         "and \"journalctl -xeu mirn-update-policy@schedule-daily.service\" for details.\n",
+         1,
+         std::unexpected(std::string("Job for mirn-update-policy@schedule-daily.service failed "
+                                     "because the control process exited with error code.")),
+         Calls{"systemctl start --wait mirn-update-policy@schedule-daily.service"}},
+        {"the policy helper's traceback", [](auto& b) { return b.set_metered_updates(false); },
+         "Traceback (most recent call last):\n  File \"/usr/libexec/mirn-update-policy\", line "
+         "40, in <module>\n    write_policy(path)\nPermissionError: [Errno 13] Permission "
+         "denied: '/var/lib/mirn/update-policy'\n",
+         1, std::unexpected(std::string("Permission denied: '/var/lib/mirn/update-policy'")),
+         Calls{"systemctl start --wait mirn-update-policy@metered-avoid.service"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

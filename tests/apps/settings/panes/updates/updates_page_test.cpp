@@ -102,7 +102,7 @@ TEST(UpdatesPage, CardsFollowTheStateInTheirOrder) {
     state.automatic_state = SwitchState::Unknown;
     state.metered_state = SwitchState::Unknown;
     state.schedule_label.reset();
-    state.firmware_updates = std::unexpected(std::string("no daemon"));
+    state.firmware_updates = std::unexpected(std::string("fwupd reported: no daemon"));
     state.firmware_refresh_running = true;
     texts = page_texts(state);
     EXPECT_LT(position(texts, "Rolling back failed: busy"), position(texts, "Operating system"));
@@ -112,6 +112,12 @@ TEST(UpdatesPage, CardsFollowTheStateInTheirOrder) {
     EXPECT_FALSE(shows(texts, "Device firmware is up to date"));
     EXPECT_TRUE(shows(texts, "fwupd reported: no daemon"));
     EXPECT_TRUE(shows(texts, "Refreshing\u2026"));
+    // This program's own limit is no report of fwupd's.
+    state.firmware_updates = std::unexpected(std::string("fwupd did not answer in time"));
+    texts = page_texts(state);
+    EXPECT_TRUE(shows(texts, "fwupd did not answer in time"));
+    EXPECT_FALSE(std::ranges::any_of(
+        texts, [](const std::string& text) { return text.find("fwupd reported") != text.npos; }));
 
     state.set_notice("Firmware installation finished successfully.", true);
     EXPECT_EQ(notice_title(state), "Done");
