@@ -1,8 +1,10 @@
 #include "view_builders/view_builders.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
+#include "bounded_text/bounded_text.hpp"
 #include "ui/controls/row_label.hpp"
 #include "ui/layout/style.hpp"
 #include "ui/widget/badge.hpp"
@@ -110,11 +112,22 @@ WidgetBox answer_text(std::string_view text, bool new_answer) {
     return hint;
 }
 
-std::string more_rows_text(std::size_t hidden, std::string_view noun) {
-    const bool one = hidden == 1;
-    return std::to_string(hidden) + " more " + std::string(noun) + (one ? " is" : "s are") +
-           " not listed here.";
+std::string more_rows_text(std::size_t hidden, std::string_view noun, bool at_least) {
+    const bool one = hidden == 1 && !at_least;
+    return (at_least ? "At least " : "") + std::to_string(hidden) + " more " + std::string(noun) +
+           (one ? " is" : "s are") + " not listed here.";
 }
+
+void push_list_rows(WidgetList& rows, std::size_t count, std::string_view noun,
+                    const std::function<WidgetBox(std::size_t)>& row, bool read_whole) {
+    const std::size_t shown = std::min(count, kShownListRows);
+    for (std::size_t i = 0; i < shown; ++i) rows.push_back(row(i));
+    if (shown < count) {
+        rows.push_back(hint_text(more_rows_text(count - shown, noun, !read_whole)));
+    }
+}
+
+bool read_whole(std::size_t count) { return count < mirn::bounded_text::kListLimit; }
 
 WidgetBox labeled_block(std::string_view label, WidgetBox widget) {
     auto column = std::make_unique<Column>();

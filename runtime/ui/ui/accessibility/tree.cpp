@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "bounded_text/bounded_text.hpp"
 #include "ui/accessibility/heading.hpp"
 #include "ui/accessibility/item_block.hpp"
 #include "ui/accessibility/options.hpp"
@@ -88,6 +89,14 @@ std::string_view context_of(const mirn::toolkit::Widget& widget, const std::vect
     return card;
 }
 
+// The node as a screen reader is given it: label and description within kSpokenTextLimit.
+void spoken(mirn::toolkit::AccessibilityNode& node) {
+    node.label = mirn::bounded_text::shortened(node.label, kSpokenTextLimit);
+    if (node.description) {
+        node.description = mirn::bounded_text::shortened(*node.description, kSpokenTextLimit);
+    }
+}
+
 // Appends the nodes of `widget`'s subtree to `out`: its own node holding those of its
 // descendants, or, when it has none, its descendants' nodes directly; nothing for a subtree
 // that hides from accessibility. `view` is what the window and the scroll views around the
@@ -101,6 +110,7 @@ void collect(const mirn::toolkit::Widget& widget, const mirn::toolkit::Rect& vie
         block_item = block->item_name();
     }
     std::optional<mirn::toolkit::AccessibilityNode> own = widget.accessibility();
+    if (own) spoken(*own);
     std::string card_title;
     std::vector<TreeNode>* target = &out;
     if (own) {
@@ -133,6 +143,7 @@ void collect(const mirn::toolkit::Widget& widget, const mirn::toolkit::Rect& vie
             node.role = mirn::toolkit::Role::Heading;
             node.label = std::move(title->label);
             node.bounds = title->bounds;
+            spoken(node);
             const bool showing = showing_in(node.bounds, view, shown);
             card_title = node.label;
             target->push_back(TreeNode{std::move(node), false, {}, title->level, showing, {}});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "toolkit/accessibility.hpp"
@@ -34,6 +35,11 @@ struct TreeNode {
 
     friend bool operator==(const TreeNode&, const TreeNode&) = default;
 };
+
+// The most code points of a node's label or description the tree gives: a screen reader speaks
+// them whole, and a text of pages (a firmware release's notes) would hold it for minutes. The
+// page still shows the text whole; the tree ends it with an ellipsis.
+inline constexpr std::size_t kSpokenTextLimit = 500;
 
 // The accessibility tree of the widgets under and including `root`, depth first in child order.
 // A widget that answers a node becomes a node; a widget without one is transparent, and the

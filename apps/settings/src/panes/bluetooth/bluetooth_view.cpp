@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "panes/bluetooth/bluetooth_catalogue.hpp"
 #include "panes/bluetooth/bluetooth_entries.hpp"
@@ -208,12 +209,16 @@ mirn::toolkit::WidgetBox bluetooth_page(const BluetoothState& state,
     } else if (state.listing == ListReading::failed) {
         content.push_back(hint_text("The device list could not be read."));
     } else {
+        // A device the adapter last saw before it was turned off is not nearby now; only the
+        // paired ones stay, to be reached once it is on again.
+        std::vector<const BluetoothDevice*> nearby;
         for (const BluetoothDevice& device : state.devices) {
-            // A device the adapter last saw before it was turned off is not nearby now; only
-            // the paired ones stay, to be reached once it is on again.
-            if (!shown_in_row(device)) continue;
-            content.push_back(device_block(state, device, controls, new_status));
+            if (shown_in_row(device)) nearby.push_back(&device);
         }
+        push_list_rows(
+            content, nearby.size(), "device",
+            [&](std::size_t i) { return device_block(state, *nearby[i], controls, new_status); },
+            read_whole(state.devices.size()));
     }
     if (state.listing == ListReading::read && state.adapter_off()) {
         if (state.status != msg::kPoweredOff) content.push_back(hint_text(std::string(msg::kPoweredOff)));

@@ -201,9 +201,11 @@ mirn::toolkit::WidgetBox power_page(const PowerPageState& state) {
         }
         rows.push_back(hint_text(kProfileHint));
         if (state.profile_notice) rows.push_back(hint_text(*state.profile_notice));
-        for (std::string& text : profile_condition_texts(reading.conditions)) {
-            rows.push_back(hint_text(std::move(text)));
-        }
+        if (auto degraded = degraded_text(reading.conditions)) rows.push_back(hint_text(*degraded));
+        const auto& holds = reading.conditions.holds;
+        push_list_rows(
+            rows, holds.size(), "profile hold",
+            [&](std::size_t i) { return hint_text(hold_text(holds[i])); }, read_whole(holds.size()));
         cards.push_back(card("Power profile", card_column(std::move(rows))));
     }
 
@@ -272,11 +274,15 @@ mirn::toolkit::WidgetBox power_page(const PowerPageState& state) {
 
     if (reading.devices.size() >= 2) {
         WidgetList rows;
-        for (const battery::PowerDevice& device : reading.devices) {
-            rows.push_back(value_row(device.model.value_or(device.name),
-                                     fmt::format("{} · {}% · {}", device.is_ups ? "UPS" : "Battery",
-                                                 device.percentage, device.state)));
-        }
+        push_list_rows(
+            rows, reading.devices.size(), "power device",
+            [&](std::size_t i) {
+                const battery::PowerDevice& device = reading.devices[i];
+                return value_row(device.model.value_or(device.name),
+                                 fmt::format("{} · {}% · {}", device.is_ups ? "UPS" : "Battery",
+                                             device.percentage, device.state));
+            },
+            read_whole(reading.devices.size()));
         cards.push_back(card("Power devices", card_column(std::move(rows))));
     }
     return page_column(std::move(cards));

@@ -221,9 +221,10 @@ class PageBuilder {
         if (auto unread = unread_line(state_.queues_reading, kReadingQueues, kQueuesUnread)) {
             rows.push_back(std::move(*unread));
         } else {
-            for (std::size_t i = 0; i < state_.queues.size(); ++i) {
-                rows.push_back(queue_row(state_.queues[i], keys_.queues[i]));
-            }
+            push_list_rows(
+                rows, state_.queues.size(), "printer",
+                [&](std::size_t i) { return queue_row(state_.queues[i], keys_.queues[i]); },
+                read_whole(state_.queues.size()));
             if (rows.empty()) rows.push_back(hint_text(kNoQueues));
         }
         auto refresh = button(std::string(kRefreshId), state_.refreshing ? "Refreshing…" : "Refresh");
@@ -241,9 +242,10 @@ class PageBuilder {
             rows.push_back(hint_text(fmt::format("Printers could not be looked for: {}",
                                                  *state_.discovery_failure)));
         }
-        for (std::size_t i = 0; i < state_.discovered.size(); ++i) {
-            rows.push_back(discovered_row(state_.discovered[i], keys_.discovered[i]));
-        }
+        push_list_rows(
+            rows, state_.discovered.size(), "nearby printer",
+            [&](std::size_t i) { return discovered_row(state_.discovered[i], keys_.discovered[i]); },
+            read_whole(state_.discovered.size()));
         if (state_.discovered.empty()) rows.push_back(hint_text(nearby_hint()));
         auto discover =
             button(std::string(kDiscoverId), state_.discovering ? "Searching…" : "Find printers");
@@ -255,9 +257,10 @@ class PageBuilder {
         if (auto unread = unread_line(state_.jobs_reading, kReadingJobs, kJobsUnread)) {
             rows.push_back(std::move(*unread));
         } else {
-            for (std::size_t i = 0; i < state_.jobs.size(); ++i) {
-                rows.push_back(job_row(state_.jobs[i], keys_.jobs[i]));
-            }
+            push_list_rows(
+                rows, state_.jobs.size(), "print job",
+                [&](std::size_t i) { return job_row(state_.jobs[i], keys_.jobs[i]); },
+                read_whole(state_.jobs.size()));
             if (rows.empty()) rows.push_back(hint_text(kNoJobs));
         }
         return card("Current activity", card_column(std::move(rows)));
@@ -270,7 +273,9 @@ class PageBuilder {
             rows.push_back(hint_text(fmt::format("Scanners could not be listed: {}",
                                                  *state_.scanner_failure)));
         }
-        for (const Scanner& scanner : state_.scanners) rows.push_back(scanner_row(scanner));
+        push_list_rows(
+            rows, state_.scanners.size(), "scanner",
+            [&](std::size_t i) { return scanner_row(state_.scanners[i]); });
         if (rows.empty()) {
             rows.push_back(hint_text(state_.listing_scanners ? kListingScanners : kNoScanners));
         }

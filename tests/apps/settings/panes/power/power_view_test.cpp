@@ -184,3 +184,61 @@ TEST_F(PowerViewTest, EachKindOfChargeControlExplainsItself) {
 
 }  // namespace
 }  // namespace settings::testing
+
+namespace settings::testing {
+namespace {
+
+namespace power = mirn::os_actions::power;
+
+// A list the machine gives may be as long as its reader keeps: the page lays out its first
+// rows and counts the others, saying "at least" where the reader cut the list.
+TEST_F(PowerViewTest, LongListsLayOutTheirFirstRowsAndCountTheRest) {
+    struct Case {
+        std::size_t holds;
+        std::size_t devices;
+        std::vector<std::string> counted;
+    };
+    const std::vector<Case> cases = {
+        {3, 3, {}},
+        {51, 60, {"1 more profile hold is not listed here.",
+                  "10 more power devices are not listed here."}},
+        {256, 256, {"At least 206 more profile holds are not listed here.",
+                    "At least 206 more power devices are not listed here."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holds);
+        show([&c](panes::power::PowerSources& sources) {
+            sources.profile_conditions = [holds = c.holds] {
+                power::ProfileConditions conditions;
+                for (std::size_t i = 0; i < holds; ++i) {
+                    conditions.holds.push_back({power::PowerProfile::PowerSaver, "",
+                                                "org.example.Guard" + std::to_string(i)});
+                }
+                return conditions;
+            };
+            change_supply(sources, [devices = c.devices](panes::power::PowerSupply& supply) {
+                supply.devices.clear();
+                for (std::size_t i = 0; i < devices; ++i) {
+                    supply.devices.push_back(
+                        device_named("Pack " + std::to_string(i), "battery", 50, "charging"));
+                }
+            });
+        });
+        const auto texts = harness.texts();
+        const auto holds_shown = std::ranges::count_if(texts, [](const std::string& text) {
+            return text.starts_with("org.example.Guard");
+        });
+        EXPECT_EQ(static_cast<std::size_t>(holds_shown), std::min<std::size_t>(c.holds, 50));
+        const auto devices_shown = std::ranges::count_if(
+            texts, [](const std::string& text) { return text.starts_with("Pack "); });
+        EXPECT_EQ(static_cast<std::size_t>(devices_shown), std::min<std::size_t>(c.devices, 50));
+        for (const std::string& counted : c.counted) EXPECT_TRUE(shows(texts, counted)) << counted;
+        const auto counts = std::ranges::count_if(texts, [](const std::string& text) {
+            return text.find("not listed here") != std::string::npos;
+        });
+        EXPECT_EQ(static_cast<std::size_t>(counts), c.counted.size());
+    }
+}
+
+}  // namespace
+}  // namespace settings::testing

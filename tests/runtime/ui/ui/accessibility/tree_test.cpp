@@ -483,6 +483,35 @@ TEST(AccessibilityTree, EveryControlInsideAnItemsBlockSaysTheItem) {
     EXPECT_EQ(json.find(R"("item")", refresh), std::string::npos) << json;
 }
 
+// A screen reader speaks a label whole: a text of pages (a firmware release's notes, 5,585
+// characters) is given to it cut, and a description too; a short one stays as it is.
+TEST(AccessibilityTree, LabelsAndDescriptionsAreGivenToAScreenReaderAtMostFiveHundredLong) {
+    std::string notes;
+    while (notes.size() < 5585) notes += "This release fixes \u00e9 a problem. ";
+    AccessibilityNode long_text = node(Role::Text, notes);
+    AccessibilityNode described = node(Role::Button, "Install");
+    described.description = notes;
+    auto root = plain();
+    root->add(std::make_unique<NodeWidget>(long_text))
+        .add(std::make_unique<NodeWidget>(described))
+        .add(with_node(Role::Text, "Up to date"));
+
+    const std::vector<TreeNode> tree = build_tree(*root);
+    ASSERT_EQ(tree.size(), 3u);
+    const auto points = [](const std::string& text) {
+        std::size_t count = 0;
+        for (const char byte : text) count += (static_cast<unsigned char>(byte) & 0xC0U) != 0x80U;
+        return count;
+    };
+    EXPECT_EQ(points(tree[0].node.label), kSpokenTextLimit);
+    EXPECT_TRUE(tree[0].node.label.ends_with("\u2026"));
+    EXPECT_TRUE(notes.starts_with(tree[0].node.label.substr(0, 100)));
+    ASSERT_TRUE(tree[1].node.description);
+    EXPECT_EQ(points(*tree[1].node.description), kSpokenTextLimit);
+    EXPECT_EQ(tree[1].node.label, "Install");
+    EXPECT_EQ(tree[2].node.label, "Up to date");
+}
+
 TEST(AccessibilityTreeJson, EmptyTreeIsAnEmptyArray) { EXPECT_EQ(tree_json({}), "[]"); }
 
 }  // namespace
