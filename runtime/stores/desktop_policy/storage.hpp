@@ -84,6 +84,9 @@ struct CleanupPreview {
     // Entries of the root that hold something, largest first.
     std::vector<CleanupItem> items;
     std::uint64_t total_size = 0;
+    // Entries of which this user may read nothing (a folder of another owner, say): they stay,
+    // and are not offered.
+    std::size_t unread = 0;
 };
 
 // The entries of the cache root that hold bytes. Fails when the root is missing, is not a

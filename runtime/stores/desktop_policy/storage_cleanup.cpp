@@ -85,9 +85,16 @@ std::expected<CleanupPreview, std::string> preview_cache_cleanup(
     preview.root = cache_root;
     for (const std::string& name : *names) {
         struct stat info {};
-        if (::fstatat(root.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        const std::uint64_t size = detail::measure_entry(root.get(), name).bytes;
-        if (size == 0) continue;
+        if (::fstatat(root.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) ++preview.unread;
+            continue;
+        }
+        const detail::Measured measured = detail::measure_entry(root.get(), name);
+        const std::uint64_t size = measured.bytes;
+        if (size == 0) {
+            if (!measured.whole) ++preview.unread;
+            continue;
+        }
         preview.items.push_back({cache_root / name, size, detail::kind_of(info.st_mode)});
         preview.total_size = detail::saturating_add(preview.total_size, size);
     }

@@ -8,6 +8,17 @@ namespace settings::accounts {
     return folder->load_store();
 }
 
+std::expected<::mirn::account_store::AccountStore, std::string> read_account_store(
+    const DirOverride& dir_override) {
+    const auto folder = AccountsFolder::resolve(dir_override);
+    if (!folder) return ::mirn::account_store::AccountStore{};
+    ::mirn::account_store::AccountStore store = folder->load_store();
+    if (std::optional<std::string> failure = folder->store_failure()) {
+        return std::unexpected("the account store could not be read: " + *failure);
+    }
+    return store;
+}
+
 std::expected<void, std::string> save_account_store(
     const DirOverride& dir_override, const ::mirn::account_store::AccountStore& store) {
     const auto folder = AccountsFolder::resolve(dir_override);

@@ -21,6 +21,11 @@ inline constexpr std::string_view kNoConfigDir = "no config dir";
 
 // The stored accounts; an empty store when there is no folder or the file cannot be loaded.
 ::mirn::account_store::AccountStore load_account_store(const DirOverride& dir_override);
+// The stored accounts, or why the store file does not read ("the account store could not be
+// read: …"): a change that looks an account up must not take a store it could not read for one
+// without the account.
+std::expected<::mirn::account_store::AccountStore, std::string> read_account_store(
+    const DirOverride& dir_override);
 
 // Saves the store under the accounts lock.
 std::expected<void, std::string> save_account_store(

@@ -10,6 +10,7 @@
 #include "panes/bluetooth/bluetooth_messages.hpp"
 #include "panes/bluetooth/bluetooth_view.hpp"
 #include "panes/bluetooth/device_keys.hpp"
+#include "panes/kit/service_refusal.hpp"
 #include "payloads/operation_commands.hpp"
 #include "payloads/operation_key.hpp"
 
@@ -208,8 +209,17 @@ bool BluetoothPane::running(const BluetoothOperation& operation) const {
 }
 
 void BluetoothPane::report(const BluetoothOperation& operation, DeviceLocalOutcome outcome) {
+    // The automation's words for a failure ("Could not change Bluetooth discovery: …") differ
+    // from the status line's ("Could not change discovery: …"); the page says it once.
+    failure_in_status_.reset();
+    if (!outcome.succeeded && state_.status) failure_in_status_ = outcome.message;
     auto key = actions::operation_key(kBluetoothCommand, operation);
     if (key) inbox_.answer(*key, std::move(outcome));
+}
+
+bool BluetoothPane::say_refusal_in_place(std::string_view, std::string_view,
+                                         const std::string& refusal) {
+    return state_.status && failure_in_status_ == refusal;
 }
 
 void BluetoothPane::later(std::move_only_function<Step(BluetoothBackend&)> work) {
@@ -326,7 +336,7 @@ void BluetoothPane::refresh_state() {
 void BluetoothPane::apply_reading(BluetoothReading reading) {
     if (reading.devices) {
         adopt(std::move(*reading.devices));
-        // BlueZ is back: the failure a read put up goes, a word about the person's own change
+        // BlueZ is back: the failure a read put up goes; a word about the person's own change
         // stays.
         if (read_failure_ && state_.status == read_failure_) state_.status.reset();
         read_failure_.reset();
@@ -341,6 +351,9 @@ void BluetoothPane::adopt(std::vector<BluetoothDevice> devices) {
     BluetoothState old;
     old.devices = std::exchange(state_.devices, std::move(devices));
     state_.listing = ListReading::read;
+    // BlueZ answered: a refusal that only said it was away is no longer true.
+    if (drop_when_service_answers(state_.status)) state_.status_device.reset();
+    service_answered();
     // A device's entries follow the device: a new one gets its entries, and so does one that
     // comes back after it left the list (forgotten, then found again), whose old entries no
     // longer hold; a trust the system changed is mirrored, so that the switch never asks to undo

@@ -97,6 +97,9 @@ class BluetoothPane final : public OperationPane<actions::BluetoothOperation> {
     void finish_pairing(const std::string& path, const Answer<std::optional<std::string>>& result);
     // Publishes the outcome while the status cell shows `operation` running.
     void report(const actions::BluetoothOperation& operation, DeviceLocalOutcome outcome);
+    // A refusal the status line already says in the page's words is not said again above it.
+    bool say_refusal_in_place(std::string_view resource, std::string_view action,
+                              const std::string& refusal) override;
     bool running(const actions::BluetoothOperation& operation) const;
 
     std::shared_ptr<BluetoothBackend> backend_;
@@ -119,6 +122,8 @@ class BluetoothPane final : public OperationPane<actions::BluetoothOperation> {
     ReadingSchedule schedule_;
     // What the last failed read put up, taken down by the next read that succeeds.
     std::optional<std::string> read_failure_;
+    // The failure the pane last answered while its status line said why, in the page's words.
+    std::optional<std::string> failure_in_status_;
 };
 
 // The pane as the application shows it, with the cells it is handed.

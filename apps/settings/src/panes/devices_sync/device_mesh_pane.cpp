@@ -27,7 +27,8 @@ constexpr std::string_view kStoredChoice = "Saved on this device; ";
 DevicesSyncPane::DevicesSyncPane(MeshPrograms programs)
     : OperationPane(Section::DevicesSync),
       programs_(std::move(programs)),
-      state_(load_mesh_state()) {}
+      state_(load_mesh_state()),
+      in_force_(state_.relay_config) {}
 
 void DevicesSyncPane::sync_state(mirn::toolkit::SyncContext&) {
     saves_.deliver();
@@ -96,6 +97,7 @@ void DevicesSyncPane::poll_apply_job() {
     auto outcome = apply_job_.poll();
     if (!outcome) return;
     if (outcome->has_value() && (*outcome)->succeeded()) {
+        in_force_ = sent_;
         if (std::exchange(reapply_pending_, false)) {
             // The helper saved an older state: the latest one goes to a new run.
             apply_policy();
@@ -111,8 +113,12 @@ void DevicesSyncPane::poll_apply_job() {
         } else {
             state_.status_message = not_saved(outcome->error().text());
         }
-        // The change that waited is dropped with the failure; the working copy keeps it.
+        // The change that waited is dropped with the failure, and the page shows what the
+        // system holds: a role or service the helper never applied is not in force, and a
+        // page still showing it has the person believe this machine now serves their devices.
         reapply_pending_ = false;
+        state_.relay_config = in_force_;
+        next_refresh_ = std::chrono::steady_clock::now();
     }
     state_changed();
 }
@@ -193,6 +199,7 @@ void DevicesSyncPane::apply_policy() {
         state_.status_message = not_saved(std::string(kCouldNotStart) + "the window is closing");
         return;
     }
+    sent_ = state_.relay_config;
     state_.status_message = "Saving changes\u2026";
 }
 

@@ -90,6 +90,11 @@ class DevicesSyncPane final : public OperationPane<actions::DeviceMeshOperation,
 
     MeshPrograms programs_;
     MeshState state_;
+    // The relay configuration the system holds: as read when the page opened, then what each
+    // helper run that succeeded applied. A run that fails puts it back on the page.
+    mirn::relay_protocol::RelayConfig in_force_;
+    // What the running helper was given.
+    mirn::relay_protocol::RelayConfig sent_;
     // The status message the page last showed: a new one is brought into view. Kept by the
     // const view that builds the page.
     mutable std::string shown_status_;

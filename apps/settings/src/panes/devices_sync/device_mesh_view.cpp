@@ -105,14 +105,16 @@ class Page {
     WidgetBox status_text() const { return answer_text(state_.status_message, new_status_); }
     // How the policy helper is doing with the last change, beside the control that made it:
     // on the control's own line, so that no switch under it moves for the next click.
+    bool says_policy_status(std::string_view control) const {
+        const std::string& message = state_.status_message;
+        if (state_.policy_control != control) return false;
+        return message.starts_with("Not saved") || message.starts_with("Saved on this device") ||
+               message.starts_with("Saving") || message.starts_with("Waiting") ||
+               message == "Saved";
+    }
     WidgetBox with_policy_status(std::string_view control, WidgetBox made) const {
         const std::string& message = state_.status_message;
-        if (state_.policy_control != control) return made;
-        if (!(message.starts_with("Not saved") || message.starts_with("Saved on this device") ||
-              message.starts_with("Saving") ||
-              message.starts_with("Waiting") || message == "Saved")) {
-            return made;
-        }
+        if (!says_policy_status(control)) return made;
         auto row = std::make_unique<mirn::ui::widget::Row>();
         row->with_spacing(kBlockSpacing * 2);
         row->push(answer_text(message, new_status_));
@@ -149,6 +151,8 @@ class Page {
         }
     }
 
+    // A list sits in the control slot, too narrow for a reason beside it: how the helper is
+    // doing with its change goes under the list's row, the page's width (policy_status_under).
     WidgetBox choice(std::string_view control, std::string_view action,
                      std::vector<std::string> labels, std::string_view shown) const {
         auto made = std::make_unique<Dropdown>(std::move(labels), doc_.key(std::string(control)));
@@ -159,7 +163,10 @@ class Page {
         } else {
             made->set_enabled(false);
         }
-        return with_policy_status(control, std::move(made));
+        return made;
+    }
+    void push_policy_status_under(std::string_view control, WidgetList& rows) const {
+        if (says_policy_status(control)) rows.push_back(status_text());
     }
 
     WidgetBox button(std::string_view control, std::string label) const {
@@ -217,6 +224,7 @@ class Page {
                 choice(kReplicationControl, "replication",
                        {"On demand", "Workspace state", "Full workspace copy"},
                        relay::replication_label(policy))));
+            push_policy_status_under(kReplicationControl, rows);
         } else {
             rows.push_back(value_row("Files", "Download when opened"));
         }
@@ -394,6 +402,7 @@ class Page {
             choice(kRoleControl, "role",
                    {"Personal device", "Available while active", "Always-on server"},
                    relay::role_label(state_.relay_config.role))));
+        push_policy_status_under(kRoleControl, rows);
         if (state_.relay_config.role != relay::DeviceRole::interactive) {
             struct HealthText {
                 std::string_view badge;

@@ -146,8 +146,9 @@ std::expected<AccountDraft, std::string> build_account_draft(
 
     const ::mirn::account_store::AccountId account_id(id);
     const ::mirn::account_store::AccountTypeId type = settings::accounts::account_type_id(in.kind);
-    const ::mirn::account_store::AccountStore store =
-        settings::accounts::load_account_store(dir_override);
+    const auto read = settings::accounts::read_account_store(dir_override);
+    if (!read) return std::unexpected(read.error());
+    const ::mirn::account_store::AccountStore& store = *read;
     const ::mirn::account_store::Account* stored = store.get(account_id);
     ::mirn::account_store::Account account;
     if (in.edit_id) {

@@ -247,10 +247,14 @@ void ExternalAccountsPane::submit_reauth() {
         state_.reauth_message = std::string(msg::kEnterPassword);
         return;
     }
-    const ::mirn::account_store::AccountStore store =
-        settings::accounts::load_account_store(options_.dir);
+    const auto store = settings::accounts::read_account_store(options_.dir);
+    if (!store) {
+        // A store that does not read says so: the account is not known to be gone.
+        state_.reauth_message = store.error();
+        return;
+    }
     const ::mirn::account_store::Account* account =
-        store.get(::mirn::account_store::AccountId(*state_.reauth_id));
+        store->get(::mirn::account_store::AccountId(*state_.reauth_id));
     if (account == nullptr) {
         state_.reauth_message = std::string(msg::kAccountGone);
         return;

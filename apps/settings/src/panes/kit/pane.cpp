@@ -9,6 +9,7 @@
 
 #include "panes/kit/carried_interaction.hpp"
 #include "panes/kit/sentence.hpp"
+#include "panes/kit/service_refusal.hpp"
 #include "payloads/operation_commands.hpp"
 #include "preferences/control_doc.hpp"
 #include "preferences/setting_entries.hpp"
@@ -206,6 +207,13 @@ void Pane::control_answered(std::string_view resource, std::string_view action,
         control_saves_.name_later(
             {std::string(resource), std::string(action), std::string(*refusal)});
     }
+    state_changed();
+}
+
+void Pane::service_answered() {
+    std::optional<std::string> refused = refused_.text();
+    if (!drop_when_service_answers(refused)) return;
+    refused_.clear();
     state_changed();
 }
 

@@ -110,6 +110,9 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
     std::string refusal_text(std::string_view resource, std::string_view action,
                              std::string_view refusal) const;
 
+    // A reading of the pane's service succeeded: a refused press said at the top of the page
+    // that only said the service was away goes (panes/kit/service_refusal.hpp).
+    void service_answered();
     // The state changed: the page is built anew at the next layout.
     void state_changed();
     // The keyboard goes to the control with `id` once the page is built again: a press that

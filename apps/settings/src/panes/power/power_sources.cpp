@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "os_actions/service_away.hpp"
 #include "os_actions/service_names.hpp"
 
 namespace settings::panes::power {
@@ -75,8 +76,15 @@ ProfileReading resolve_profiles(
 
 PowerReading read_power(const PowerSources& sources) {
     PowerReading reading;
-    reading.profiles = resolve_profiles(sources.current_profile(), sources.available_profiles());
-    if (sources.profile_conditions) reading.conditions = sources.profile_conditions();
+    const auto current = sources.current_profile();
+    // A profiles service that let one call run out its limit is asked nothing more in this
+    // reading: each further call would hold the page as long again before it says so.
+    if (!current && mirn::os_actions::says_service_silent(current.error())) {
+        reading.profiles = resolve_profiles(current, std::unexpected(current.error()));
+    } else {
+        reading.profiles = resolve_profiles(current, sources.available_profiles());
+        if (sources.profile_conditions) reading.conditions = sources.profile_conditions();
+    }
     auto supply = sources.power_supply();
     if (!supply) {
         reading.battery_failure = supply.error();

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "panes/kit/service_refusal.hpp"
 #include "panes/printers/printer_listing.hpp"
 #include "panes/printers/printers_view.hpp"
 
@@ -92,12 +93,19 @@ void PrintersPane::take_snapshot(Clock::time_point now) {
     state_.jobs_reading = snapshot->jobs ? ListReading::read : ListReading::failed;
     if (snapshot->queues) {
         state_.queues = std::move(*snapshot->queues);
+        // CUPS answered: a change refused only because it was away is no longer true.
+        if (drop_when_service_answers(state_.change_failure)) state_.change_failure_at.reset();
+        service_answered();
     } else {
         state_.queues.clear();
         problems.push_back(fmt::format("Printers: {}", snapshot->queues.error()));
     }
     if (snapshot->jobs) {
         state_.jobs = std::move(*snapshot->jobs);
+    } else if (!snapshot->queues && snapshot->jobs.error() == snapshot->queues.error()) {
+        // One cause (CUPS is not running) failed both lists: it is said once, for both.
+        state_.jobs.clear();
+        problems = {snapshot->jobs.error()};
     } else {
         state_.jobs.clear();
         problems.push_back(fmt::format("Jobs: {}", snapshot->jobs.error()));

@@ -1,6 +1,8 @@
 #include "panes/storage/storage_jobs.hpp"
 
+#include <filesystem>
 #include <numeric>
+#include <system_error>
 #include <utility>
 
 namespace settings::panes::storage {
@@ -22,6 +24,10 @@ LocalStorage measure_local_storage(const policy::StorageRoots& roots) {
     if (roots.cache) {
         if (auto preview = policy::preview_cache_cleanup(*roots.cache)) {
             local.preview = std::move(*preview);
+        } else if (std::error_code missing; std::filesystem::exists(*roots.cache, missing) ||
+                                            missing) {
+            // A cache that is there but does not read is no cache without content.
+            local.preview_failure = std::move(preview.error());
         }
     }
     return local;

@@ -26,6 +26,8 @@ struct LocalStorage {
     mirn::desktop_policy::storage::StorageSnapshot snapshot;
     // None without a cache root or when its preview failed.
     std::optional<mirn::desktop_policy::storage::CleanupPreview> preview;
+    // Why the cache could not be previewed; none when it was, or there is no cache root.
+    std::optional<std::string> preview_failure;
 };
 
 struct CleanupOutcome {

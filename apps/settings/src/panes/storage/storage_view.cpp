@@ -182,13 +182,27 @@ WidgetBox largest_items_card(const StorageState& state) {
     return card("Largest items", card_column(std::move(rows)));
 }
 
+std::string unread_cache_text(std::size_t unread) {
+    return unread == 1 ? std::string("1 cache item could not be read; it stays and is not offered here.")
+                       : std::to_string(unread) +
+                             " cache items could not be read; they stay and are not offered here.";
+}
+
 WidgetBox cache_card(const StorageState& state, const ControlDocument& controls) {
     const policy::CleanupPreview* preview =
         state.local && state.local->preview ? &*state.local->preview : nullptr;
     WidgetList rows;
     if (state.cleanup_failure) rows.push_back(hint_text(*state.cleanup_failure));
+    // Cache this user may not read is neither offered nor said to be absent.
+    if (state.local && state.local->preview_failure) {
+        rows.push_back(hint_text("The application cache could not be read: " +
+                                 *state.local->preview_failure));
+        return card("Cache cleanup", card_column(std::move(rows)));
+    }
+    const std::size_t unread = preview != nullptr ? preview->unread : 0;
+    if (unread > 0) rows.push_back(hint_text(unread_cache_text(unread)));
     if (preview == nullptr || preview->items.empty()) {
-        rows.push_back(hint_text(state.local ? kNoCacheToClean : kMeasuring));
+        if (unread == 0) rows.push_back(hint_text(state.local ? kNoCacheToClean : kMeasuring));
         return card("Cache cleanup", card_column(std::move(rows)));
     }
     rows.push_back(hint_text(kCacheHint));

@@ -32,6 +32,8 @@ void TimeDatePane::sync_state(mirn::toolkit::SyncContext& context) {
     if (auto read = reading_.poll()) {
         state_ = std::move(read->state);
         clock_ = std::move(read->clock);
+        // timedated answered: a zone refused because it was away is no longer true.
+        if (!state_->service_failure) service_answered();
         schedule_next_minute();
         state_changed();
     }

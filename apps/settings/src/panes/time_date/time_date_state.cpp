@@ -1,5 +1,6 @@
 #include "panes/time_date/time_date_state.hpp"
 
+#include "os_actions/service_away.hpp"
 #include "preferences/preferences.hpp"
 
 namespace settings::panes::time_date {
@@ -11,17 +12,24 @@ TimeDateState read_time_date_state(const ZoneFiles& files) {
     } else {
         state.service_failure = std::move(status.error().message);
     }
-    const std::optional<bool> ntp =
-        read_automatic_time(state.status, [] { return mirn::os_actions::time::get_ntp(); });
+    // A timedated that let one call run out its limit is asked nothing more in this reading:
+    // each further call would hold the page as long again before it says so.
+    const bool silent =
+        state.service_failure && mirn::os_actions::says_service_silent(*state.service_failure);
+    const std::optional<bool> ntp = silent ? std::nullopt : read_automatic_time(state.status, [] {
+        return mirn::os_actions::time::get_ntp();
+    });
     state.automatic = ntp.value_or(true);
     state.automatic_known = ntp.has_value();
     state.h24 = load_locale().time_format == TimeFormat::H24;
     std::optional<std::string> zone = read_time_zone(state.status, files);
     state.zone_known = zone.has_value();
     state.zone = std::move(zone).value_or(std::string(kFallbackZone));
-    state.zones = zone_list(mirn::os_actions::time::list_timezones(files.zoneinfo_dir)
-                                .value_or(std::vector<std::string>{}),
-                            state.zone);
+    state.zones =
+        zone_list(silent ? std::vector<std::string>{}
+                         : mirn::os_actions::time::list_timezones(files.zoneinfo_dir)
+                               .value_or(std::vector<std::string>{}),
+                  state.zone);
     state.table = load_zone_table(state.zones, files.zoneinfo_dir);
     return state;
 }

@@ -311,8 +311,15 @@ void UpdatesPane::report_completion(const UpdateOperation& operation, bool succe
                                     std::string_view message) {
     auto key = actions::operation_key(kUpdateCommand, operation);
     if (!key) return;
+    failure_in_notice_.reset();
+    if (!succeeded && state_.notice) failure_in_notice_ = std::string(message);
     inbox_.answer(*key, succeeded ? DeviceLocalOutcome::success(message)
                                   : DeviceLocalOutcome::failure(message));
+}
+
+bool UpdatesPane::say_refusal_in_place(std::string_view, std::string_view,
+                                       const std::string& refusal) {
+    return failure_in_notice_ == refusal;
 }
 
 void UpdatesPane::persist_prefs() {

@@ -60,6 +60,10 @@ class UpdatesPane final : public OperationPane<actions::UpdateOperation> {
 
     void sync_state(mirn::toolkit::SyncContext& context) override;
     mirn::toolkit::WidgetBox view() const override;
+    // A refusal the page says in its notice, in the card of the control pressed, is not said a
+    // second time at the top of the page.
+    bool say_refusal_in_place(std::string_view resource, std::string_view action,
+                              const std::string& refusal) override;
 
     void start_initial_reading();
     void adopt_initial_reading(InitialReading reading);
@@ -101,6 +105,8 @@ class UpdatesPane final : public OperationPane<actions::UpdateOperation> {
     UpdatePrefs shown_prefs_;
     // The notice the page last showed: a new one is brought into view once.
     mutable std::optional<std::string> shown_notice_;
+    // The failure the pane last answered while its notice said why.
+    std::optional<std::string> failure_in_notice_;
     // The preferences as the pane last saved them: a save writes what changed since.
     UpdatePrefs saved_prefs_;
     // A check or refresh whose task stopped answers none.

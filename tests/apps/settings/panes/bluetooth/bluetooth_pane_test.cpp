@@ -10,6 +10,7 @@
 
 #include "bluetooth_harness.hpp"
 #include "panes/bluetooth/bluetooth_messages.hpp"
+#include "panes/bluetooth/bluetooth_view.hpp"
 #include "ui/controls/document_key.hpp"
 
 namespace settings::testing {
@@ -390,6 +391,51 @@ TEST(BluetoothPane, DeviceKeysAndControlPaths) {
               "bluetooth.device.dev_AA_BB.pair");
     EXPECT_EQ(panes::bluetooth::device_control_id("/org/bluez/hci0/dev_AA_BB", "pair"),
               "settings.bluetooth.pair.dev_AA_BB");
+}
+
+}  // namespace
+}  // namespace settings::testing
+
+namespace settings::testing {
+namespace {
+
+// Each press refused is said once on the page (the status line's words and the answer's to
+// automation differ); one refused because BlueZ was away goes once BlueZ answers a reading
+// again, while a refusal of the adapter's own stays.
+TEST(BluetoothPane, ARefusalIsSaidOnceAndGoesWhenBlueZAnswersIfBlueZWasAway) {
+    const std::string away = "BlueZ is not running on this system";
+    struct Case {
+        std::vector<std::string> failing;
+        std::string press;
+        std::string error;
+        bool goes;
+    };
+    const std::vector<Case> cases = {
+        {{"start_scan", "devices", "is_powered", "is_scanning"},
+         std::string(panes::bluetooth::kScanButtonId), away, true},
+        {{"devices"}, std::string(panes::bluetooth::kRefreshButtonId), away, true},
+        {{"start_scan"}, std::string(panes::bluetooth::kScanButtonId), "the adapter is busy", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.press + ": " + c.error);
+        BluetoothHarness harness(three_devices());
+        for (const std::string& op : c.failing) harness.backend->failures[op] = c.error;
+        harness.fixture.activate(c.press, "click");
+        harness.fixture.settle();
+        const auto saying = [&] {
+            std::vector<mirn::toolkit::AccessibilityNode> nodes;
+            flatten(mirn::ui::accessibility::build_tree(harness.fixture.driver().root()), nodes);
+            return std::ranges::count_if(nodes, [&](const auto& node) {
+                return node.role == mirn::toolkit::Role::Text &&
+                       node.label.find(c.error) != std::string::npos;
+            });
+        };
+        EXPECT_EQ(saying(), 1);
+        harness.backend->failures.clear();
+        harness.fixture.activate(std::string(panes::bluetooth::kRefreshButtonId), "click");
+        harness.fixture.settle();
+        EXPECT_EQ(saying(), c.goes ? 0 : 1);
+    }
 }
 
 }  // namespace

@@ -168,6 +168,11 @@ TEST_F(DeviceMeshPaneTest, HelperRefusalsShowTheirMessageAfterTheOperationSuccee
         {"1", "", "Not saved: administrator approval was not granted"},
         {"126", "  \n", "Not saved: administrator approval was not granted"},
         {"2", "  relay refused the policy\n", "Not saved: relay refused the policy"},
+        // pkexec's own three lines, said in words on the one line the page has.
+        {"126",
+         "Error executing command as another user: Not authorized\n\nThis incident has been "
+         "reported.\n",
+         "Not saved: administrator approval was not granted"},
     };
     for (const Case& c : cases) {
         ScopedEnv exit_status("FAKE_PKEXEC_STATUS", c.status);
@@ -177,8 +182,44 @@ TEST_F(DeviceMeshPaneTest, HelperRefusalsShowTheirMessageAfterTheOperationSuccee
         settle_helper();
         EXPECT_EQ(pane().state().status_message, c.expected);
     }
-    // The working copy keeps the change the helper did not save.
-    EXPECT_TRUE(pane().state().relay_config.compute);
+    // The page shows what the system holds, not the change the helper did not apply.
+    EXPECT_FALSE(pane().state().relay_config.compute);
+}
+
+// A role the system refused is not shown as this device's role: the list shows the role in
+// force, nothing of the refused role's rows shows, and the reason stands under the list at the
+// page's width rather than squeezed beside it.
+TEST_F(DeviceMeshPaneTest, ARefusedRoleShowsTheRoleInForceWithTheReason) {
+    ScopedEnv exit_status("FAKE_PKEXEC_STATUS", "126");
+    ScopedEnv error("FAKE_PKEXEC_STDERR",
+                    "Error executing command as another user: Not authorized\n\nThis incident "
+                    "has been reported.\n");
+    EXPECT_EQ(message_of(run(op::SetRole{"Always-on server"})),
+              "ok: Device & Sync settings saved on this device");
+    settle_helper();
+    fixture.settle();
+    const std::string reason = "Not saved: administrator approval was not granted";
+    EXPECT_EQ(pane().state().status_message, reason);
+    const auto role = node_with_id(fixture.pane(), "device_mesh.role");
+    ASSERT_TRUE(role);
+    EXPECT_EQ(role->value, "Personal device");
+    const std::vector<std::string> texts = page_texts(fixture.pane());
+    EXPECT_EQ(std::ranges::count(texts, reason), 1);
+    for (const char* refused_rows : {"Home peer", "Offline", "Device services"}) {
+        EXPECT_EQ(std::ranges::count(texts, refused_rows), 0) << refused_rows;
+    }
+    for (const std::string& text : texts) {
+        EXPECT_EQ(text.find("around the clock"), std::string::npos) << text;
+        EXPECT_EQ(text.find("incident"), std::string::npos) << text;
+    }
+    // The reason is laid out at the page's width, on one line.
+    std::optional<mirn::toolkit::AccessibilityNode> said;
+    for (const auto& node : page_nodes(fixture.pane())) {
+        if (node.label == reason) said = node;
+    }
+    ASSERT_TRUE(said);
+    EXPECT_GT(said->bounds.width(), 300.0);
+    EXPECT_LT(said->bounds.height(), 40.0);
 }
 
 TEST_F(DeviceMeshPaneTest, AStoredContinuityChoiceGoesOnToTheHelperLikeAnyChange) {

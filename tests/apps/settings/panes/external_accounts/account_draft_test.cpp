@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "accounts/account_files.hpp"
@@ -214,6 +216,19 @@ TEST_F(AccountDraft, EditingRefusesAMissingOrRetypedAccountOrOneWithoutCredentia
     store(settings::accounts::new_account(AccountId("caldav-1"),
                                           ::mirn::account_store::AccountTypeId("caldav")));
     EXPECT_EQ(failure(in), "this account has no saved credential; enter one");
+}
+
+// A store that does not read is said as such: the account is not known to be gone, and the
+// person is not told it is.
+TEST_F(AccountDraft, EditingOverAStoreThatDoesNotReadSaysSoNotThatTheAccountIsGone) {
+    store(settings::accounts::new_account(AccountId("caldav-1"),
+                                          ::mirn::account_store::AccountTypeId("caldav")));
+    std::ofstream(temp.path() / "accounts" / "accounts.json", std::ios::trunc) << "{ not json";
+    DraftInputs in = dav(AccountKind::caldav, "https://d.example.com", "");
+    in.edit_id = "caldav-1";
+    const std::string said = failure(in);
+    EXPECT_TRUE(said.starts_with("the account store could not be read: ")) << said;
+    EXPECT_EQ(said.find("no longer exists"), std::string::npos) << said;
 }
 
 TEST_F(AccountDraft, MailEditUsesTheAddressWhenNoLoginNameIsGiven) {

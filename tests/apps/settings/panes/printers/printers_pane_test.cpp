@@ -89,6 +89,7 @@ class ScriptedBackend final : public PrinterBackend {
     PrinterResult<void> set_enabled(const std::string& queue, bool enabled) const override {
         const InFlight counted(*this);
         changes_.pass();
+        if (auto failure = failing_changes()) return std::unexpected(*failure);
         return live_.set_enabled(queue, enabled);
     }
     PrinterResult<void> remove_queue(const std::string& queue) const override {
@@ -113,6 +114,11 @@ class ScriptedBackend final : public PrinterBackend {
     void fail_jobs(std::optional<std::string> failure) {
         std::lock_guard lock(mutex_);
         jobs_failure_ = std::move(failure);
+    }
+    // Every change answers this failure while it is set, as a print server that is away does.
+    void fail_changes(std::optional<std::string> failure) {
+        std::lock_guard lock(mutex_);
+        changes_failure_ = std::move(failure);
     }
     void fail_scanners(std::optional<std::string> failure) {
         std::lock_guard lock(mutex_);
@@ -152,6 +158,10 @@ class ScriptedBackend final : public PrinterBackend {
         std::lock_guard lock(mutex_);
         return jobs_failure_;
     }
+    std::optional<std::string> failing_changes() const {
+        std::lock_guard lock(mutex_);
+        return changes_failure_;
+    }
 
     LivePrinterBackend live_;
     mutable std::mutex mutex_;
@@ -159,6 +169,7 @@ class ScriptedBackend final : public PrinterBackend {
     Gate changes_;
     std::optional<std::string> queues_failure_;
     std::optional<std::string> jobs_failure_;
+    std::optional<std::string> changes_failure_;
     std::optional<std::string> discovery_failure_;
     std::optional<std::string> scanner_failure_;
 };
@@ -346,7 +357,9 @@ TEST_F(PrintersPaneTest, ListsNobodyCouldReadAreNotShownAsEmpty) {
     fixture_.settle();
     EXPECT_TRUE(shown("The printer list could not be read."));
     EXPECT_TRUE(shown("Print jobs could not be read."));
-    EXPECT_TRUE(shown("Printers: " + gone + " \u00b7 Jobs: " + gone));
+    // One cause failed both lists: it is said once.
+    EXPECT_TRUE(shown(gone));
+    EXPECT_FALSE(shown("Printers: " + gone + " \u00b7 Jobs: " + gone));
     // The print system is missing, which no printer needs attention for.
     EXPECT_TRUE(card_texts("Printing is unavailable").has_value());
     EXPECT_FALSE(card_texts(kAttention).has_value());
@@ -677,6 +690,33 @@ TEST_F(PrintersPaneTest, AFailedChangeIsStillShownAfterTheReadItStartsUnderThePr
     fixture_.settle();
     EXPECT_EQ(attention(), std::vector<std::string>{refused});
     EXPECT_FALSE(activity_says(refused));
+}
+
+// A change refused because CUPS was away says so only while CUPS is away: the first reading CUPS
+// answers again takes it back. A refusal of CUPS's own stays until the next change.
+TEST_F(PrintersPaneTest, AChangeRefusedWhileCupsWasAwayIsTakenBackWhenCupsAnswers) {
+    const std::string gone = "CUPS is not running on this system";
+    const auto page_says = [&](const std::string& text) {
+        for (const std::string& shown : settings::testing::page_texts(fixture_.pane())) {
+            if (shown.find(text) != std::string::npos) return true;
+        }
+        return false;
+    };
+    // CUPS goes away between the reading the page shows and the person's press.
+    backend_->fail_changes(gone);
+    backend_->fail_queues(gone);
+    backend_->fail_jobs(gone);
+    press(printer_control_id("enabled", "office_laserjet"));
+    ASSERT_EQ(pane_->state().change_failure, gone);
+    EXPECT_TRUE(page_says(gone));
+
+    backend_->fail_changes(std::nullopt);
+    backend_->fail_queues(std::nullopt);
+    backend_->fail_jobs(std::nullopt);
+    press(std::string(kRefreshId));
+    EXPECT_TRUE(page_says("Office_LaserJet"));
+    EXPECT_EQ(pane_->state().change_failure, std::nullopt);
+    EXPECT_FALSE(page_says(gone));
 }
 
 TEST_F(PrintersPaneTest, PageButtonsChangeTheDeviceAndReadItAgain) {

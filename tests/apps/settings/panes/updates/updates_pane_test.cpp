@@ -411,3 +411,28 @@ TEST(UpdatesPane, AReviewPostedWithoutAStatusOpensThePage) {
 
 }  // namespace
 }  // namespace settings::testing
+
+namespace settings::testing {
+namespace {
+
+// systemctl exits 0 and the timer stays as it was: the page says so once, in the card of the
+// switch pressed, and nowhere else on the page.
+TEST(UpdatesPane, AChangeTheSystemDidNotCarryOutIsSaidOnce) {
+    UpdatesHarness h;
+    h.system->changes_stick = false;
+    h.fixture.settle();
+    const auto pressed = h.fixture.activate(std::string(panes::updates::kAutoKey), "click");
+    h.fixture.settle();
+    const auto ended = pressed.is_final() ? pressed : h.fixture.poll(pressed);
+    EXPECT_EQ(ended.state, mirn::ui::host::OutcomeState::Failed);
+    const std::vector<std::string> texts = page_texts(h.fixture.pane());
+    EXPECT_EQ(std::ranges::count_if(texts,
+                                    [](const std::string& text) {
+                                        return text.find("did not accept") != std::string::npos;
+                                    }),
+              1)
+        << ::testing::PrintToString(texts);
+}
+
+}  // namespace
+}  // namespace settings::testing
