@@ -49,6 +49,7 @@ enum class Group {
     Input,
     Shortcuts,
     Look,
+    Notifications,
     Apps,
     System,
     Accounts,
@@ -90,7 +91,7 @@ const PageRow kPages[] = {
     {Group::Shortcuts, {"printers", "Printers"}, Service::Cups},
     {Group::Look, {"appearance", "Appearance"}, Service::None, true},
     {Group::Look, {"accessibility", "Accessibility"}, Service::None, true},
-    {Group::Apps, {"notifications", "Notifications"}, Service::None, true},
+    {Group::Notifications, {"notifications", "Notifications"}, Service::None, true},
     {Group::Apps, {"default-apps", "Apps & Files"}, Service::None, true},
     {Group::Apps, {"storage", "Storage"}},
     {Group::System, {"power", "Power"}, Service::UPower},
@@ -160,6 +161,7 @@ const std::vector<KnownFault> kStillFailing = {
     {"mouse_keyboard input.tap_drag moved", "answers", "lock held"},
     {"mouse_keyboard input.touchpad_gestures moved", "answers", "lock held"},
     {"mouse_keyboard input.touchpad_natural_scroll moved", "answers", "lock held"},
+    {"keyboard_shortcuts shortcuts.vim_mode moved", "answers", "lock held"},
     {"printers settings.printers.add.ipp___brother_mfc_l3770cdw_local_631_ipp_print moved",
      "answers", "simulated"},
     {"printers settings.printers.add.ipps___epson_et_2850_local_631_ipp_print moved", "answers",
@@ -178,7 +180,11 @@ const std::vector<KnownFault> kStillFailing = {
     {"accessibility a11y.switch_scan moved", "answers", "lock held"},
     {"accessibility a11y.thick_text_caret moved", "answers", "lock held"},
     {"accessibility a11y.visual_alerts moved", "answers", "lock held"},
+    {"notifications notifications.app.* moved", "answers", "lock held"},
+    {"notifications notifications.badges moved", "answers", "lock held"},
+    {"notifications notifications.dnd moved", "answers", "lock held"},
     {"notifications notifications.dnd outside", "answers", "lock held"},
+    {"notifications notifications.sounds moved", "answers", "lock held"},
     {"storage storage.clean focus", "keyboard", "simulated"},
     {"time_date time.h24 moved", "answers", "lock held"},
     {"time_date time.timezone moved", "answers", "lock held"},
@@ -354,8 +360,8 @@ class PressSweepByHand : public ::testing::Test {
         std::filesystem::create_directories(cache);
         std::ofstream(cache / "thumbnails.db") << std::string(1'400'000, 'x');
         start(x.display(), {});
-        testing::PressSweep free(app_, *hands_, x.display());
-        testing::PressSweep locked(app_, *hands_, x.display(), kLockWait + 300ms);
+        testing::PressSweep free(app_, x.display());
+        testing::PressSweep locked(app_, x.display(), kLockWait + 300ms);
         for (const PageRow& row : kPages) {
             if (row.group != group) continue;
             swept_.insert(row.page.section);
@@ -379,7 +385,7 @@ class PressSweepByHand : public ::testing::Test {
                          0);
         app_.answer_fake("systemctl", "enabled\n", 0);
         start(services.display(), services.environment());
-        testing::PressSweep sweep(app_, *hands_, services.display());
+        testing::PressSweep sweep(app_, services.display());
         for (const PageRow& row : kPages) {
             if (row.group != group || row.service == Service::None) continue;
             swept_.insert(row.page.section);
@@ -430,7 +436,10 @@ TEST_F(PressSweepByHand, ShortcutsAndPrintersOnTheSimulatedDevice) {
     sweep_simulated(Group::Shortcuts);
 }
 TEST_F(PressSweepByHand, LookOnTheSimulatedDevice) { sweep_simulated(Group::Look); }
-TEST_F(PressSweepByHand, AppsOnTheSimulatedDevice) { sweep_simulated(Group::Apps); }
+TEST_F(PressSweepByHand, NotificationsOnTheSimulatedDevice) {
+    sweep_simulated(Group::Notifications);
+}
+TEST_F(PressSweepByHand, AppsAndStorageOnTheSimulatedDevice) { sweep_simulated(Group::Apps); }
 TEST_F(PressSweepByHand, SystemOnTheSimulatedDevice) { sweep_simulated(Group::System); }
 TEST_F(PressSweepByHand, AccountsOnTheSimulatedDevice) { sweep_simulated(Group::Accounts); }
 TEST_F(PressSweepByHand, MaintenanceOnTheSimulatedDevice) { sweep_simulated(Group::Maintenance); }

@@ -114,12 +114,9 @@ std::string frame_name(const std::string& id) {
 
 }  // namespace
 
-PressSweep::PressSweep(RunningApp& app, XHands& hands, const std::string& display,
+PressSweep::PressSweep(RunningApp& app, const std::string& display,
                        std::chrono::milliseconds settle_at_least)
-    : app_(app),
-      hands_(hands),
-      presses_at_(display, kWindowTitle),
-      settle_at_least_(settle_at_least) {}
+    : app_(app), presses_at_(display, kWindowTitle), settle_at_least_(settle_at_least) {}
 
 json PressSweep::settled_tree() {
     std::this_thread::sleep_for(settle_at_least_);
@@ -152,7 +149,12 @@ json PressSweep::press(const SweepPage& page, const std::string& condition, cons
     };
     json before = node_with_id(tree, id);
     if (!in_view(before)) {
-        if (!hands_.reach(id)) return settled_tree();  // it went while the view moved to it
+        // The wheel over the page's column brings it in, as a person scrolls to it.
+        for (int notch = 0; notch < 80 && before.is_object() && !in_view(before); ++notch) {
+            presses_at_.wheel_at(900.0, 400.0, before["bounds"][3].get<double>() > 760.0);
+            std::this_thread::sleep_for(30ms);
+            before = node_with_id(accessibility(app_), id);
+        }
         tree = settled_tree();
         before = node_with_id(tree, id);
         if (!in_view(before) || !before["states"].value("enabled", false)) return tree;

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "support/running_app.hpp"
-#include "support/x_hands.hpp"
 #include "support/x_presses.hpp"
 
 namespace settings::testing {
@@ -35,10 +34,10 @@ struct SweepPage {
 
 class PressSweep {
   public:
-    // `hands` bring a control into the window; the presses go straight to the X server
-    // `display` (":N"). `settle_at_least`: how long a press's answer may take to come (the
-    // preferences lock's wait while it is held) before the window is read as settled.
-    PressSweep(RunningApp& app, XHands& hands, const std::string& display,
+    // The presses and the wheel go straight to the X server `display` (":N"), whose window
+    // holds the keyboard already. `settle_at_least`: how long a press's answer may take to come
+    // (the preferences lock's wait while it is held) before the window is read as settled.
+    PressSweep(RunningApp& app, const std::string& display,
                std::chrono::milliseconds settle_at_least = std::chrono::milliseconds(200));
 
     // Opens the page and presses through it, `limit` presses at most; the findings, named with
@@ -60,7 +59,6 @@ class PressSweep {
                          std::vector<SweepFinding>& findings);
 
     RunningApp& app_;
-    XHands& hands_;
     XPresses presses_at_;
     std::chrono::milliseconds settle_at_least_;
     int presses_ = 0;

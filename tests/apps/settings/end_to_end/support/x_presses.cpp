@@ -47,7 +47,7 @@ XPresses::~XPresses() {
     if (display_ != nullptr) XCloseDisplay(display_);
 }
 
-bool XPresses::click_at(double x, double y) {
+bool XPresses::button_at(double x, double y, unsigned int button) {
     if (!ready()) return false;
     int root_x = 0;
     int root_y = 0;
@@ -58,11 +58,16 @@ bool XPresses::click_at(double x, double y) {
         return false;
     }
     XTestFakeMotionEvent(display_, DefaultScreen(display_), root_x, root_y, CurrentTime);
-    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display_, 1, False, 20);
+    XTestFakeButtonEvent(display_, button, True, CurrentTime);
+    XTestFakeButtonEvent(display_, button, False, 20);
     XSync(display_, False);
     return true;
 }
+
+bool XPresses::click_at(double x, double y) { return button_at(x, y, 1); }
+
+// X's buttons 4 and 5 are the wheel's notches up and down.
+bool XPresses::wheel_at(double x, double y, bool down) { return button_at(x, y, down ? 5 : 4); }
 
 bool XPresses::keys(const std::vector<std::string>& names) {
     if (!ready()) return false;

@@ -23,10 +23,14 @@ class XPresses {
     bool ready() const { return display_ != nullptr && window_ != 0; }
     // A press and release of the primary button at (x, y) of the window.
     bool click_at(double x, double y);
+    // One notch of the wheel at (x, y) of the window, towards the page's foot or its top.
+    bool wheel_at(double x, double y, bool down);
     // Keys by their X names ("Down", "Return"), pressed and released one after the other.
     bool keys(const std::vector<std::string>& names);
 
   private:
+    bool button_at(double x, double y, unsigned int button);
+
     _XDisplay* display_ = nullptr;
     unsigned long window_ = 0;
 };
