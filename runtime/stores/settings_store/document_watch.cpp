@@ -41,19 +41,6 @@ Identity identity_of(const std::filesystem::path& path) {
     return {true, info.st_ino, info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_size};
 }
 
-bool is_folder(const std::filesystem::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// The file's own folder when it is there, else the nearest of its ancestors that is: for a new
-// user ~/.config/mirn does not exist until the first save, and its creation is told there.
-std::filesystem::path nearest_folder(const std::filesystem::path& file) {
-    std::filesystem::path folder = file.parent_path();
-    while (!is_folder(folder) && folder.has_relative_path()) folder = folder.parent_path();
-    return folder;
-}
-
 // The inotify watch on the nearest folder of one file, moved as folders come and go.
 class FolderWatch {
   public:
@@ -197,6 +184,21 @@ Watcher& watcher() {
 }
 
 }  // namespace
+
+namespace {
+
+bool is_folder(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+std::filesystem::path nearest_folder(const std::filesystem::path& file) {
+    std::filesystem::path folder = file.parent_path();
+    while (!is_folder(folder) && folder.has_relative_path()) folder = folder.parent_path();
+    return folder;
+}
 
 DocumentWatch& DocumentWatch::operator=(DocumentWatch&& other) noexcept {
     if (this != &other) {

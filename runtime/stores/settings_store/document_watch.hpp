@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <utility>
 
@@ -42,5 +43,10 @@ std::size_t document_wakers();
 
 // A number that grows with each change of the document seen so far; any thread.
 std::uint64_t document_generation();
+
+// The file's own folder when it is there, else the nearest of its ancestors that is: the folder
+// that tells when the file (or a folder on the way to it) comes. For a new user ~/.config/mirn
+// does not exist until the first save.
+std::filesystem::path nearest_folder(const std::filesystem::path& file);
 
 }  // namespace mirn::settings_store

@@ -59,12 +59,7 @@ class NotificationsAppsEndToEnd : public ::testing::Test {
     }
     // A graphical package that opens plain text.
     void install_editor(const std::string& id, const std::string& name) {
-        const fs::path folder = app_.home() / "data" / "mirn" / "packages" / id;
-        fs::create_directories(folder / "bin");
-        std::ofstream(folder / "bin" / "app") << "#!/bin/false\n";
-        std::ofstream(folder / "manifest.json")
-            << R"({"id": ")" << id << R"(", "kind": "app", "display_name": ")" << name
-            << R"(", "entrypoint": {"gui": "bin/app"}, "mime_types": ["text/plain"]})";
+        testing::install_text_editor(app_, id, name);
     }
 
     fs::path settings_file() { return app_.home() / "config" / "mirn" / "settings.json"; }

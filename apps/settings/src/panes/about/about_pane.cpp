@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "identities/identities.hpp"
 #include "panes/about/about_view.hpp"
 #include "view_builders/view_builders.hpp"
 
@@ -18,6 +19,12 @@ AboutFacts unread_facts() {
     return facts;
 }
 
+void take_identity(AboutFacts& facts, const IdentityReading& identity) {
+    facts.identity = identity.active;
+    facts.identities_available = identity.available;
+    facts.identities_unreadable = identity.unreadable;
+}
+
 }  // namespace
 
 AboutPane::AboutPane(SystemFiles files) {
@@ -26,11 +33,23 @@ AboutPane::AboutPane(SystemFiles files) {
         std::move(ticket).publish(load_about_facts(files));
     });
     set_waiting(reading_.is_active());
+    if (const auto dir = mirn::identities::unix::identity_dir_from_env()) {
+        follow_files({mirn::identities::unix::index_path(*dir)}, load_workspace_identity,
+                     [this](IdentityReading identity) { show_identity(std::move(identity)); });
+    }
+}
+
+void AboutPane::show_identity(IdentityReading identity) {
+    followed_identity_ = std::move(identity);
+    if (!facts_) return;
+    take_identity(*facts_, *followed_identity_);
+    state_changed();
 }
 
 void AboutPane::sync_state(mirn::toolkit::SyncContext&) {
     if (auto facts = reading_.poll()) {
         facts_ = std::move(*facts);
+        if (followed_identity_) take_identity(*facts_, *followed_identity_);
         state_changed();
     }
     set_waiting(reading_.is_active());

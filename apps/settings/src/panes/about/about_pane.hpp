@@ -27,8 +27,14 @@ class AboutPane final : public Pane {
     void sync_state(mirn::toolkit::SyncContext& context) override;
     mirn::toolkit::WidgetBox view() const override;
 
+    // The identity folder as another program left it, over the facts read before.
+    void show_identity(IdentityReading identity);
+
     JobSlot<AboutFacts> reading_;
     std::optional<AboutFacts> facts_;
+    // The identity folder last read while the page is open: the facts' reading, begun before,
+    // may bring an older one.
+    std::optional<IdentityReading> followed_identity_;
 };
 
 // The page the About section shows.

@@ -101,6 +101,10 @@ AgentModelsPane::AgentModelsPane(std::shared_ptr<const LocalModelService> servic
     last_refresh_ = clock_();
     // The first snapshot goes to the worker too; the page shows the providers meanwhile.
     jobs_.push_back(ModelJob::refresh());
+    // The window turns when another program changes the providers, so that an idle page shows
+    // them; the card compares the files itself.
+    follow_files({store_.config, store_.key_dir / mirn::model_gateway::kKeyFileName},
+                 [] { return true; }, [this](bool) { watch_provider_files(); });
 }
 
 AgentModelsPane::~AgentModelsPane() {

@@ -30,11 +30,28 @@ actions::SettingsAction set_text(std::string key, std::string value) {
                                         actions::setting_value::Text{std::move(value)}};
 }
 
+// The label of the application that opens the kind under `defaults`, if any candidate does.
+std::optional<std::string> label_opening(const std::vector<AppCandidate>& candidates,
+                                         const ResourceKind& kind,
+                                         const PersonalDefaults& defaults) {
+    const std::optional<std::string> id =
+        mirn::desktop_policy::defaults::DefaultAppResolver::resolve(candidates, kind, true,
+                                                                    std::nullopt, std::nullopt,
+                                                                    defaults);
+    if (!id) return std::nullopt;
+    const auto candidate = std::ranges::find(candidates, *id, &AppCandidate::id);
+    if (candidate == candidates.end()) return std::nullopt;
+    return option_label(*candidate);
+}
+
 }  // namespace
 
 DefaultAppsPane::DefaultAppsPane()
     : DefaultAppsPane(launcher_app_candidates(),
-                      mirn::desktop_policy::defaults::PersonalDefaults::load()) {}
+                      mirn::desktop_policy::defaults::PersonalDefaults::load()) {
+    follow_files({PersonalDefaults::default_path()}, [] { return PersonalDefaults::load(); },
+                 [this](PersonalDefaults stored) { show_followed(std::move(stored)); });
+}
 
 DefaultAppsPane::DefaultAppsPane(std::vector<AppCandidate> candidates,
                                  mirn::desktop_policy::defaults::PersonalDefaults defaults)
@@ -44,14 +61,7 @@ DefaultAppsPane::DefaultAppsPane(std::vector<AppCandidate> candidates,
       defaults_(std::move(defaults)) {}
 
 std::optional<std::string> DefaultAppsPane::resolved_label(const ResourceKind& kind) const {
-    const std::optional<std::string> id =
-        mirn::desktop_policy::defaults::DefaultAppResolver::resolve(candidates_, kind, true,
-                                                                    std::nullopt, std::nullopt,
-                                                                    defaults_);
-    if (!id) return std::nullopt;
-    const auto candidate = std::ranges::find(candidates_, *id, &AppCandidate::id);
-    if (candidate == candidates_.end()) return std::nullopt;
-    return option_label(*candidate);
+    return label_opening(candidates_, kind, defaults_);
 }
 
 void DefaultAppsPane::announce() {
@@ -78,10 +88,14 @@ void DefaultAppsPane::sync_state(mirn::toolkit::SyncContext&) {
     for (const ResourceKind& kind : kinds_) sync_kind(kind);
     // A dispatched pick lands in the document after this sync: turn again to take it, for a
     // while at most, since a refused one never lands.
-    const bool awaiting = (!dispatched_.empty() &&
-                           std::chrono::steady_clock::now() - last_dispatch_ < kLandingWait) ||
-                          saves_.pending();
+    const bool awaiting = holds_unsaved_change();
     if (awaiting != waiting()) set_waiting(awaiting);
+}
+
+bool DefaultAppsPane::holds_unsaved_change() const {
+    return (!dispatched_.empty() &&
+            std::chrono::steady_clock::now() - last_dispatch_ < kLandingWait) ||
+           saves_.pending();
 }
 
 void DefaultAppsPane::sync_kind(const ResourceKind& kind) {
@@ -155,6 +169,25 @@ void DefaultAppsPane::show_stored(const ResourceKind& kind, const std::string& e
         (void)doc.put(ObjId::root(), key, ScalarValue(*label));
         (void)doc.put(ObjId::root(), key + std::string(kEditSuffix), ScalarValue(*label));
         seen_labels_.insert_or_assign(key, *label);
+    }
+    state_changed();
+}
+
+void DefaultAppsPane::show_followed(PersonalDefaults stored) {
+    std::vector<std::pair<std::string, std::string>> moved;
+    for (const ResourceKind& kind : kinds_) {
+        const std::optional<std::string> now = label_opening(candidates_, kind, stored);
+        if (now && now != resolved_label(kind)) moved.emplace_back(control_key(kind), *now);
+    }
+    defaults_ = std::move(stored);
+    if (moved.empty()) return;
+    // Both keys and the label last seen hold the stored application, so that none of them reads
+    // as a pick of the person's.
+    mirn::collab::Document& doc = document();
+    for (const auto& [key, label] : moved) {
+        (void)doc.put(ObjId::root(), key, ScalarValue(label));
+        (void)doc.put(ObjId::root(), key + std::string(kEditSuffix), ScalarValue(label));
+        seen_labels_.insert_or_assign(key, label);
     }
     state_changed();
 }

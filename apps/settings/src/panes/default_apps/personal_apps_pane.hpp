@@ -47,6 +47,10 @@ class DefaultAppsPane final : public PreferencePane {
     // After a failed save the page shows what is stored, and says the change was not saved.
     void show_stored(const mirn::desktop_policy::defaults::ResourceKind& kind,
                      const std::string& error);
+    // What another program stored: each kind whose application changed shows the stored one.
+    void show_followed(mirn::desktop_policy::defaults::PersonalDefaults stored);
+    // A pick waits to land in the document, or a save of one waits for its answer.
+    bool holds_unsaved_change() const override;
     // The label of the application that opens the kind now, if any candidate does.
     std::optional<std::string> resolved_label(
         const mirn::desktop_policy::defaults::ResourceKind& kind) const;

@@ -6,6 +6,8 @@
 #include "bounded_command/stoppable.hpp"
 #include "os_actions/device_backend.hpp"
 #include "panes/devices_sync/device_mesh_view.hpp"
+#include "panes/devices_sync/home_peers.hpp"
+#include "panes/devices_sync/workspaces.hpp"
 #include "device_fleet/identity_root.hpp"
 #include "panes/devices_sync/mesh_policy.hpp"
 #include "preferences/continuity_privacy.hpp"
@@ -28,7 +30,36 @@ DevicesSyncPane::DevicesSyncPane(MeshPrograms programs)
     : OperationPane(Section::DevicesSync),
       programs_(std::move(programs)),
       state_(load_mesh_state()),
-      in_force_(state_.relay_config) {}
+      in_force_(state_.relay_config) {
+    if (state_.settings_path) {
+        follow_files(
+            {*state_.settings_path},
+            [path = state_.settings_path] { return load_continuity(path); },
+            [this](ContinuityPrivacy stored) { show_stored_continuity(std::move(stored)); });
+    }
+    std::vector<std::filesystem::path> records{home_peers_path()};
+    if (auto workspaces = workspace_state_path()) records.push_back(std::move(*workspaces));
+    follow_files(std::move(records), load_mesh_state,
+                 [this](MeshState stored) { show_stored_records(std::move(stored)); });
+}
+
+void DevicesSyncPane::show_stored_records(MeshState stored) {
+    state_.home_peers = std::move(stored.home_peers);
+    state_.home_peers_unreadable = std::move(stored.home_peers_unreadable);
+    state_.workspaces = std::move(stored.workspaces);
+    state_.workspaces_unreadable = std::move(stored.workspaces_unreadable);
+    seed_controls();
+    state_changed();
+}
+
+void DevicesSyncPane::show_stored_continuity(ContinuityPrivacy stored) {
+    if (stored == state_.continuity) return;
+    state_.continuity = std::move(stored);
+    seed_controls();
+    state_changed();
+}
+
+bool DevicesSyncPane::holds_unsaved_change() const { return saves_.pending(); }
 
 void DevicesSyncPane::sync_state(mirn::toolkit::SyncContext&) {
     saves_.deliver();

@@ -74,6 +74,12 @@ class DevicesSyncPane final : public OperationPane<actions::DeviceMeshOperation,
     // entries only on the first call. A switch whose change was refused goes back this way.
     void seed_controls();
     void refresh_status();
+    // The continuity choices another program stored.
+    void show_stored_continuity(ContinuityPrivacy stored);
+    // The home servers' registrations and the workspaces as another program left them.
+    void show_stored_records(MeshState stored);
+    // A continuity choice of the page's waits for its save.
+    bool holds_unsaved_change() const override;
     // The home-server steps of a turn: a finished administration run, the presses on the
     // servers' cards, and the periodic retry or status check.
     void poll_admin_job();

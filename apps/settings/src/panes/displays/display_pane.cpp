@@ -46,6 +46,9 @@ DisplaysPane::DisplaysPane(Options options) : options_(std::move(options)) {
         });
     }
     loaded_prefs_ = load_preferences().display;
+    follow_files(
+        preferences_file(), [] { return load_preferences().display; },
+        [this](DisplayPrefs stored) { show_stored_prefs(std::move(stored)); });
     reading_notice_ = std::string(kReadingDisplays);
     // The displays are read on the worker: the display server, or a large simulated device,
     // may take its time, and the window does not wait for it.
@@ -133,7 +136,6 @@ void DisplaysPane::sync_state(mirn::toolkit::SyncContext&) {
     // A brightness request is judged against the probed value, a layout against the displays
     // read: requests wait for both.
     if (probe_answered() && displays_read_) handle_requests();
-    follow_stored_prefs();
     refresh_countdown();
     set_waiting(!probe_answered() || !displays_read_ || reading_job_.is_active() ||
                 request_turn_in_flight() || brightness_in_flight_ || inbox_.holds() ||
@@ -208,18 +210,19 @@ void DisplaysPane::take_reading(DisplayReading reading) {
     state_changed();
 }
 
-void DisplaysPane::follow_stored_prefs() {
-    const auto path = mirn::settings_store::settings_path();
-    // A save that waits for the lock is shown already; the file has not caught up yet.
-    if (!path || !seeded_ || !probe_answered() || inbox_.holds() || saves_.pending()) return;
-    std::error_code error;
-    const auto modified = std::filesystem::last_write_time(*path, error);
-    if (error || modified == prefs_modified_) return;
-    prefs_modified_ = modified;
-    const DisplayPrefs stored = load_preferences().display;
+bool DisplaysPane::holds_unsaved_change() const { return inbox_.holds() || saves_.pending(); }
+
+void DisplaysPane::show_stored_prefs(DisplayPrefs stored) {
+    // Before the controls are seeded they take what was loaded.
+    if (!seeded_) {
+        if (stored == loaded_prefs_) return;
+        loaded_prefs_ = std::move(stored);
+        state_changed();
+        return;
+    }
     if (stored == prefs_) return;
     prefs_ = stored;
-    loaded_prefs_ = stored;
+    loaded_prefs_ = std::move(stored);
     mirn::collab::Document& doc = document();
     put_bool(doc, display_key::kAutoBrightness, prefs_.auto_brightness);
     put_bool(doc, display_key::kNightLight, prefs_.night_light);

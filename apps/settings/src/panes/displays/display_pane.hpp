@@ -110,7 +110,9 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     void look_at_snapshot();
     // The preferences as stored: when another program changed the section, the page and its
     // controls show the stored values instead of putting the old ones back.
-    void follow_stored_prefs();
+    void show_stored_prefs(DisplayPrefs stored);
+    // A request of the page's or a save of its preferences has not answered yet.
+    bool holds_unsaved_change() const override;
     void seed();
     void handle_requests();
 
@@ -216,7 +218,6 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     Clock::time_point last_snapshot_check_;
     Clock::time_point last_sync_;
     std::optional<std::filesystem::file_time_type> snapshot_modified_;
-    std::optional<std::filesystem::file_time_type> prefs_modified_;
 
     DisplayPrefs loaded_prefs_;
     DisplayPrefs prefs_;

@@ -45,11 +45,14 @@ ExternalAccountsPane::ExternalAccountsPane(Options options)
         return std::expected<AccountsReading, std::string>(std::unexpected(failure.text));
     });
     if (const auto folder = settings::accounts::AccountsFolder::resolve(options_.dir)) {
-        store_changes_ = std::make_unique<FileChanges>(
-            folder->path() / ::mirn::account_store::kAccountStoreFileName);
+        // The store is read on the pane's own reading job.
+        follow_files({folder->path() / ::mirn::account_store::kAccountStoreFileName},
+                     [] { return true; }, [this](bool) { reload_accounts(); });
     }
     reload_accounts();
 }
+
+bool ExternalAccountsPane::holds_unsaved_change() const { return state_.reading; }
 
 ExternalAccountsPane& ExternalAccountsPane::with_operation_requests(
     mirn::toolkit::LocalState<AccountRequest> cell) {
@@ -71,8 +74,6 @@ std::shared_ptr<const account_probe::AccountProber> ExternalAccountsPane::prober
 
 void ExternalAccountsPane::sync_state(mirn::toolkit::SyncContext&) {
     poll_reading();
-    // A change heard while a reading runs waits for it: the next reading starts after.
-    if (!state_.reading && store_changes_ && store_changes_->take()) reload_accounts();
     take_request();
     add_controls();
     edit_controls();

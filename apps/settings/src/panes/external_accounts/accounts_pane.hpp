@@ -21,7 +21,6 @@
 #include "panes/external_accounts/accounts_reading.hpp"
 #include "panes/external_accounts/accounts_state.hpp"
 #include "panes/external_accounts/pending_check.hpp"
-#include "panes/kit/file_changes.hpp"
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/pane.hpp"
 #include "panes/kit/pane_inputs.hpp"
@@ -67,6 +66,8 @@ class ExternalAccountsPane final : public Pane {
     };
 
     void sync_state(mirn::toolkit::SyncContext& context) override;
+    // A reading of the store is under way: another program's change is read after it.
+    bool holds_unsaved_change() const override;
     mirn::toolkit::WidgetBox view() const override;
 
     std::shared_ptr<const account_probe::AccountProber> prober();
@@ -96,7 +97,6 @@ class ExternalAccountsPane final : public Pane {
 
     Options options_;
     // The store file written, replaced or removed by anyone: the lists are read again.
-    std::unique_ptr<FileChanges> store_changes_;
     AccountsState state_;
     mirn::toolkit::LocalState<AccountRequest> requests_;
     std::shared_ptr<const account_probe::AccountProber> prober_;

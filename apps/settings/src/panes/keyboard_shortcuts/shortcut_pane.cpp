@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "panes/keyboard_shortcuts/shortcut_refusals.hpp"
+#include "panes/keyboard_shortcuts/shortcut_follow.hpp"
 #include "panes/keyboard_shortcuts/shortcut_sync.hpp"
 #include "panes/keyboard_shortcuts/shortcut_view.hpp"
 #include "panes/keyboard_shortcuts/shortcuts_catalogue.hpp"
@@ -22,7 +23,18 @@ KeyboardShortcutsPane::KeyboardShortcutsPane(ShortcutState state)
     : PreferencePane(Section::KeyboardShortcuts),
       state_(std::move(state)),
       vim_shown_(state_.vim_stored),
-      loaded_(state_.chord_texts) {}
+      loaded_(state_.chord_texts) {
+    follow_files(preferences_file(), load_shortcut_state, [this](ShortcutState stored) {
+        if (!show_stored_shortcuts(document(), state_, std::move(stored))) return;
+        vim_shown_ = state_.vim_stored;
+        loaded_ = state_.chord_texts;
+        state_changed();
+    });
+}
+
+bool KeyboardShortcutsPane::holds_unsaved_change() const {
+    return saves_.pending() || chord_saves_.pending();
+}
 
 mirn::toolkit::WidgetBox make_pane(const PaneInputs&) {
     return std::make_unique<KeyboardShortcutsPane>(load_shortcut_state());

@@ -39,6 +39,8 @@ class KeyboardShortcutsPane final : public PreferencePane {
     // A Cancel withdrew the switch's save: it shows the flag in force again.
     void control_save_withdrawn() override;
     void show_vim_in_force();
+    // A save of the switch or of a chord has not answered yet.
+    bool holds_unsaved_change() const override;
 
     ShortcutState state_;
     // What the vim switch shows: the stored flag, or the person's change while it waits.

@@ -37,6 +37,7 @@ void Pane::sync(mirn::toolkit::SyncContext& context) {
     take_control_answers();
     sync_state(context);
     take_control_answers();
+    if (followed_) followed_->deliver(holds_unsaved_change());
     // A page gone stale is replaced here rather than at layout: the loop checks focus and
     // pointer capture against the tree before it builds the layout, so a page dropped during
     // the build would leave them on widgets that no longer exist.

@@ -1,15 +1,20 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "actions/dispatch_receipt.hpp"
 #include "actions/later_answer.hpp"
 #include "collab/document.hpp"
 #include "panes/kit/control_saves.hpp"
+#include "panes/kit/followed_files.hpp"
 #include "panes/kit/press_answer.hpp"
 #include "payloads/setting_action.hpp"
 #include "toolkit/single_child.hpp"
@@ -132,6 +137,30 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
     // when nothing else happens. None: no such time.
     void wake_at(std::optional<std::chrono::steady_clock::time_point> at) { wake_at_ = at; }
 
+    // The page shows what is stored in `files`: while it is open, after another program (or this
+    // one) wrote, replaced or removed one of them, `read` runs again off the UI thread and `show`
+    // takes what it read at a later sync, so that the page shows what is stored. A pane names
+    // each group of files it reads together, in its constructor; `read` takes nothing of the pane
+    // but copies, and `show` changes only what differs (a page built anew drops an open list).
+    template <class Read, class Show>
+    void follow_files(std::vector<std::filesystem::path> files, Read read, Show show) {
+        using Reading = std::invoke_result_t<Read&>;
+        if (!followed_) followed_ = std::make_unique<FollowedFiles>();
+        followed_->add(
+            std::move(files),
+            [read = std::move(read)]() mutable -> FollowedFiles::Reading {
+                return std::make_shared<Reading>(read());
+            },
+            [show = std::move(show)](FollowedFiles::Reading reading) mutable {
+                show(std::move(*std::static_pointer_cast<Reading>(reading)));
+            });
+    }
+    // Whether a change of the person's on the page waits for its save (or a reading of the
+    // page's own is under way). What another program stored meanwhile is shown once none waits,
+    // read again then, so that it never replaces the waiting change and is never shown older
+    // than what is stored.
+    virtual bool holds_unsaved_change() const { return false; }
+
     // Draws the page under the pane's theme override, when it answers one.
     void draw_child(mirn::toolkit::Widget& child, mirn::toolkit::Canvas& canvas,
                     const mirn::toolkit::DrawContext& context,
@@ -165,6 +194,8 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
     std::vector<std::string> edited_;
     bool waiting_ = false;
     std::optional<std::chrono::steady_clock::time_point> wake_at_;
+    // Declared last: its thread ends before anything else of the pane goes.
+    std::unique_ptr<FollowedFiles> followed_;
 };
 
 }  // namespace settings::panes

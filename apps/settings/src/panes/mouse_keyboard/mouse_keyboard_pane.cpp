@@ -47,7 +47,30 @@ MouseKeyboardState load_mouse_keyboard_state() {
 }
 
 MouseKeyboardPane::MouseKeyboardPane(MouseKeyboardState state)
-    : PreferencePane(Section::MouseKeyboard), state_(std::move(state)), shown_(state_.stored) {}
+    : PreferencePane(Section::MouseKeyboard), state_(std::move(state)), shown_(state_.stored) {
+    follow_files(
+        preferences_file(),
+        [] {
+            MouseKeyboardState stored;
+            stored.input = load_preferences().input;
+            normalise_input_prefs(stored.input);
+            stored.stored = load_text_assistance();
+            return stored;
+        },
+        [this](MouseKeyboardState stored) { show_followed(std::move(stored)); });
+}
+
+void MouseKeyboardPane::show_followed(MouseKeyboardState stored) {
+    if (!(stored.input == state_.input)) {
+        state_.input = std::move(stored.input);
+        state_changed();
+    }
+    show_stored(stored.stored);
+}
+
+bool MouseKeyboardPane::holds_unsaved_change() const {
+    return pressed_[0] || pressed_[1] || shown_running_.has_value();
+}
 
 mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<MouseKeyboardPane>(load_mouse_keyboard_state());
@@ -177,10 +200,12 @@ void MouseKeyboardPane::take_answers() {
     show_stored();
 }
 
-void MouseKeyboardPane::show_stored() {
+void MouseKeyboardPane::show_stored() { show_stored(load_text_assistance()); }
+
+void MouseKeyboardPane::show_stored(TextAssistance stored) {
     // What the answers left stored, and what another program stored meanwhile; a switch whose
     // press still waits keeps showing it.
-    state_.stored = load_text_assistance();
+    state_.stored = stored;
     mirn::collab::Document& document = this->document();
     for (std::size_t i = 0; i < kTextSwitches.size(); ++i) {
         const TextSwitch& text = kTextSwitches[i];

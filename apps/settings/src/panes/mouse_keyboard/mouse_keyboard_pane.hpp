@@ -50,6 +50,11 @@ class MouseKeyboardPane final : public PreferencePane {
     void take_answers();
     // The switches with no press waiting show the flags as stored.
     void show_stored();
+    void show_stored(TextAssistance stored);
+    // What another program stored: the keyboard and pointer settings, and the switches.
+    void show_followed(MouseKeyboardState stored);
+    // A switch's press waits for its answer, or an input change of the page's runs.
+    bool holds_unsaved_change() const override;
     // The key of the input operation the executor is carrying out for this page; none else.
     std::optional<std::string> running_input_change() const;
     // What the page shows: the state as stored, with the input change that still runs on it,

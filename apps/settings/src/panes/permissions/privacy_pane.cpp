@@ -4,11 +4,22 @@
 #include <utility>
 
 #include "collab_types/access_state.hpp"
+#include "settings_store/settings_path.hpp"
 
 namespace settings::panes::permissions {
 
 PermissionsPane::PermissionsPane(std::filesystem::path efivars) {
     state_.access = workspace_grants(mirn::collab_types::read_access_state());
+    if (auto record = mirn::settings_store::config_path(mirn::collab_types::kAccessStateFile)) {
+        follow_files(
+            {std::move(*record)},
+            [] { return workspace_grants(mirn::collab_types::read_access_state()); },
+            [this](std::optional<std::vector<WorkspaceGrants>> access) {
+                if (access == state_.access) return;
+                state_.access = std::move(access);
+                state_changed();
+            });
+    }
     // The status is always an answer: a read that fails shows every device as unavailable.
     hardware_.on_failure(
         [](const JobFailure&) { return mirn::os_actions::privacy::PrivacyStatus{}; });

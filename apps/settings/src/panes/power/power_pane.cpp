@@ -52,8 +52,22 @@ PowerPane::PowerPane(Options options)
       schedule_(options_.sources.services, std::nullopt, power_announcement) {
     if (!options_.save) options_.save = change_power_prefs;
     applied_ = load_preferences().power;
+    follow_files(
+        preferences_file(), [] { return load_preferences().power; },
+        [this](PowerPrefs stored) { show_followed(std::move(stored)); });
     start_reading();
     set_waiting(true);
+}
+
+void PowerPane::show_followed(PowerPrefs stored) {
+    if (stored == applied_) return;
+    applied_ = std::move(stored);
+    if (seeded_) reset_document();
+    state_changed();
+}
+
+bool PowerPane::holds_unsaved_change() const {
+    return change_key_.has_value() || saving_key_.has_value() || saves_.pending();
 }
 
 void PowerPane::start_reading() {

@@ -122,6 +122,10 @@ class PowerPane final : public OperationPane<actions::PowerOperation> {
     void change_preference(std::string_view key, Field PowerPrefs::*field, Field value,
                            const actions::PowerOperation& operation);
     static std::string key_of(const actions::PowerOperation& operation);
+    // What another program stored in the power section.
+    void show_followed(PowerPrefs stored);
+    // A change of the device or of a preference of the page's has not answered yet.
+    bool holds_unsaved_change() const override;
     void restore_key(std::string_view key);
 
     Options options_;

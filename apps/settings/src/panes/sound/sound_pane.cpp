@@ -16,6 +16,7 @@
 #include "payloads/operation_key.hpp"
 #include "preferences/control_doc.hpp"
 #include "preferences/overloaded.hpp"
+#include "preferences/preferences.hpp"
 #include "ui/controls/document_key.hpp"
 
 namespace settings::panes::sound {
@@ -67,6 +68,18 @@ SoundPane::SoundPane(AudioBackend backend, std::chrono::milliseconds refresh_int
         });
     last_refresh_ = Clock::now();
     set_waiting(true);
+    follow_files(
+        preferences_file(), [] { return load_preferences().audio; },
+        [this](AudioPrefs stored) { show_stored_prefs(std::move(stored)); });
+}
+
+void SoundPane::show_stored_prefs(AudioPrefs stored) {
+    if (!state_) return;
+    SoundState next = *state_;
+    next.balance = std::clamp(stored.balance, 0.0F, 1.0F);
+    next.mono = stored.mono_output;
+    if (next == *state_) return;
+    show(std::move(next));
 }
 
 SoundPane::~SoundPane() = default;

@@ -87,6 +87,10 @@ class SoundPane final : public OperationPane<actions::AudioOperation> {
     void follow(mirn::media::audio::GraphReading reading);
     // Shows `next`, moving the control document along, and keeps it for the next visit.
     void show(SoundState next);
+    // The balance and mono output another program stored.
+    void show_stored_prefs(AudioPrefs stored);
+    // Until the first reading is in, what another program stored is read again after it.
+    bool holds_unsaved_change() const override { return change_pending() || !reading_current_; }
     void watch_tests();
     void seed_document();
     void write_request(const actions::AudioOperation& operation);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "os_actions/service_names.hpp"
+#include "preferences/preferences.hpp"
 #include "ui/widget/text.hpp"
 
 namespace settings::panes::time_date {
@@ -11,7 +12,21 @@ namespace settings::panes::time_date {
 TimeDatePane::TimeDatePane(ZoneFiles files)
     : PreferencePane(Section::TimeDate),
       files_(std::move(files)),
-      schedule_(mirn::os_actions::service_names::time_and_date()) {}
+      schedule_(mirn::os_actions::service_names::time_and_date()) {
+    // The clock format is the person's, in the preferences; the rest is the time service's.
+    follow_files(
+        preferences_file(), [] { return load_locale().time_format == TimeFormat::H24; },
+        [this](bool h24) { show_clock_format(h24); });
+}
+
+void TimeDatePane::show_clock_format(bool h24) {
+    followed_h24_ = h24;
+    if (!state_ || state_->h24 == h24) return;
+    state_->h24 = h24;
+    state_changed();
+    // The clock is read again in the new format at once, not at the next minute.
+    next_minute_ = std::chrono::system_clock::now();
+}
 
 mirn::toolkit::WidgetBox make_pane(const PaneInputs&) { return std::make_unique<TimeDatePane>(); }
 
@@ -35,6 +50,10 @@ void TimeDatePane::sync_state(mirn::toolkit::SyncContext& context) {
         // timedated answered: a zone refused because it was away is no longer true.
         if (!state_->service_failure) service_answered();
         schedule_next_minute();
+        if (followed_h24_ && state_->h24 != *followed_h24_) {
+            state_->h24 = *followed_h24_;
+            next_minute_ = std::chrono::system_clock::now();
+        }
         state_changed();
     }
     // Announced by the time service: the zone, automatic time or the clock changed from

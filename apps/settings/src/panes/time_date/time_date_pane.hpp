@@ -44,6 +44,8 @@ class TimeDatePane final : public PreferencePane {
     void start_reading();
     void schedule_next_minute();
     void show_clock(ClockTexts clock);
+    // The clock format another program stored: the switch and the clock follow it.
+    void show_clock_format(bool h24);
 
     ZoneFiles files_;
     std::optional<TimeDateState> state_;
@@ -54,6 +56,9 @@ class TimeDatePane final : public PreferencePane {
     bool reading_started_ = false;
     std::optional<std::chrono::system_clock::time_point> next_minute_;
     mutable ClockValues clock_values_;
+    // The clock format last read from the preferences while the page is open: a reading of the
+    // time service begun before that brings an older one.
+    std::optional<bool> followed_h24_;
 };
 
 // The pane over the device's own zone files.

@@ -47,10 +47,27 @@ UpdatesPane::UpdatesPane(std::shared_ptr<BackendChoice> choice, Clock clock)
         [](const JobFailure&) { return std::optional<FirmwareRefreshResult>(); });
     state_.prefs = load_preferences().updates;
     saved_prefs_ = state_.prefs;
+    follow_files(
+        preferences_file(), [] { return load_preferences().updates; },
+        [this](UpdatePrefs stored) { show_stored_prefs(std::move(stored)); });
     state_.firmware_updates = std::unexpected(std::string());
     state_.firmware_history = std::unexpected(std::string());
     start_initial_reading();
 }
+
+void UpdatesPane::show_stored_prefs(UpdatePrefs stored) {
+    // Automatic updates are the update service's to say, once it has answered.
+    if (stored.channel == state_.prefs.channel && stored.last_checked == state_.prefs.last_checked) {
+        return;
+    }
+    state_.prefs.channel = saved_prefs_.channel = stored.channel;
+    state_.prefs.last_checked = saved_prefs_.last_checked = stored.last_checked;
+    shown_prefs_.channel = stored.channel;
+    shown_prefs_.last_checked = stored.last_checked;
+    state_changed();
+}
+
+bool UpdatesPane::holds_unsaved_change() const { return saves_.pending() || !queued_.empty(); }
 
 UpdatesPane::~UpdatesPane() = default;
 

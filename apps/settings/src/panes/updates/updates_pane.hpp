@@ -96,6 +96,10 @@ class UpdatesPane final : public OperationPane<actions::UpdateOperation> {
     void report_completion(const actions::UpdateOperation& operation, bool succeeded,
                            std::string_view message);
     void persist_prefs();
+    // The channel and the last check another program stored.
+    void show_stored_prefs(UpdatePrefs stored);
+    // A save of the page's preferences, or an operation it took, has not answered yet.
+    bool holds_unsaved_change() const override;
     void reread_firmware_lists();
 
     std::shared_ptr<BackendChoice> choice_;

@@ -63,6 +63,24 @@ UsersPane::UsersPane(Options options)
         state_.accounts_unread = std::move(listed.error());
     }
     read_accounts();
+    follow_stored();
+}
+
+void UsersPane::follow_stored() {
+    if (state_.identity_dir) {
+        follow_files({mirn::identities::unix::index_path(*state_.identity_dir)},
+                     [dir = *state_.identity_dir] { return listed_identities(dir); },
+                     [this](std::expected<std::vector<IdentityEntry>, std::string> listed) {
+                         const auto before = std::pair(state_.identities, state_.identities_unread);
+                         show_identities(std::move(listed));
+                         if (std::pair(state_.identities, state_.identities_unread) != before) {
+                             state_changed();
+                         }
+                     });
+    }
+    // The accounts are read on the pane's account worker, with the service's marks.
+    follow_files({"/etc/passwd", "/etc/group"}, [] { return true; },
+                 [this](bool) { read_accounts(); });
 }
 
 void UsersPane::sync_state(mirn::toolkit::SyncContext&) {
@@ -356,7 +374,10 @@ void UsersPane::reload_identities() {
 }
 
 void UsersPane::list_identities(const std::filesystem::path& dir) {
-    auto listed = listed_identities(dir);
+    show_identities(listed_identities(dir));
+}
+
+void UsersPane::show_identities(std::expected<std::vector<IdentityEntry>, std::string> listed) {
     if (listed) {
         state_.identities = std::move(*listed);
         // A change refused because the index did not read is answered by the line that said so,

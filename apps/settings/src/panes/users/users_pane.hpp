@@ -88,6 +88,9 @@ class UsersPane final : public OperationPane<actions::UserOperation> {
     void reload_identities();
     // The identities of `dir` as the page shows them, or why they could not be read.
     void list_identities(const std::filesystem::path& dir);
+    void show_identities(std::expected<std::vector<IdentityEntry>, std::string> listed);
+    // The page follows the identity index and the account files another program changes.
+    void follow_stored();
     bool take_flag(std::string_view key);
     void clear_user_form();
 

@@ -120,6 +120,17 @@ inline void write_text(const std::filesystem::path& path, const std::string& tex
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
+// A graphical package in the program's home that opens plain text, as the launcher finds it.
+inline void install_text_editor(const RunningApp& app, const std::string& id,
+                                const std::string& name) {
+    const std::filesystem::path folder = app.home() / "data" / "mirn" / "packages" / id;
+    std::filesystem::create_directories(folder / "bin");
+    std::ofstream(folder / "bin" / "app") << "#!/bin/false\n";
+    std::ofstream(folder / "manifest.json")
+        << R"({"id": ")" << id << R"(", "kind": "app", "display_name": ")" << name
+        << R"(", "entrypoint": {"gui": "bin/app"}, "mime_types": ["text/plain"]})";
+}
+
 // The outcome once it has ended: a pending one is polled until it settles.
 inline nlohmann::json finished(RunningApp& app, nlohmann::json outcome) {
     if (outcome["state"] != "pending") return outcome;

@@ -450,6 +450,14 @@ TEST(DisplayPane, AWarmthChangedElsewhereShowsInTheListAndStays) {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file) << R"({"display": {"auto_brightness": false, "night_light": false,
                                              "night_light_temperature": 2800, "scale": 1.0}})";
+    // The page reads the file again off the window's thread once it is written.
+    for (int turn = 0;
+         turn < 500 && doc_text(harness.fixture.document(), mirn::collab::ObjId::root(),
+                                "display.night_light_temperature") != "Very warm \u00b7 2800 K";
+         ++turn) {
+        harness.fixture.turn();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     harness.fixture.settle();
     EXPECT_EQ(doc_text(harness.fixture.document(), mirn::collab::ObjId::root(),
                        "display.night_light_temperature"),
