@@ -92,6 +92,10 @@ class Control : public mirn::toolkit::LeafWidget, public accessibility::InRow {
     // reader says with the control's name.
     void belongs_to(std::string owner) { owner_ = std::move(owner); }
     std::string_view owner_name() const override { return owner_; }
+    // The control takes the keyboard as it first shows on a page that had it: the first field
+    // of a form a press opened, the way back of a question a press asked.
+    void set_lands_keyboard(bool lands) { lands_keyboard_ = lands; }
+    bool lands_keyboard() const { return lands_keyboard_; }
 
     // A change the person made here that is not in force yet, because its save has not answered
     // (another program holds the settings, say): the control draws it dimmed inside a warning
@@ -143,6 +147,7 @@ class Control : public mirn::toolkit::LeafWidget, public accessibility::InRow {
     std::string row_label_;
     std::string owner_;
     std::optional<std::string> waiting_;
+    bool lands_keyboard_ = false;
     mirn::toolkit::InteractionEnvironment environment_;
     std::deque<actions::ControlInvocation> invocations_;
 };

@@ -8,6 +8,8 @@ namespace mirn::ui::focus {
 
 bool Focus::focus(mirn::toolkit::Widget& widget) {
     if (focused_ == &widget) return false;
+    returning_id_.reset();
+    standing_in_ = false;
     mirn::toolkit::Widget* previous = focused_;
     focused_ = &widget;
     focused_id_.reset();
@@ -18,6 +20,8 @@ bool Focus::focus(mirn::toolkit::Widget& widget) {
 }
 
 void Focus::clear() {
+    returning_id_.reset();
+    standing_in_ = false;
     mirn::toolkit::Widget* previous = focused_;
     focused_ = nullptr;
     focused_id_.reset();
@@ -52,7 +56,7 @@ bool Focus::activate() {
 
 bool Focus::forget_missing(mirn::toolkit::Widget& root) {
     if (focused_ != nullptr && holds(root, focused_)) {
-        if (focused_->is_focused()) return false;
+        if (focused_->is_focused()) return take_back(root);
         // A rebuilt widget can be made where the focused one was released: the widget found
         // there is not the one that had the focus, unless it carries its id.
         auto node = focused_->accessibility();
@@ -63,6 +67,12 @@ bool Focus::forget_missing(mirn::toolkit::Widget& root) {
     }
     // The widget is gone, so it is not told; its memory may already be released.
     focused_ = nullptr;
+    if (returning_id_) {
+        if (mirn::toolkit::Widget* returned = focusable_with_id(root, *returning_id_)) {
+            focus(*returned);
+            return true;
+        }
+    }
     if (!focused_id_) return false;
     mirn::toolkit::Widget* successor = focusable_with_id(root, *focused_id_);
     // The id waits for a successor built later.
@@ -72,8 +82,25 @@ bool Focus::forget_missing(mirn::toolkit::Widget& root) {
     return true;
 }
 
+bool Focus::take_back(mirn::toolkit::Widget& root) {
+    if (!returning_id_) return false;
+    mirn::toolkit::Widget* returned = focusable_with_id(root, *returning_id_);
+    if (returned == nullptr || returned == focused_) return false;
+    focus(*returned);
+    return true;
+}
+
+void Focus::stand_in(mirn::toolkit::Widget& widget) {
+    std::optional<std::string> returning = focused_ == nullptr ? focused_id_ : std::nullopt;
+    focus(widget);
+    returning_id_ = std::move(returning);
+    standing_in_ = true;
+}
+
 void Focus::forget_pending() {
     if (focused_ == nullptr) focused_id_.reset();
+    returning_id_.reset();
+    standing_in_ = false;
 }
 
 }  // namespace mirn::ui::focus

@@ -30,14 +30,28 @@ class Focus {
     // focus.
     bool forget_missing(mirn::toolkit::Widget& root);
     // The person pressed a key or a button while nothing had the focus: a widget rebuilt after
-    // that does not take it back.
+    // that does not take it back; nor does one rebuilt after a stand-in took the keyboard.
     void forget_pending();
+    // After a rebuild that left nothing focused: `widget` holds the keyboard in place of the
+    // control that went, until that control is built again (a page that reads its device again
+    // shows a placeholder meanwhile) and takes it back, unless the person acted in between.
+    void stand_in(mirn::toolkit::Widget& widget);
+    // A stand-in holds the keyboard and the person has not acted since: a page that names where
+    // the keyboard should go after its control went may still move it there.
+    bool standing_in() const { return standing_in_; }
 
   private:
+    // A stand-in holds the keyboard and the control it stands for was built again: it takes the
+    // keyboard back. True then.
+    bool take_back(mirn::toolkit::Widget& root);
+
     mirn::toolkit::Widget* focused_ = nullptr;
     // The accessible id of the focused widget, noted when it took focus: the widget itself may
     // be gone by the time its successor is looked for.
     std::optional<std::string> focused_id_;
+    // The id of the control a stand-in holds the keyboard for.
+    std::optional<std::string> returning_id_;
+    bool standing_in_ = false;
 };
 
 }  // namespace mirn::ui::focus

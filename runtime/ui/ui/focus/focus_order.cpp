@@ -5,13 +5,18 @@
 namespace mirn::ui::focus {
 namespace {
 
+}  // namespace
+
 bool takes_tab(const mirn::toolkit::Widget& widget) {
     const mirn::toolkit::Rect r = widget.get_rect();
     // A scroll view takes the keyboard from a click on its bare parts, for scrolling, but is no
-    // Tab stop: it shows no ring and a screen reader has nothing to name it by.
-    return widget.is_focusable() && widget.as_scrollable() == nullptr && r.width() > 0.0 &&
-           r.height() > 0.0;
+    // Tab stop: it shows no ring and a screen reader has nothing to name it by. A disabled
+    // control is none either: the keyboard left on it could do nothing there.
+    return widget.is_focusable() && widget.is_enabled() && widget.as_scrollable() == nullptr &&
+           r.width() > 0.0 && r.height() > 0.0;
 }
+
+namespace {
 
 // `grouped`: a tab group stands for one stop; `focused` is the widget that has the keyboard.
 void collect(mirn::toolkit::Widget& widget, std::vector<mirn::toolkit::Widget*>& order,

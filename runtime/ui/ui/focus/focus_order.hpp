@@ -7,9 +7,13 @@
 
 namespace mirn::ui::focus {
 
+// Whether Tab stops at the widget: it takes the keyboard, is enabled, is no scroll view, and the
+// last layout gave it a box.
+bool takes_tab(const mirn::toolkit::Widget& widget);
+
 // The widgets that Tab visits, in tree order (a widget before its children, children in
-// drawing order): every focusable widget that the last layout gave a box, but scroll views. A
-// focusable container and the focusable widgets inside it are each visited.
+// drawing order): every widget that takes_tab. A focusable container and the focusable widgets
+// inside it are each visited.
 std::vector<mirn::toolkit::Widget*> focus_order(mirn::toolkit::Widget& root);
 
 // The stops of Tab and Shift+Tab: the focus order, where a tab group stands for one stop, the
@@ -17,8 +21,8 @@ std::vector<mirn::toolkit::Widget*> focus_order(mirn::toolkit::Widget& root);
 std::vector<mirn::toolkit::Widget*> tab_order(mirn::toolkit::Widget& root,
                                               mirn::toolkit::Widget* focused);
 
-// The first focusable widget (in tree order, with a box) whose accessibility node carries `id`;
-// null when none.
+// The first widget that takes_tab (in tree order) whose accessibility node carries `id`; null
+// when none.
 mirn::toolkit::Widget* focusable_with_id(mirn::toolkit::Widget& root, std::string_view id);
 
 // Whether `target` (by identity) is `root` or one of its descendants.

@@ -14,8 +14,9 @@ class FocusRequester {
     // The widget that should take the keyboard now; taking it clears the request. Null when
     // nothing is asked (yet).
     virtual mirn::toolkit::Widget* take_focus_request() = 0;
-    // Asked only when nothing holds the keyboard after a layout (the control that held it went
-    // with the page it was on, and none took its place): the widget to give it to, if any.
+    // Asked only when nothing holds the keyboard after a layout, or only the stand-in the loop
+    // gave it to when the control that held it went with the page it was on: the widget to give
+    // it to, if any.
     virtual mirn::toolkit::Widget* take_focus_fallback() { return nullptr; }
 
   protected:

@@ -206,6 +206,7 @@ void Driver::sync(Clock::time_point now) {
     if (interaction_.tick(now)) full_redraw_ = true;
     // Before a page is built anew in the sync, while the focused control is still there.
     anchor_.note(*root_, interaction_.focus().focused());
+    heir_.note(*root_, interaction_.focus().focused());
     TurnSync context(now, *document_);
     root_->sync(context);
     updating_ = root_->update();
@@ -258,13 +259,18 @@ bool Driver::layout(mirn::toolkit::Size viewport, double scale) {
             // that control's place on the screen: what was under the pointer is still there.
             if (structure && lost && anchor_.hand_on(*root_, *wanted)) relay_out();
             if (root_->reveal_descendant(*wanted)) relay_out();
-        } else if (interaction_.focus().focused() == nullptr) {
+        } else if (interaction_.focus().focused() == nullptr ||
+                   interaction_.focus().standing_in()) {
+            // A page that names where the keyboard goes after its control went overrules the
+            // stand-in the loop chose meanwhile.
             if (mirn::toolkit::Widget* fallback = requester->take_focus_fallback()) {
                 interaction_.focus().focus(*fallback);
                 if (root_->reveal_descendant(*fallback)) relay_out();
             }
         }
     }
+    // The keyboard always has a holder: a control that went with its page hands it on.
+    if (structure && interaction_.focus().focused() == nullptr) hand_on_lost_keyboard();
     // What answers the person's last press comes into view whole, even from far up the page;
     // it is asked for last, so that it wins over keeping the pressed control in place.
     if (structure) {
@@ -280,6 +286,15 @@ bool Driver::layout(mirn::toolkit::Size viewport, double scale) {
     relayout_ = false;
     ++layouts_;
     return true;
+}
+
+void Driver::hand_on_lost_keyboard() {
+    mirn::toolkit::Widget* heir = heir_.heir(*root_);
+    if (heir == nullptr) return;
+    // Nothing scrolls for it: what the press brought stands under the pointer, and Tab from the
+    // heir brings the next control into view.
+    interaction_.focus().stand_in(*heir);
+    full_redraw_ = true;
 }
 
 void Driver::relay_out() {

@@ -12,6 +12,7 @@
 #include "toolkit/widget.hpp"
 #include "ui/draw/image_surface.hpp"
 #include "ui/focus/interaction.hpp"
+#include "ui/focus/keyboard_heir.hpp"
 #include "ui/layout/session.hpp"
 #include "ui/loop/scroll_anchor.hpp"
 #include "ui/text/text_renderer.hpp"
@@ -105,6 +106,8 @@ class Driver {
     void relay_out();
     // Takes the theme the root asks for; a change lays out and redraws the whole window.
     void follow_theme();
+    // Nothing holds the keyboard after its control went: the heir of that control takes it.
+    void hand_on_lost_keyboard();
 
     std::unique_ptr<collab::Document> own_document_;
     collab::Document* document_;
@@ -122,6 +125,7 @@ class Driver {
     bool updating_ = false;
     focus::Interaction interaction_;
     ScrollAnchor anchor_;
+    focus::KeyboardHeir heir_;
     std::uint64_t layouts_ = 0;
 };
 

@@ -207,6 +207,31 @@ TEST_F(DisplaysByHand, ARefusalGoesWithItsLayoutAndAnUnkeptChangeSaysItWentBack)
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-displays-by-hand-unkept"));
 }
 
+// Apply asks whether to keep the layout: the countdown starts with the keyboard on Keep, so that
+// Return keeps it, and the keyboard stays on the page once the question goes.
+TEST_F(DisplaysByHand, TheKeepCountdownStartsWithTheKeyboardOnKeep) {
+    light_second_display();
+    open_displays();
+    ASSERT_TRUE(shows("DUMMY1"));
+    const std::string position = control("DUMMY1", "position");
+    choose(position, {"End"});
+    ASSERT_TRUE(keeps_value(position, "Below of DUMMY0")) << value_of(position);
+    ASSERT_TRUE(hands_.click("settings.display.apply"));
+    ASSERT_TRUE(shows("Keep this display configuration?"));
+    const testing::Window window(app_);
+    EXPECT_TRUE(testing::becomes([&] { return window.focused("settings.display.keep"); }))
+        << window.focused_id();
+    ASSERT_TRUE(hands_.keys({"Return"}));
+    ASSERT_TRUE(testing::becomes([&] {
+        return !testing::tree_shows(testing::accessibility(app_), "Keep this display configuration?");
+    }));
+    EXPECT_EQ(x_.geometry("DUMMY1"), "1280x720+0+1536");
+    EXPECT_TRUE(testing::becomes([&] { return !window.focused_id().empty(); }));
+    EXPECT_TRUE(window.focused_id().starts_with("display") ||
+                window.focused_id().starts_with("settings.display"))
+        << window.focused_id();
+}
+
 // A display lit while the page is open is offered at once, and a choice that names it reaches
 // the section; a press the program refuses says so on the page, and the control shows what is
 // true again.

@@ -140,6 +140,32 @@ TEST_F(UsersByHand, ARefusedAccountKeepsWhatWasTypedInTheForm) {
     EXPECT_EQ(value_of("users.form.full_name"), "");
 }
 
+// "Add user" opens its form with the keyboard in its first field, wherever on the page the form
+// stands: what is typed at once goes there. "Create" closes the form and leaves the keyboard on
+// the page.
+TEST_F(UsersByHand, AddUserGivesItsFormTheKeyboardAndCreateLeavesItOnThePage) {
+    ASSERT_TRUE(hands_.click("settings.users.add"));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused("users.form.full_name"); }))
+        << window_.tree();
+    const json field = window_.node("users.form.full_name");
+    EXPECT_GE(field["bounds"][1].get<double>(), 0.0) << field;
+    ASSERT_TRUE(hands_.type("Ana Lima"));
+    ASSERT_TRUE(hands_.keys({"Tab"}));
+    ASSERT_TRUE(hands_.type("ana"));
+    ASSERT_TRUE(hands_.keys({"Tab"}));
+    ASSERT_TRUE(hands_.type("long enough secret"));
+    EXPECT_TRUE(testing::becomes([&] { return value_of("users.form.full_name") == "Ana Lima"; }));
+    EXPECT_EQ(value_of("users.form.username"), "ana");
+    ASSERT_TRUE(hands_.keys({"Tab", "Tab"}));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused("settings.users.save"); }))
+        << window_.focused_id();
+    ASSERT_TRUE(hands_.keys({"Return"}));
+    ASSERT_TRUE(testing::becomes([&] { return calls(kAccountsPath, "CreateUser") == 1; }));
+    ASSERT_TRUE(testing::becomes([&] { return !window_.shown("users.form.password"); }));
+    EXPECT_TRUE(testing::becomes([&] { return window_.focused_id().starts_with("settings.users."); }))
+        << window_.focused_id();
+}
+
 // Removing an account or an identity can be backed out of: the way back takes the place of the
 // press and holds the keyboard, so a double click or a second Return keeps what was there.
 TEST_F(UsersByHand, ARemovalBegunCanBeBackedOutOfByMouseAndKeyboard) {

@@ -260,12 +260,10 @@ void AgentModelsPane::provider_presses() {
     for (const std::string& id : provider_ids_) {
         if (doc_take_flag(doc, root, provider_removal_press(id))) {
             state_.pending_provider_removal = id;
-            hand_keyboard_to(keep_provider_id(id));
         }
         if (doc_take_flag(doc, root, provider_keep_press(id)) &&
             state_.pending_provider_removal == id) {
             state_.pending_provider_removal.reset();
-            hand_keyboard_to(fmt::format("agent-models-remove-provider-{}", id));
         }
     }
 }
@@ -364,16 +362,11 @@ void AgentModelsPane::run_presses() {
         for (ModelAction action : model_actions(models[i].phase)) {
             if (doc_take_flag(doc, root, action_key(stems[i], action))) {
                 press_model(models[i], action, true);
-                // The press that asked went with the question: the way back holds the keyboard.
-                if (action == ModelAction::remove && state_.pending_remove == id) {
-                    hand_keyboard_to(keep_model_id(stems[i]));
-                }
             }
         }
         if (doc_take_flag(doc, root, keep_key(stems[i])) && state_.pending_remove == id) {
             // The question is withdrawn with it.
             state_.pending_remove.reset();
-            hand_keyboard_to(model_control_id(stems[i], ModelAction::remove));
         }
     }
 }

@@ -16,6 +16,7 @@
 #include "ui/widget/spacer.hpp"
 #include "ui/widget/text.hpp"
 #include "view_builders/item_blocks.hpp"
+#include "view_builders/keyboard_landings.hpp"
 #include "view_builders/view_builders.hpp"
 
 namespace settings::panes::agent_models {
@@ -259,7 +260,7 @@ WidgetBox model_card(const ViewInputs& inputs, const InstalledLocalModel& model,
                                                      controls.key(std::string(keep_key(stem))));
                 // The question is what the way back answers: a screen reader says it there.
                 keep->with_description(removal_question(model));
-                buttons.push_back(std::move(keep));
+                buttons.push_back(way_back(std::move(keep)));
                 label = "Confirm remove";
             }
             buttons.push_back(

@@ -13,6 +13,7 @@
 #include "ui/widget/row.hpp"
 #include "ui/widget/spacer.hpp"
 #include "view_builders/item_blocks.hpp"
+#include "view_builders/keyboard_landings.hpp"
 #include "view_builders/view_builders.hpp"
 
 namespace settings::panes::agent_models {
@@ -123,7 +124,7 @@ WidgetBox provider_block(const ViewInputs& inputs, const apc::ProviderConfig& co
     if (inputs.state.pending_provider_removal == id) {
         auto keep = std::make_unique<Button>(keep_provider_id(id), "Keep provider",
                                              controls.key(provider_keep_press(id)));
-        buttons.push_back(std::move(keep));
+        buttons.push_back(way_back(std::move(keep)));
         buttons.push_back(
             provider_action_button(resource, remove_id, "Confirm remove", id, "remove"));
     } else {

@@ -20,6 +20,7 @@
 #include "ui/widget/spacer.hpp"
 #include "ui/widget/text.hpp"
 #include "view_builders/item_blocks.hpp"
+#include "view_builders/keyboard_landings.hpp"
 #include "view_builders/view_builders.hpp"
 
 namespace settings::panes::bluetooth {
@@ -150,7 +151,7 @@ WidgetBox device_block(const BluetoothState& state, const BluetoothDevice& devic
                                    device_control_path(path, kKeepEntry));
                 // The question is what the way back answers: a screen reader says it there.
                 keep->with_description(msg::forget_asked(device.name));
-                actions.push_back(std::move(keep));
+                actions.push_back(way_back(std::move(keep)));
             }
             actions.push_back(button(device_control_id(path, kForgetEntry),
                                      confirming ? "Confirm forget" : "Forget\u2026", controls,

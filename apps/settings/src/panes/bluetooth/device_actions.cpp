@@ -154,7 +154,6 @@ void BluetoothPane::forget(const BluetoothDevice& device, bool open) {
     if (!confirmed) {
         state_.forget_pending = device.path;
         state_.status = msg::forget_asked(device.name);
-        hand_keyboard_to(device_control_id(device.path, kKeepEntry));
         return;
     }
     // The confirming press carries the item's "forget" operation; alone it does nothing.
@@ -183,7 +182,6 @@ void BluetoothPane::keep(const BluetoothDevice& device) {
     state_.forget_pending.reset();
     // The question is withdrawn with it.
     if (state_.status == msg::forget_asked(device.name)) state_.status.reset();
-    hand_keyboard_to(device_control_id(device.path, kForgetEntry));
 }
 
 }  // namespace settings::panes::bluetooth

@@ -18,6 +18,7 @@
 #include "ui/controls/slider.hpp"
 #include "ui/controls/toggle.hpp"
 #include "view_builders/item_blocks.hpp"
+#include "view_builders/keyboard_landings.hpp"
 #include "view_builders/view_builders.hpp"
 
 namespace settings::panes::displays {
@@ -279,9 +280,11 @@ WidgetBox transaction_card(const DisplayViewState& state, ProblemSpot& problem) 
             "Every display should be visible. Restoring the previous layout in {} seconds unless "
             "you keep this one.",
             state.seconds_left)));
+        // The countdown is a question the Apply asked: the keyboard waits on Keep, so that a
+        // person who cannot see the layout hears how to keep it before it reverts.
         rows.push_back(labeled_row("Everything looks correct",
-                                   button("settings.display.keep", "Keep", "confirm",
-                                          "display confirm action is published")));
+                                   way_back(button("settings.display.keep", "Keep", "confirm",
+                                                   "display confirm action is published"))));
         rows.push_back(labeled_row("Something is wrong",
                                    button("settings.display.revert", "Revert now", "revert",
                                           "display revert action is published")));

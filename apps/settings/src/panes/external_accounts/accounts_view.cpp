@@ -20,6 +20,7 @@
 #include "ui/widget/spacer.hpp"
 #include "ui/widget/text.hpp"
 #include "view_builders/item_blocks.hpp"
+#include "view_builders/keyboard_landings.hpp"
 #include "view_builders/view_builders.hpp"
 
 namespace settings::panes::external_accounts {
@@ -165,7 +166,8 @@ WidgetBox account_form(const AccountsState& state, const ControlDocument& contro
     WidgetList rows;
     rows.push_back(labeled_control_row(
         "Display name",
-        text_field(controls, control::kNameInput, field::kDisplayName, "Display name")));
+        first_field(
+            text_field(controls, control::kNameInput, field::kDisplayName, "Display name"))));
     if (mail) {
         rows.push_back(labeled_control_row(
             "Email address",
@@ -214,8 +216,8 @@ WidgetBox reauth_form(const AccountsState& state, const ControlDocument& control
     WidgetList rows;
     rows.push_back(value_row("Account", *state.reauth_id));
     rows.push_back(labeled_control_row(
-        "Credential",
-        secret_field(control::kReauthPasswordInput, "New password or app password", password)));
+        "Credential", first_field(secret_field(control::kReauthPasswordInput,
+                                               "New password or app password", password))));
     rows.push_back(hint_text(kReauthHint));
     if (state.reauth_message) {
         rows.push_back(hint_text(form_line("Could not update credential: ", *state.reauth_message,

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "panes/kit/carried_interaction.hpp"
+#include "panes/kit/landing_hand_on.hpp"
 #include "panes/kit/sentence.hpp"
 #include "panes/kit/service_refusal.hpp"
 #include "payloads/operation_commands.hpp"
@@ -123,7 +124,12 @@ std::optional<mirn::actions::DispatchReceipt> Pane::take_pending() {
 
 void Pane::replace_page() {
     mirn::toolkit::WidgetBox page = this->page();
-    if (child() != nullptr) carry_interaction(*child(), *page);
+    if (child() != nullptr) {
+        // A form or a question that a press brought takes the keyboard, unless the pane named
+        // another control for it.
+        if (!keyboard_to_) keyboard_to_ = landing_shown_anew(*child(), *page);
+        carry_interaction(*child(), *page);
+    }
     set_child(std::move(page));
 }
 

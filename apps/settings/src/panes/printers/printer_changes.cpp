@@ -145,12 +145,7 @@ void PrintersPane::take_presses(Clock::time_point now) {
                 },
                 std::nullopt, printer_control_id("enabled", key));
         }
-        // The press that asked goes with the question, and the way back with the keep: each
-        // hands the keyboard to the button that took its place.
-        if (pressed(printer_control_id("remove", key))) {
-            ask_removal(queue.name);
-            hand_keyboard_to(cancel_remove_id(key));
-        }
+        if (pressed(printer_control_id("remove", key))) ask_removal(queue.name);
         if (pressed(confirm_remove_id(key))) {
             if (state_.remove_pending == queue.name) removal_pressed_ = RemovalPressed{queue.name, i};
             // The question's buttons go with it: a refusal is said at the "Remove…" that returns.
@@ -158,7 +153,6 @@ void PrintersPane::take_presses(Clock::time_point now) {
         }
         if (pressed(cancel_remove_id(key)) && state_.remove_pending == queue.name) {
             withdraw_removal(queue.name);
-            hand_keyboard_to(printer_control_id("remove", key));
         }
     }
     for (std::size_t i = 0; i < jobs.size(); ++i) {

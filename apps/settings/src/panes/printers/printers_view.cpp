@@ -19,6 +19,7 @@
 #include "ui/widget/spacer.hpp"
 #include "ui/widget/text.hpp"
 #include "view_builders/item_blocks.hpp"
+#include "view_builders/keyboard_landings.hpp"
 #include "view_builders/view_builders.hpp"
 
 namespace settings::panes::printers {
@@ -159,7 +160,7 @@ class PageBuilder {
             // last to take that place, so a double click keeps the printer, and the
             // confirmation goes before it.
             line->push(button(confirm_remove_id(key), "Remove printer"));
-            line->push(button(cancel_remove_id(key), "Keep printer"));
+            line->push(way_back(button(cancel_remove_id(key), "Keep printer")));
         } else {
             line->push(button(printer_control_id("remove", key), "Remove…"));
         }

@@ -280,12 +280,10 @@ void UsersPane::user_controls() {
         }
         if (pressed(control_for(control::kRemove, name))) {
             state_.pending_user_removal = name;
-            hand_keyboard_to(control_for(control::kKeep, name));
             state_changed();
         }
         if (take_flag(control_for(control::kKeep, name)) && state_.pending_user_removal == name) {
             state_.pending_user_removal.reset();
-            hand_keyboard_to(control_for(control::kRemove, name));
             state_changed();
         }
         if (pressed(control_for(control::kConfirmRemove, name))) {
@@ -318,13 +316,11 @@ void UsersPane::identity_controls() {
         }
         if (pressed(control_for(control::kIdentityRemove, id))) {
             state_.pending_identity_removal = id;
-            hand_keyboard_to(control_for(control::kIdentityKeep, id));
             state_changed();
         }
         if (take_flag(control_for(control::kIdentityKeep, id)) &&
             state_.pending_identity_removal == id) {
             state_.pending_identity_removal.reset();
-            hand_keyboard_to(control_for(control::kIdentityRemove, id));
             state_changed();
         }
         if (pressed(control_for(control::kIdentityConfirmRemove, id))) {

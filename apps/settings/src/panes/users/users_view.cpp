@@ -18,6 +18,7 @@
 #include "ui/widget/spacer.hpp"
 #include "ui/widget/text.hpp"
 #include "view_builders/item_blocks.hpp"
+#include "view_builders/keyboard_landings.hpp"
 #include "view_builders/view_builders.hpp"
 
 namespace settings::panes::users {
@@ -125,7 +126,8 @@ WidgetBox user_row(const UsersState& state, const LocalUser& user,
         if (state.pending_user_removal == name) {
             // The way back takes the place of the press that asked: a second click there
             // keeps the account.
-            buttons.push_back(button(controls, control_for(control::kKeep, name), "Keep account"));
+            buttons.push_back(
+                way_back(button(controls, control_for(control::kKeep, name), "Keep account")));
             buttons.push_back(change_button(state, controls,
                                             control_for(control::kConfirmRemoveKeep, name),
                                             "Remove, keep files", &user));
@@ -169,8 +171,8 @@ WidgetBox identity_row(const UsersState& state, const IdentityEntry& identity,
     if (!identity.active) {
         buttons.push_back(button(controls, control_for(control::kIdentityActivate, id), "Use"));
         if (state.pending_identity_removal == id) {
-            buttons.push_back(
-                button(controls, control_for(control::kIdentityKeep, id), "Keep identity"));
+            buttons.push_back(way_back(
+                button(controls, control_for(control::kIdentityKeep, id), "Keep identity")));
             buttons.push_back(button(controls, control_for(control::kIdentityConfirmRemove, id),
                                      "Remove identity"));
         } else {
@@ -202,7 +204,8 @@ WidgetBox text_field(const ControlDocument& controls, std::string_view key,
 WidgetBox add_form(const ControlDocument& controls, const mirn::secret::SecretBuffer& password) {
     WidgetList rows;
     rows.push_back(
-        labeled_control_row("Full name", text_field(controls, control::kFullName, "Full name")));
+        labeled_control_row("Full name",
+                            first_field(text_field(controls, control::kFullName, "Full name"))));
     rows.push_back(
         labeled_control_row("User name", text_field(controls, control::kUsername, "login-name")));
     auto secret = std::make_unique<TextInput>();

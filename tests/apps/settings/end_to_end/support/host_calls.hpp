@@ -334,6 +334,13 @@ class Window {
     }
     // Whether a text of the window holds `words` anywhere in it.
     bool says(const std::string& words) const { return tree_says(tree(), words); }
+    // The id of the node holding the keyboard; empty when none does.
+    std::string focused_id() const {
+        const auto found = find_node(tree(), [](const nlohmann::json& node) {
+            return node.contains("states") && node["states"].value("focused", false);
+        });
+        return found ? found->value("id", std::string()) : std::string();
+    }
 
   private:
     RunningApp* app_;

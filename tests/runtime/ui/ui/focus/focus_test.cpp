@@ -27,7 +27,8 @@ namespace {
 using mirn::toolkit::Key;
 using testing::Harness;
 
-// A page of every kind of control, with a label and a disabled field Tab must pass over.
+// A page of every kind of control, with a label, a disabled field and a disabled button Tab must
+// pass over.
 struct Page {
     std::vector<mirn::toolkit::Widget*> focusable;  // in tree order
     controls::TextInput* disabled = nullptr;
@@ -45,6 +46,9 @@ struct Page {
         column->push(add(std::move(button), true));
         column->push(std::make_unique<widget::Text>("Not focusable"));
         column->push(add(std::make_unique<controls::Toggle>("Wi-Fi"), true));
+        auto gone_grey = std::make_unique<controls::Button>("remove", "Remove");
+        gone_grey->set_enabled(false);
+        column->push(add(std::move(gone_grey), false));
         auto row = std::make_unique<widget::Row>();
         row->push(
             add(std::make_unique<controls::Slider>("Volume", controls::SliderRange{0, 1, 0.1}, 0.5),

@@ -1,0 +1,109 @@
+#include "ui/focus/keyboard_heir.hpp"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "ui/focus/focus_order.hpp"
+
+namespace mirn::ui::focus {
+namespace {
+
+using mirn::toolkit::Widget;
+
+struct NoteWalk {
+    const Widget* focused = nullptr;
+    std::vector<const Widget*> path;
+    bool found = false;
+    // The innermost scroll view holding the focused control: the walk ends as it leaves it.
+    const Widget* view = nullptr;
+    std::vector<const Widget*> holders;
+    std::vector<std::string> next;
+};
+
+// True when the walk is done.
+bool note_walk(Widget& widget, NoteWalk& walk) {
+    if (walk.found) {
+        if (takes_tab(widget)) {
+            if (auto id = widget.id(); id && !id->empty()) walk.next.emplace_back(*id);
+            if (walk.next.size() >= KeyboardHeir::kNextNoted) return true;
+        }
+    } else if (&widget == walk.focused) {
+        walk.found = true;
+        walk.holders = walk.path;
+        for (const Widget* holder : walk.path) {
+            if (holder->as_scrollable() != nullptr) walk.view = holder;
+        }
+    }
+    walk.path.push_back(&widget);
+    bool done = false;
+    widget.children_mut([&](Widget& child) {
+        done = note_walk(child, walk);
+        return done ? mirn::toolkit::Walk::Stop : mirn::toolkit::Walk::Continue;
+    });
+    walk.path.pop_back();
+    return done || (walk.found && &widget == walk.view);
+}
+
+void every_widget(const Widget& widget, std::unordered_set<const Widget*>& seen) {
+    seen.insert(&widget);
+    widget.children([&](const Widget& child) {
+        every_widget(child, seen);
+        return mirn::toolkit::Walk::Continue;
+    });
+}
+
+bool holds_point(const mirn::toolkit::Rect& r, double x, double y) {
+    return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
+}
+
+}  // namespace
+
+void KeyboardHeir::note(Widget& root, const Widget* focused) {
+    noted_ = false;
+    next_.clear();
+    holders_.clear();
+    if (focused == nullptr) return;
+    NoteWalk walk;
+    walk.focused = focused;
+    note_walk(root, walk);
+    if (!walk.found) return;
+    noted_ = true;
+    box_ = focused->get_rect();
+    next_ = std::move(walk.next);
+    for (const Widget* holder : walk.holders) {
+        holders_.push_back(Holder{holder, holder->as_scrollable() != nullptr});
+    }
+}
+
+Widget* KeyboardHeir::heir(Widget& root) const {
+    if (!noted_) return nullptr;
+    const std::vector<Widget*> stops = focus_order(root);
+    // Where the pressed control stood, something else may stand now.
+    if (box_.width() > 0.0 && box_.height() > 0.0) {
+        const double x = (box_.x0 + box_.x1) / 2.0;
+        const double y = (box_.y0 + box_.y1) / 2.0;
+        const auto in_place = std::ranges::find_if(
+            stops, [&](const Widget* stop) { return holds_point(stop->get_rect(), x, y); });
+        if (in_place != stops.end()) return *in_place;
+    }
+    for (const std::string& id : next_) {
+        const auto next = std::ranges::find_if(
+            stops, [&](const Widget* stop) { return stop->id() == std::string_view(id); });
+        if (next != stops.end()) return *next;
+    }
+    // The first control of the innermost holder still there; not past the page's own view,
+    // which shows nothing to take the keyboard yet.
+    std::unordered_set<const Widget*> present;
+    every_widget(root, present);
+    for (auto holder = holders_.rbegin(); holder != holders_.rend(); ++holder) {
+        if (!present.contains(holder->widget)) continue;
+        // Found in the tree, so alive: it may be walked.
+        auto* alive = const_cast<Widget*>(holder->widget);
+        const std::vector<Widget*> inside = focus_order(*alive);
+        if (!inside.empty()) return inside.front();
+        if (holder->is_view) return nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace mirn::ui::focus

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "toolkit/widget.hpp"
+
+namespace mirn::ui::focus {
+
+// Where the keyboard goes when the control holding it goes with a page built anew and no control
+// of the same id takes its place: to the control that now stands where it stood (a way back
+// where a press was, the next row moved up), else to the next control after it that is still
+// shown, else to the first control of its page (the scroll view that showed it, or, when that
+// went too, the innermost part of the window that held it and is still there). A page that shows
+// no control at all (a placeholder while it reads its device again) leaves the keyboard waiting.
+// UI thread only.
+class KeyboardHeir {
+  public:
+    // How many of the Tab stops after the focused control are remembered.
+    static constexpr std::size_t kNextNoted = 8;
+
+    // Before the tree is synced, while the focused control still exists: where it stands, the
+    // Tab stops after it on its page, and what holds it. Nothing focused notes nothing.
+    void note(mirn::toolkit::Widget& root, const mirn::toolkit::Widget* focused);
+    // After a layout that left nothing focused: the control that takes the keyboard in place of
+    // the noted one; null when none was noted or none qualifies.
+    mirn::toolkit::Widget* heir(mirn::toolkit::Widget& root) const;
+
+  private:
+    struct Holder {
+        // Compared by address only: the widget may be gone.
+        const mirn::toolkit::Widget* widget = nullptr;
+        bool is_view = false;
+    };
+
+    bool noted_ = false;
+    mirn::toolkit::Rect box_{};
+    std::vector<std::string> next_;
+    // From the root down to the focused control's parent.
+    std::vector<Holder> holders_;
+};
+
+}  // namespace mirn::ui::focus
