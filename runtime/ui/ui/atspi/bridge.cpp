@@ -240,52 +240,11 @@ void Bridge::Impl::emit(const Event& event) {
 }
 
 void Bridge::Impl::announce(const Snapshot& before, std::vector<Event>& events) {
-    const int focused = focused_node(snapshot);
-    // A notice is the focused control's until the focus moves, or until the control's own
-    // description changes: it then answers something newer, and the notice would be said again.
-    if (focused < 0 || snapshot.at(focused).key != notice_key ||
-        description_text(snapshot.at(focused)) != notice_over) {
-        notice_key.clear();
-        notice.clear();
-        notice_over.clear();
-    }
-    if (focused < 0 || !notice_window.open(std::chrono::steady_clock::now())) return;
-    const SnapshotNode& control = snapshot.at(focused);
-    std::string told;
-    for (int index : notices(before, snapshot)) {
-        const std::string& text = snapshot.at(index).node.label;
-        // What the control itself says as its name or value changes is heard already, and so
-        // is what the notice standing or this one says (a status repeating the answer).
-        if (text == control.node.label || (control.node.value && text == *control.node.value) ||
-            says_already(notice, text) || says_already(told, text)) {
-            continue;
-        }
-        told = with_notice(told, text);
-    }
-    if (told.empty()) return;
-    notice_key = control.key;
-    notice = std::move(told);
-    notice_over = description_text(control);
-    // Told once, as the focused control's description, which screen readers read out as it
-    // changes: a change of its own description this turn is part of it, not said apart. (An
-    // announcement as well would be heard twice by a reader that speaks both.)
-    std::erase_if(events, [&](const Event& event) {
-        return event.key == control.key && event.detail == "accessible-description";
-    });
-    events.push_back(Event{control.key,
-                           kObjectEvents,
-                           "PropertyChange",
-                           "accessible-description",
-                           0,
-                           0,
-                           description_of(control),
-                           {},
-                           false});
+    teller.tell(before, snapshot, notice_window.open(std::chrono::steady_clock::now()), events);
 }
 
 std::string Bridge::Impl::description_of(const SnapshotNode& n) const {
-    const std::string own = description_text(n);
-    return n.key == notice_key ? with_notice(notice, own) : own;
+    return description_text(n);
 }
 
 void Bridge::note_input() { impl_->notice_window.press(std::chrono::steady_clock::now()); }

@@ -21,6 +21,7 @@
 
 #include "ui/atspi/bridge.hpp"
 #include "ui/atspi/listeners.hpp"
+#include "ui/atspi/notice_teller.hpp"
 #include "ui/atspi/notice_window.hpp"
 #include "ui/atspi/snapshot.hpp"
 #include "ui/atspi/vocabulary.hpp"
@@ -107,10 +108,10 @@ struct Bridge::Impl {
                           std::vector<std::string>& interfaces);
     void export_root();
     void emit(const Event& event);
-    // Tells the texts that a press brought as the focused control's description, in the one
-    // change of it that `events` (this turn's) then carry.
+    // Tells the texts that a press brought, once, as a change of the holder's description that
+    // `events` (this turn's) then carry.
     void announce(const Snapshot& before, std::vector<Event>& events);
-    // What the node's description reads: the notice told to it, then its own.
+    // What the node's description reads: its own; a notice told to it is not read again.
     std::string description_of(const SnapshotNode& node) const;
     void follow_key_listeners(Connected& ready);
 
@@ -227,14 +228,9 @@ struct Bridge::Impl {
     ScreenPlacement placement;
     bool window_active = false;
     // Texts that change while it is open after the person pressed something are told to the
-    // focused control.
+    // control that holds the keyboard.
     NoticeWindow notice_window;
-    // What was told to the focused control `notice_key`: part of its description until the
-    // focus moves.
-    std::string notice_key;
-    std::string notice;
-    // The control's own description when the notice was told.
-    std::string notice_over;
+    NoticeTeller teller;
 
     host::BusWatcher watcher;
     std::jthread finder;

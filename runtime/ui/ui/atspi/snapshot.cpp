@@ -435,7 +435,13 @@ std::vector<int> notices(const Snapshot& before, const Snapshot& after) {
     constexpr std::size_t kMostNotices = 3;
     const int was = focused_node(before);
     const int now = focused_node(after);
-    if (was < 0 || now < 0 || before.at(was).key != after.at(now).key) return {};
+    // The person moved the keyboard from one control to another, both shown: they went
+    // elsewhere, and nothing they pressed spoke. The keyboard handed on from a control that went
+    // with its answer (a removal done), or held by nothing, hears what came.
+    if (was >= 0 && now >= 0 && before.at(was).key != after.at(now).key &&
+        after.find(before.at(was).key) >= 0) {
+        return {};
+    }
     // Texts are compared by what they say, not by where they sit: a status shown above the
     // rest moves every text below it, and none of those is news.
     std::unordered_map<std::string_view, int> said;

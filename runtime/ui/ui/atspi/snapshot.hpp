@@ -117,10 +117,11 @@ struct Event {
     std::string listener_name() const;
 };
 
-// Texts a person should hear after acting on a control that kept the keyboard: texts that
-// appeared or changed (a status, an error) while the same node stayed focused. A turn that
-// changed more than a few texts rebuilt the page rather than reported something: none then.
-// Indices into `after`.
+// Texts a person should hear after acting on a control: texts that appeared or changed (a
+// status, an error) while the same node stayed focused, or while the keyboard went on from a
+// control that went (or nothing held it); none when the person moved it between two shown
+// controls. A turn that changed more than a few texts rebuilt the page rather than reported
+// something: none then. Indices into `after`.
 std::vector<int> notices(const Snapshot& before, const Snapshot& after);
 // The focused node, or -1.
 int focused_node(const Snapshot& snapshot);

@@ -560,5 +560,68 @@ TEST_F(OrcaReads, EachControlSaysItsItemAndEachAnswerIsHeardOnce) {
     EXPECT_TRUE(heard({"OpenAI-compatible"})) << since_mark();
 }
 
+// Keyboard only, the keyboard always has a holder and every answer is heard once: a printer's
+// removal asked and confirmed (the way back holds the keyboard, the page keeps it once the
+// printer is gone), and a display layout applied, whose countdown starts with the keyboard on
+// Keep.
+TEST_F(OrcaReads, TheKeyboardAlwaysHasAHolderAndEachAnswerIsHeardOnce) {
+    const auto texts = [&] {
+        std::vector<std::string> out;
+        testing::each_node(testing::accessibility(app_), [&](const json& node) {
+            if (node["role"] == "text") out.push_back(node["label"].get<std::string>());
+        });
+        return out;
+    };
+    // The texts the window shows now and did not show in `before`: what a press brought.
+    const auto brought = [&](const std::vector<std::string>& before) {
+        std::vector<std::string> out;
+        for (const std::string& text : texts()) {
+            if (std::find(before.begin(), before.end(), text) == before.end()) {
+                out.push_back(text);
+            }
+        }
+        return out;
+    };
+
+    // Printers: "Remove…" asks, and the way back holds the keyboard; the confirmation, just
+    // before it, removes; the keyboard stays on the page.
+    const auto remove_button = [](const json& node) {
+        return node["role"] == "button" && node["label"] == "Remove…";
+    };
+    ASSERT_NO_FATAL_FAILURE(open_section("printers", remove_button));
+    const std::string remove = id_where(remove_button);
+    ASSERT_TRUE(tab_to(remove, 80)) << focused_id();
+    press("Return");
+    ASSERT_TRUE(within(kWindowLimit, [&] {
+        const json holder = node(focused_id());
+        return holder.is_object() && holder.value("label", "") == "Keep printer";
+    })) << focused_id();
+    EXPECT_TRUE(heard({"Keep printer", "push button"})) << since_mark();
+    ASSERT_TRUE(move_focus("shift+Tab"));
+    const json confirm = node(focused_id());
+    ASSERT_TRUE(confirm.is_object()) << focused_id();
+    ASSERT_EQ(confirm.value("label", ""), "Remove printer") << focused_id();
+    const std::vector<std::string> before_removal = texts();
+    press("Return");
+    ASSERT_TRUE(within(kWindowLimit, [&] { return node(remove).is_null(); }));
+    EXPECT_TRUE(within(kWindowLimit, [&] { return !focused_id().empty(); }));
+    // Whatever the removal brought is heard once, and nothing is said twice.
+    ASSERT_NO_FATAL_FAILURE(expect_each_heard_once(brought(before_removal)));
+
+    // Displays: a layout staged, Apply from the keyboard asks whether to keep it, and the
+    // countdown starts with the keyboard on Keep.
+    const json staged = testing::finished(
+        app_, testing::invoke(app_, "settings.display-output:DP-2", "position",
+                              json({{"choice", "Left of Built-in display"}}).dump()));
+    ASSERT_EQ(staged["state"], "completed") << staged;
+    ASSERT_NO_FATAL_FAILURE(open_section("displays", [](const json& node) {
+        return node.value("id", json("")) == "settings.display.apply";
+    }));
+    ASSERT_TRUE(tab_to("settings.display.apply", 80)) << focused_id();
+    press("Return");
+    ASSERT_TRUE(focus_becomes("settings.display.keep")) << focused_id();
+    EXPECT_TRUE(heard({"Keep", "push button"})) << since_mark();
+}
+
 }  // namespace
 }  // namespace settings

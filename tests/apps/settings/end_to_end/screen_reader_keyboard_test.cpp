@@ -411,6 +411,12 @@ TEST_F(ScreenReaderOnX, AControlWhosePressFailsSaysSoEvenWhenTheFailureComesLate
         EXPECT_EQ(data.find(".."), std::string::npos) << data;
     }
     EXPECT_EQ(told, 1) << heard.dump();
+    // Nor is it read back with the button: a reader that reads the button again (its focus
+    // handled late, or asked where it is) hears the button, not the answer a second time.
+    const json dump = read({"dump"});
+    for (const json& node : dump.value("nodes", json::array())) {
+        EXPECT_EQ(node.value("description", "").find(failure), std::string::npos) << node.dump();
+    }
 }
 
 TEST_F(ScreenReaderOnX, ThePrintersPageKeepsTheKeyboardAcrossItsPeriodicReadings) {

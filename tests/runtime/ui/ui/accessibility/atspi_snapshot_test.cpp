@@ -394,8 +394,23 @@ TEST(AtspiSnapshot, TextsThatAPressBroughtAreNotices) {
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(moved.at(heard[0]).node.label, "Bluetooth could not be turned on");
 
-    // The focus moved: the person went elsewhere, nothing they pressed spoke.
-    EXPECT_TRUE(notices(Snapshot(page(false, false, false)), Snapshot(after)).empty());
+    // The focus moved between two shown controls: the person went elsewhere, nothing they
+    // pressed spoke.
+    std::vector<TreeNode> elsewhere = page(false, false, false);
+    elsewhere[0].children[3].node.focused = true;
+    EXPECT_TRUE(notices(Snapshot(elsewhere), Snapshot(after)).empty());
+    // The control that was pressed went with its answer, and the keyboard went on: the answer
+    // is news; so it is when nothing holds the keyboard.
+    std::vector<TreeNode> removed = page(false, false, false);
+    removed[0].children[3].node.focused = true;
+    std::vector<TreeNode> handed_on = page(false, true, false);
+    handed_on[0].children.erase(handed_on[0].children.begin() + 3);
+    handed_on[0].children.push_back(leaf(Role::Text, "Removed Blank screen."));
+    heard = notices(Snapshot(removed), Snapshot(handed_on));
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(Snapshot(handed_on).at(heard[0]).node.label, "Removed Blank screen.");
+    handed_on[0].children[2].node.focused = false;
+    EXPECT_EQ(notices(Snapshot(removed), Snapshot(handed_on)).size(), 1u);
     // A page whose texts all changed was rebuilt, not answering a press.
     std::vector<TreeNode> rebuilt = page(true, true, false);
     for (int i = 0; i < 4; ++i) {
