@@ -61,7 +61,8 @@ void ScrollAnchor::note(Widget& root, const Widget* focused) {
     if (!(box.y1 > shown.y0 && box.y0 < shown.y1) || box.height() <= 0.0) return;
     std::optional<std::string> control = id_of(*focused);
     if (!control) return;
-    noted_ = Noted{std::move(*control), id_of(*view), view, content_top(*view, *focused)};
+    noted_ = Noted{std::move(*control), id_of(*view), view, content_top(*view, *focused),
+                   view->offset().y};
 }
 
 bool ScrollAnchor::keep(Widget& root, const Widget* focused) {
@@ -72,10 +73,14 @@ bool ScrollAnchor::keep(Widget& root, const Widget* focused) {
     const std::optional<std::string> view_id = id_of(*view);
     if (view_id != noted_->view || (!view_id && view != noted_->view_widget)) return false;
     if (id_of(*focused) != noted_->control) return false;
-    const double grown = content_top(*view, *focused) - noted_->content_y;
-    if (std::abs(grown) < kMoved) return false;
-    noted_->content_y += grown;
-    return view->scroll_by(grown);
+    // Where it stands in the view now, against where it stood.
+    const double content_y = content_top(*view, *focused);
+    const double moved = (content_y - view->offset().y) - (noted_->content_y - noted_->offset);
+    noted_->content_y = content_y;
+    if (std::abs(moved) < kMoved) return false;
+    const bool held = view->hold_by(moved);
+    noted_->offset = view->offset().y;
+    return held;
 }
 
 bool ScrollAnchor::hand_on(Widget& root, const Widget& successor) {

@@ -24,8 +24,10 @@ class ScrollAnchor {
     // before the tree is synced, while the noted widgets still exist.
     void note(mirn::toolkit::Widget& root, const mirn::toolkit::Widget* focused);
     // After a layout that built the tree anew: scrolls the view of `focused`, the noted control
-    // or its successor, by as much as the content above it grew or shrank. True when a view
-    // moved: the tree is laid out again.
+    // or its successor, by as much as it moved in the view (the content above it grew or shrank,
+    // or the view was pulled back inside content that shrank), past an end of the content when
+    // the view cannot scroll that far (Scrollable::hold_by). True when a view moved: the tree is
+    // laid out again.
     bool keep(mirn::toolkit::Widget& root, const mirn::toolkit::Widget* focused);
     // After a layout in which the noted control went with its page: `successor`, the control the
     // page handed the keyboard to in its place (a way back where a press was), takes its place on
@@ -39,6 +41,8 @@ class ScrollAnchor {
         std::optional<std::string> view;  // the scroll view's, when it has one
         const widget::Scrollable* view_widget = nullptr;
         double content_y = 0.0;  // the control's top below the top of the view's content
+        double offset = 0.0;     // the view's offset then: the control stood content_y - offset
+                                 // below the view's top
     };
     std::optional<Noted> noted_;
 };

@@ -1,5 +1,7 @@
 #include "ui/widget/line.hpp"
 
+#include <algorithm>
+
 #include "toolkit/child_walk.hpp"
 #include "ui/layout/session.hpp"
 #include "ui/widget/geometry.hpp"
@@ -34,6 +36,14 @@ Line::Line(layout::Direction direction, layout::Align default_cross)
 Line& Line::push(std::unique_ptr<mirn::toolkit::Widget> child) {
     if (!child) return *this;
     children_.push_back(std::move(child));
+    if (built_) structure_dirty_ = true;
+    return *this;
+}
+
+Line& Line::insert(std::size_t index, std::unique_ptr<mirn::toolkit::Widget> child) {
+    if (!child) return *this;
+    const auto at = children_.begin() + static_cast<std::ptrdiff_t>(std::min(index, children_.size()));
+    children_.insert(at, std::move(child));
     if (built_) structure_dirty_ = true;
     return *this;
 }

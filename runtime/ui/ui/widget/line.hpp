@@ -20,6 +20,8 @@ class Line : public mirn::toolkit::Widget {
     static constexpr std::uint8_t kAlignStretch = 3;
 
     Line& push(std::unique_ptr<mirn::toolkit::Widget> child);
+    // Puts `child` before the child at `index` (at the end when `index` is past the last).
+    Line& insert(std::size_t index, std::unique_ptr<mirn::toolkit::Widget> child);
     Line& with_spacing(double spacing);
     Line& with_padding(layout::Edges padding);
     Line& with_cross_align(std::uint8_t code);

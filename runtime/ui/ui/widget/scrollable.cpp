@@ -32,6 +32,7 @@ Scrollable::Scrollable() {
 Scrollable& Scrollable::with_child(std::unique_ptr<mirn::toolkit::Widget> child) {
     child_ = std::move(child);
     offset_ = 0.0;
+    held_ = false;
     if (built_) structure_dirty_ = true;
     return *this;
 }
@@ -48,8 +49,19 @@ Scrollable& Scrollable::keep_offset(double y) {
     return *this;
 }
 
+bool Scrollable::hold_by(double dy) {
+    if (!std::isfinite(dy) || dy == 0.0) return false;
+    kept_offset_.reset();
+    offset_ += dy;
+    held_ = offset_ < 0.0 || offset_ > max_offset();
+    scrolled_ = true;
+    relayout_ = true;
+    return true;
+}
+
 bool Scrollable::scroll_to(double y) {
     kept_offset_.reset();
+    held_ = false;
     const double clamped = std::isnan(y) ? offset_ : std::clamp(y, 0.0, max_offset());
     if (clamped == offset_) return false;
     offset_ = clamped;
@@ -87,8 +99,13 @@ void Scrollable::apply_layout(const mirn::toolkit::ComputedLayout& layout,
         offset_ = *kept_offset_;
         if (max_offset() >= *kept_offset_) kept_offset_.reset();
     }
-    // Content that shrank pulls the view back inside it.
-    offset_ = std::clamp(offset_, 0.0, max_offset());
+    // Content that shrank pulls the view back inside it, unless the view holds a control in
+    // place past its end.
+    if (held_) {
+        held_ = offset_ < 0.0 || offset_ > max_offset();
+    } else {
+        offset_ = std::clamp(offset_, 0.0, max_offset());
+    }
     relayout_ = false;
     if (child_) child_->apply_layout(layout, {rect_.x0, rect_.y0 - offset_});
 }
@@ -116,7 +133,8 @@ void Scrollable::draw_with_presence(mirn::toolkit::Canvas& canvas,
     const double track = rect_.height() - 2 * kThumbMargin;
     const double length =
         std::max(kThumbMinLength, track * rect_.height() / std::max(content_.height, 1.0));
-    const double y = rect_.y0 + kThumbMargin + (track - length) * (offset_ / overflow);
+    const double shown = std::clamp(offset_, 0.0, overflow);
+    const double y = rect_.y0 + kThumbMargin + (track - length) * (shown / overflow);
     const double x1 = rect_.x1 - kThumbMargin;
     cairo->fill_rounded_rect({x1 - kThumbWidth, y, x1, y + length}, kThumbWidth / 2.0,
                              frame->mirn_theme().colors.text_muted.with_alpha(0.45F));

@@ -36,6 +36,14 @@ class Scrollable final : public mirn::toolkit::Widget, public mirn::toolkit::Scr
     // Scrolls to `y` (clamped to the content); true when the offset changed.
     bool scroll_to(double y);
     bool scroll_by(double dy) { return scroll_to(offset_ + dy); }
+    // Scrolls by `dy` to keep a control the person is using where it is on the screen, past
+    // either end of the content when it must: what stood above it went while the view showed the
+    // top, or what stood below it while the view showed the foot. The room past the end stays
+    // empty until the view is scrolled otherwise (the wheel, the keys, a reveal): then it goes,
+    // as the person moves the page anyway. True when the offset changed.
+    bool hold_by(double dy);
+    // Whether the view shows room past an end of its content that `hold_by` kept.
+    bool held() const { return held_; }
     double max_offset() const;
 
     mirn::toolkit::Point offset() const override { return {0.0, offset_}; }
@@ -90,6 +98,7 @@ class Scrollable final : public mirn::toolkit::Widget, public mirn::toolkit::Scr
     mirn::toolkit::Size content_;
     double offset_ = 0.0;
     std::optional<double> kept_offset_;
+    bool held_ = false;
     bool focused_ = false;
     bool scrolled_ = false;  // the offset moved since the last frame
     bool relayout_ = true;   // the offset moved since the last layout

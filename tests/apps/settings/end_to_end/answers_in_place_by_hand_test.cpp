@@ -2,12 +2,16 @@
 // server of the test's own. A page built again leaves the view where the person scrolled it; the
 // answer to a press shows by the control, wholly inside the window, and the control stays where
 // it was pressed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -370,6 +374,90 @@ TEST_F(AnswersInPlace, TheMicrophoneTestStopsWhereItStarted) {
     ASSERT_TRUE(hands_.click(button));
     EXPECT_TRUE(testing::becomes([&] { return node(button)["label"] == "Test microphone"; }));
     EXPECT_EQ(node(button)["bounds"], before["bounds"]);
+}
+
+// Another program holds the file a press saves to: the press is refused once the wait for it
+// runs out. The refusal stands by the control pressed, wholly in the window, and the control stays
+// where it was: once the other program lets go, a second click at the same place presses the
+// same control again and does what it says.
+TEST_F(AnswersInPlace, ASecondClickAfterARefusalUnderAHeldLockPressesTheSameControl) {
+    const std::filesystem::path config = app_.home() / "config" / "mirn";
+    // What every refusal of a held file says, whichever words the page puts before it.
+    constexpr const char* kHeld = "another program is changing the";
+    struct Case {
+        const char* section;
+        const char* control;
+        std::filesystem::path locked;  // the file whose lock the other program holds
+        const char* refused;           // words of the refusal
+        // The press, and what the second one at the same place shows once it landed there.
+        std::function<bool()> press;
+        std::function<bool()> pressed_again;
+    };
+    const auto checked = [&](const char* id) { return node(id)["states"].value("checked", false); };
+    const auto switch_case = [&](const char* section, const char* id, const char* refused) {
+        auto before = std::make_shared<bool>(false);
+        return Case{section, id, config / "settings.json", refused,
+                    [this, id, before, checked] {
+                        *before = checked(id);
+                        return hands_.click(id);
+                    },
+                    [id, before, checked] { return checked(id) != *before; }};
+    };
+    const Case cases[] = {
+        switch_case("time_date", "time.h24", kHeld),
+        switch_case("accessibility", "a11y.visual_alerts", kHeld),
+        Case{"region_formats", "region.currency", config / "settings.json", kHeld,
+             [this] {
+                 return hands_.click("region.currency") && hands_.type("GBP") &&
+                        hands_.keys({"Return"});
+             },
+             [this] {
+                 // The list the second click opened takes the typed choice.
+                 return hands_.type("EUR") && hands_.keys({"Return"}) &&
+                        testing::becomes([&] { return node("region.currency")["value"] == "EUR"; });
+             }},
+    };
+    start({}, cases[0].section);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        const json opened = testing::finished(
+            app_, testing::invoke(app_, std::string("settings.section:") + c.section, "open", "{}"));
+        ASSERT_EQ(opened["state"], "completed") << opened;
+        const json before = reached(c.control);
+        ASSERT_TRUE(before.is_object()) << tree();
+        const std::optional<testing::XHands::Point> centre = hands_.centre_of(c.control);
+        ASSERT_TRUE(centre);
+
+        std::filesystem::create_directories(c.locked.parent_path());
+        const int other = ::open((c.locked.string() + ".lock").c_str(),
+                                 O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(::flock(other, LOCK_EX), 0);
+        ASSERT_TRUE(c.press());
+        json refusal;
+        const auto deadline = std::chrono::steady_clock::now() + 25s;
+        while (!refusal.is_object() && std::chrono::steady_clock::now() < deadline) {
+            if (auto found = testing::find_node(tree(), [&](const json& n) {
+                    return n["role"] == "text" && n["label"].is_string() &&
+                           n["label"].get<std::string>().find(c.refused) != std::string::npos;
+                })) {
+                refusal = *found;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        ::close(other);
+        ASSERT_TRUE(refusal.is_object()) << tree();
+        std::this_thread::sleep_for(300ms);
+        const json after = node(c.control);
+        EXPECT_EQ(after["bounds"], before["bounds"]) << "the control moved under the pointer";
+        EXPECT_TRUE(in_window(refusal)) << refusal;
+        EXPECT_TRUE(top(refusal) >= bottom(after) || bottom(refusal) <= top(after)) << refusal;
+        EXPECT_TRUE(testing::save_frame(app_, std::string("settings-window-refused-under-lock-") +
+                                                  c.section));
+
+        ASSERT_TRUE(hands_.click_at(centre->x, centre->y));
+        EXPECT_TRUE(c.pressed_again()) << tree();
+    }
 }
 
 }  // namespace answers_in_place

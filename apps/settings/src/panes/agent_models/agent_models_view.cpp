@@ -303,9 +303,6 @@ mirn::toolkit::WidgetBox agent_models_view(const ViewInputs& inputs) {
         state.message_at && std::ranges::any_of(snapshot.models, [&](const auto& model) {
             return model.package.id == *state.message_at;
         });
-    if (state.message && !said_by_model) {
-        cards.push_back(card("Local model service", hint_text(*state.message)));
-    }
     if (snapshot.accelerator_setup) {
         cards.push_back(accelerator_card(*snapshot.accelerator_setup, controls));
     }
@@ -321,6 +318,11 @@ mirn::toolkit::WidgetBox agent_models_view(const ViewInputs& inputs) {
         cards.push_back(model_card(inputs, snapshot.models[i], stems[i], controls));
     }
     cards.push_back(hosted_providers_card(inputs));
+    // An answer no press of the page's asked for (automation's) stands at the page's foot: it
+    // moves nothing a person may be about to press.
+    if (state.message && !said_by_model) {
+        cards.push_back(card("Local model service", hint_text(*state.message)));
+    }
     return page_column(std::move(cards));
 }
 

@@ -21,6 +21,7 @@
 #include "ui/layout/session.hpp"
 #include "ui/render/frame_context.hpp"
 #include "ui/theme/theme.hpp"
+#include "ui/widget/column.hpp"
 #include "ui/widget/text.hpp"
 #include "view_builders/view_builders.hpp"
 
@@ -50,7 +51,11 @@ void Pane::sync(mirn::toolkit::SyncContext& context) {
     // page is built again at the layout of this turn.
     if (child() != nullptr) {
         if (auto named = control_saves_.take_nameable(*child())) {
-            refused_.set(refusal_text(named->resource, named->action, named->refusal));
+            const std::optional<RecordedPress> press =
+                recorded_press(named->resource, named->action);
+            set_answer(refused_, press ? std::optional(press->control) : std::nullopt,
+                       refusal_text(named->resource, named->action, named->refusal), press);
+            refused_.refusal = named->refusal;
             state_changed();
         }
     }
@@ -184,9 +189,11 @@ void Pane::take_control_answers() {
     const ControlSaves::Answers answers = control_saves_.take_answers();
     if (answers.changed) state_changed();
     if (answers.cancelled) control_save_withdrawn();
-    if (answers.saved && refused_.text()) refused_.clear();
+    if (answers.saved && refused_.said.text()) refused_.said.clear();
     if (!answers.refused) return;
-    refused_.set(refusal_text(control_not_saved(answers.refused->control, answers.refused->why)));
+    set_answer(refused_, answers.refused->control,
+               refusal_text(control_not_saved(answers.refused->control, answers.refused->why)));
+    refused_.refusal.reset();
 }
 
 void Pane::control_answered(std::string_view resource, std::string_view action,
@@ -198,29 +205,35 @@ void Pane::control_answered(std::string_view resource, std::string_view action,
     }
     control_saves_.drop_unnamed();
     // A change dropped behind a refused one leaves that refusal said.
-    if (refusal && *refusal == mirn::ui::host::kWithdrawnBehindRefusal && refused_.text()) return;
+    if (refusal && *refusal == mirn::ui::host::kWithdrawnBehindRefusal && refused_.said.text()) {
+        return;
+    }
     if (!refusal) {
-        if (!refused_.text()) return;
-        refused_.clear();
+        if (!refused_.said.text()) return;
+        refused_.said.clear();
         state_changed();
         return;
     }
-    // A pane that answered the press itself shows its answer where it belongs.
-    if (child() != nullptr && page_says(*child(), *refusal)) return;
     if (say_refusal_in_place(resource, action, *refusal)) return;
-    refused_.set(refusal_text(resource, action, *refusal));
+    const std::optional<RecordedPress> press = recorded_press(resource, action);
+    std::optional<std::string> control;
+    if (press) control = press->control;
+    // A press whose control is not known (gone with an earlier page) is answered by the control
+    // that holds the keyboard, which took its place.
+    if (!control && child() != nullptr) control = focused_control(*child());
+    set_answer(refused_, std::move(control), refusal_text(resource, action, *refusal), press);
+    refused_.refusal = *refusal;
     if (!refusal->starts_with('"') &&
         (child() == nullptr || !bound_control_label(*child(), resource, action))) {
         control_saves_.name_later(
             {std::string(resource), std::string(action), std::string(*refusal)});
     }
-    state_changed();
 }
 
 void Pane::service_answered() {
-    std::optional<std::string> refused = refused_.text();
+    std::optional<std::string> refused = refused_.said.text();
     if (!drop_when_service_answers(refused)) return;
-    refused_.clear();
+    refused_.said.clear();
     state_changed();
 }
 
@@ -240,14 +253,115 @@ std::string Pane::refusal_text(std::string_view resource, std::string_view actio
     return as_sentence('"' + *label + "\" was not changed: " + std::string(refusal));
 }
 
-mirn::toolkit::WidgetBox Pane::page() const {
-    mirn::toolkit::WidgetBox view = this->view();
-    control_saves_.mark(*view);
-    if (!refused_.text()) return view;
+void Pane::answer_press(std::string control, std::string text) {
+    set_answer(answered_, std::move(control), std::move(text));
+}
+
+void Pane::withdraw_answer() {
+    if (!answered_.said.text()) return;
+    answered_.said.clear();
+    state_changed();
+}
+
+namespace {
+
+// Room an answer takes under its control: two lines of a hint and the gap before it. A control
+// with less than this between it and the window's foot has its answer over it.
+constexpr double kAnswerRoom = 56.0;
+
+std::optional<std::string> accessible_id(const mirn::toolkit::Widget& widget) {
+    auto node = widget.accessibility();
+    if (!node || !node->id || node->id->empty()) return std::nullopt;
+    return std::move(node->id);
+}
+
+// Takes the first invocation a control under `widget` queued, in the order of the tree's own
+// walk, and the control that queued it. Only controls (leaves) queue invocations: a container
+// answers for its children.
+std::optional<mirn::actions::ControlInvocation> take_traced(mirn::toolkit::Widget& widget,
+                                                            const mirn::toolkit::Widget*& source) {
+    bool has_children = false;
+    std::optional<mirn::actions::ControlInvocation> taken;
+    widget.children_mut([&](mirn::toolkit::Widget& child) {
+        has_children = true;
+        taken = take_traced(child, source);
+        return taken ? mirn::toolkit::Walk::Stop : mirn::toolkit::Walk::Continue;
+    });
+    if (taken || has_children) return taken;
+    taken = widget.take_control_invocation();
+    if (taken) source = &widget;
+    return taken;
+}
+
+}  // namespace
+
+std::optional<mirn::actions::ControlInvocation> Pane::take_control_invocation() {
+    if (child() == nullptr) return std::nullopt;
+    const mirn::toolkit::Widget* source = nullptr;
+    std::optional<mirn::actions::ControlInvocation> taken = take_traced(*child(), source);
+    if (!taken || source == nullptr) return taken;
+    if (std::optional<std::string> control = accessible_id(*source)) {
+        record_press(taken->resource, taken->action,
+                     RecordedPress{std::move(*control), source->get_rect(), window_height_});
+    }
+    return taken;
+}
+
+std::optional<std::string> Pane::pressed_control(std::string_view resource,
+                                                 std::string_view action) const {
+    std::optional<RecordedPress> press = recorded_press(resource, action);
+    if (!press) return std::nullopt;
+    return std::move(press->control);
+}
+
+void Pane::set_answer(PlacedAnswer& slot, std::optional<std::string> control, std::string text,
+                      const std::optional<RecordedPress>& press) {
+    slot.side = AnswerSide::Below;
+    // Where the control stands on the page shown, else where it stood when it was pressed (the
+    // page it was pressed on may have gone with its pane).
+    std::optional<mirn::toolkit::Rect> box;
+    double window = window_height_;
+    if (control && child() != nullptr) box = control_box(*child(), *control);
+    if (!box && press && control && press->control == *control) {
+        box = press->box;
+        if (window <= 0.0) window = press->window_height;
+    }
+    // Where the person sees the control at the window's foot, under it would be out of sight.
+    if (box && window > 0.0 && box->y0 >= 0.0 && box->y1 <= window &&
+        box->y1 + kAnswerRoom > window) {
+        slot.side = AnswerSide::Above;
+    }
+    slot.control = std::move(control);
+    slot.said.set(std::move(text));
+    state_changed();
+}
+
+void Pane::place(mirn::toolkit::WidgetBox& page, const PlacedAnswer& slot) const {
+    if (!slot.said.text()) return;
+    // A pane that answered the press itself shows its answer where it belongs. Asked of the
+    // view just built, before any answer of the base's is in it: the page shown may hold this
+    // very refusal, said for an earlier press of another control.
+    if (slot.refusal && page_says(*page, *slot.refusal)) return;
+    WidgetBox answer = answer_text(*slot.said.text(), slot.said.take_fresh());
+    if (slot.control && place_by_control(*page, *slot.control, answer, slot.side)) return;
+    // Its control is not on this page: said at the page's foot, never over the page.
+    if (auto* column = dynamic_cast<mirn::ui::widget::Column*>(page.get())) {
+        column->push(std::move(answer));
+        return;
+    }
     WidgetList rows;
-    rows.push_back(answer_text(*refused_.text(), refused_.take_fresh()));
-    rows.push_back(std::move(view));
-    return page_column(std::move(rows));
+    rows.push_back(std::move(page));
+    rows.push_back(std::move(answer));
+    page = page_column(std::move(rows));
+}
+
+mirn::toolkit::WidgetBox Pane::page() const {
+    WidgetBox page = view();
+    if (!page) return page;
+    control_saves_.mark(*page);
+    place(page, refused_);
+    place(page, answered_);
+    return page;
 }
 
 mirn::toolkit::Widget* Pane::take_focus_request() {
@@ -286,6 +400,7 @@ mirn::toolkit::LayoutNode Pane::build_layout(mirn::toolkit::LayoutContext& conte
     mirn::ui::layout::Style style;
     style.width = mirn::ui::layout::Dimension::percent(100);
     node_ = session->add_node(style, std::span(&page, page.is_valid() ? 1 : 0));
+    window_height_ = session->viewport().height;
     session->register_widget(node_, *this);
     built_ = true;
     return node_;

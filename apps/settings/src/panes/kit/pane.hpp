@@ -13,9 +13,11 @@
 #include "actions/dispatch_receipt.hpp"
 #include "actions/later_answer.hpp"
 #include "collab/document.hpp"
+#include "panes/kit/answer_place.hpp"
 #include "panes/kit/control_saves.hpp"
 #include "panes/kit/followed_files.hpp"
 #include "panes/kit/press_answer.hpp"
+#include "panes/kit/press_record.hpp"
 #include "payloads/setting_action.hpp"
 #include "toolkit/single_child.hpp"
 #include "toolkit/widget.hpp"
@@ -45,13 +47,16 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
     // The receipt of the pane's latest setting dispatch, once.
     std::optional<mirn::actions::DispatchReceipt> take_pending() override;
     // A press on the page that was refused before the pane could answer it (or that the pane
-    // answered without a word on its page) is said at the top of the page, brought into view,
+    // answered without a word on its page) is said under the control pressed, brought into view,
     // until a later press is carried out; unless the pane says it in place itself.
     void control_answered(std::string_view resource, std::string_view action,
                           const std::optional<std::string>& refusal) override;
     // A change of the page's control bound to `action` of `resource` is under way: the control
     // shows it waiting until it is answered.
     void control_pending(std::string_view resource, std::string_view action) override;
+    // Notes which control of the page queued each invocation the action host takes: its answer
+    // stands by that control.
+    std::optional<mirn::actions::ControlInvocation> take_control_invocation() override;
     // The control `hand_keyboard_to` named, once the page built after it shows it; null when
     // nothing was asked or the page does not show it.
     mirn::toolkit::Widget* take_focus_request() override;
@@ -115,9 +120,21 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
     std::string refusal_text(std::string_view resource, std::string_view action,
                              std::string_view refusal) const;
 
-    // A reading of the pane's service succeeded: a refused press said at the top of the page
+    // A reading of the pane's service succeeded: a refused press said by its control
     // that only said the service was away goes (panes/kit/service_refusal.hpp).
     void service_answered();
+
+    // Says `text` in answer to the person's press of the page's control `control` (its
+    // accessible id): every page built from now on shows it by that control (answer_place.hpp),
+    // the first brought into view, until another answer or `withdraw_answer`. A pane says what
+    // its own work came to here rather than at a place of its view: never above the page.
+    void answer_press(std::string control, std::string text);
+    void withdraw_answer();
+    // The page's control that queued the latest invocation of `action` of `resource`; none when
+    // no control of the page did.
+    std::optional<std::string> pressed_control(std::string_view resource,
+                                               std::string_view action) const;
+
     // The state changed: the page is built anew at the next layout.
     void state_changed();
     // The keyboard goes to the control with `id` once the page is built again: a press that
@@ -171,14 +188,30 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
     // open on the shown one stays open on the new one.
     void replace_page();
 
-    // The page: the view, under the refusal of the last press when there is one.
-    mirn::toolkit::WidgetBox page() const;
+    // An answer and the control it answers, with the side of it the answer takes.
+    struct PlacedAnswer {
+        PressAnswer said;
+        std::optional<std::string> control;
+        AnswerSide side = AnswerSide::Below;
+        // A refusal as the press's answer gave it: a page whose view says it already (the pane
+        // answered the press itself in the same turn) does not say it twice.
+        std::optional<std::string> refusal;
+    };
 
     // Takes the answers of the controls' saves: a refusal becomes the press's answer.
     void take_control_answers();
 
-    PressAnswer refused_;
     ControlSaves control_saves_;
+    // The page: the view with the answers by the controls they answer.
+    mirn::toolkit::WidgetBox page() const;
+    void set_answer(PlacedAnswer& slot, std::optional<std::string> control, std::string text,
+                    const std::optional<RecordedPress>& press = std::nullopt);
+    void place(mirn::toolkit::WidgetBox& page, const PlacedAnswer& slot) const;
+
+    PlacedAnswer refused_;
+    PlacedAnswer answered_;
+    // The window's height at the last layout: an answer that would fall below it stands above.
+    double window_height_ = 0.0;
     mutable mirn::collab::Document unsynced_;
     mirn::collab::Document* document_ = &unsynced_;
     mirn::toolkit::LayoutNode node_;

@@ -18,6 +18,7 @@
 #include "model_gateway/endpoint_change.hpp"
 #include "panes/agent_models/model_actions.hpp"
 #include "preferences/control_doc.hpp"
+#include "support/page_nodes.hpp"
 #include "ui/controls/document_key.hpp"
 
 namespace settings::testing {
@@ -114,8 +115,12 @@ TEST(AgentModelsPane, AFailedCommandIsShownAndAnswered) {
                             "Stop failed: model service refused stop"));
     EXPECT_EQ(h.state().message, "Stop failed: model service refused stop");
     EXPECT_TRUE(h.shows("Stop failed: model service refused stop"));
-    // Automation pressed no button: its answer is said at the top, under no model's buttons.
+    // Automation pressed no button: its answer is said at the page's foot, under no model's
+    // buttons, where it moves nothing.
     EXPECT_FALSE(h.state().message_at.has_value());
+    const std::vector<std::string> texts = page_texts(h.fixture.driver().root());
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "Stop failed: model service refused stop");
     // The same refusal of the model's own "Stop" is said under that model's buttons.
     h.fixture.activate("agent-models-stop-agent_models.local.phi_3_5.stop", "click");
     ASSERT_TRUE(h.until([&] { return h.state().message_at.has_value(); }));

@@ -106,8 +106,8 @@ TEST(Driver, FocusDoesNotOutliveAWidgetReplacedDuringTheLayoutPass) {
 }
 
 // A page built anew from its state at the sync, as a pane's is: a block of `above` points,
-// ten 100-point blocks, the button "apply" after the fourth, and an answer to a press under it
-// when there is one.
+// ten 100-point blocks, the button "apply" after the fourth (or the one named), and an answer to
+// a press under it when there is one.
 // One child inside a layout node of its own, made with `style_`.
 class OneChildNode : public mirn::toolkit::SingleChild {
   public:
@@ -140,6 +140,8 @@ class StatePage final : public OneChildNode {
     std::optional<std::string> answer;
     // The button's id: another control may take the place of "apply".
     std::string control_id = "apply";
+    // The block the button follows, from 0.
+    int control_after = 3;
 
     StatePage() { set_child(build()); }
     std::string_view type_name() const override { return "test::StatePage"; }
@@ -166,7 +168,7 @@ class StatePage final : public OneChildNode {
         if (above > 0.0) column->push(block(above));
         for (int i = 0; i < 10; ++i) {
             column->push(block(100.0));
-            if (i != 3) continue;
+            if (i != control_after) continue;
             column->push(std::make_unique<controls::Button>(control_id, "Apply policy"));
             if (answer) {
                 auto text = std::make_unique<widget::Text>(*answer);
@@ -234,32 +236,52 @@ TEST(Driver, APageBuiltAnewKeepsTheViewAndTheFocusedControlWhereTheyWere) {
         EXPECT_DOUBLE_EQ(f.view->offset().y, 480.0);
         EXPECT_EQ(f.driver->interaction().focus().focused(), f.control());
     }
+    // Where the view cannot scroll as far as the control moved, it holds the control in place
+    // past the top of the content, the room there empty until the person scrolls.
     struct Case {
         std::string name;
         double above_before;
         double above_after;
         double offset_before;
         double offset_after;
+        int control_after = 3;  // 0: in the window while the view shows the top
+        bool held = false;
     };
     const Case cases[] = {
         {"a note grows above", 0, 113, 300, 413},
         {"a form opens above", 0, 101, 200, 301},
         {"the note goes again", 113, 0, 413, 300},
+        {"a note above goes while the view shows the top", 113, 0, 0, -113, 0, true},
+        {"a note above goes while the view shows little above it", 113, 0, 50, -63, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScrolledPage f;
+        f.page->control_after = c.control_after;
         f.page->above = c.above_before;
         f.page->changed();
         f.turn();
         f.view->scroll_to(c.offset_before);
         f.turn();
         const double top = f.control_top();
+        ASSERT_GT(top, 0.0);
+        ASSERT_LT(top, ScrolledPage::kWindow.height);
         f.page->above = c.above_after;
         f.page->changed();
         f.turn();
         EXPECT_DOUBLE_EQ(f.view->offset().y, c.offset_after);
         EXPECT_DOUBLE_EQ(f.control_top(), top);
+        EXPECT_EQ(f.view->held(), c.held);
+        if (!c.held) continue;
+        // Built again with nothing moved, it stays held; the wheel takes the room away.
+        f.page->changed();
+        f.turn();
+        EXPECT_DOUBLE_EQ(f.control_top(), top);
+        f.view->scroll_by(widget::Scrollable::kWheelStep);
+        f.turn();
+        EXPECT_FALSE(f.view->held());
+        EXPECT_GE(f.view->offset().y, 0.0);
+        EXPECT_LE(f.view->offset().y, f.view->max_offset());
     }
     {
         SCOPED_TRACE("the wheel turned in the same turn as the rebuild");
