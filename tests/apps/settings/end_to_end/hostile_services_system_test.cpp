@@ -336,7 +336,9 @@ TEST(HostileAvahi, FindingPrintersKeepsTheWindowAnsweringAndThePageWithinBounds)
         std::string shown;
     };
     const std::vector<Mode> modes = {
-        {"huge", "Printer 255"},
+        // The first 256 printers Avahi announced are kept; the page lays out 50 and counts the
+        // rest.
+        {"huge", "At least 206 more nearby printers are not listed here."},
         {"long", "Office Laser"},
         {"silent", "Printers could not be looked for: Avahi did not answer in time"},
         {"errors", "Printers could not be looked for: Avahi reported: EEEE"}};

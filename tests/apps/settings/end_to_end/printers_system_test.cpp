@@ -203,9 +203,10 @@ TEST_F(PrintersOnTheSystem, CupsStoppingWhileThePageIsOpenIsSaid) {
     launch(cups_.socket());
     ASSERT_TRUE(shows("Office"));
     cups_.stop();
-    EXPECT_TRUE(
-        shows("Printers: CUPS is not running on this system · Jobs: CUPS is not running "
-              "on this system"));
+    // One cause failed both lists: it is said once.
+    EXPECT_TRUE(shows("CUPS is not running on this system"));
+    EXPECT_FALSE(testing::tree_shows(testing::accessibility(app_),
+                                     "Jobs: CUPS is not running on this system"));
     const std::string tree = testing::accessibility(app_).dump();
     for (const std::string& gone : {std::string("Office"), job_ + " → Photo"}) {
         EXPECT_EQ(tree.find(gone), std::string::npos) << gone;
@@ -215,9 +216,10 @@ TEST_F(PrintersOnTheSystem, CupsStoppingWhileThePageIsOpenIsSaid) {
 TEST_F(PrintersOnTheSystem, WithoutCupsThePageSaysSo) {
     cups_.stop();
     launch(cups_.socket());
-    EXPECT_TRUE(
-        shows("Printers: CUPS is not running on this system · Jobs: CUPS is not running "
-              "on this system"));
+    // One cause failed both lists: it is said once.
+    EXPECT_TRUE(shows("CUPS is not running on this system"));
+    EXPECT_FALSE(testing::tree_shows(testing::accessibility(app_),
+                                     "Jobs: CUPS is not running on this system"));
     EXPECT_TRUE(shows("Printing is unavailable"));
     EXPECT_FALSE(testing::tree_shows(testing::accessibility(app_), "Printer needs attention"));
     // SANE is a service of its own: its scanner is still listed.

@@ -241,7 +241,14 @@ class PageBuilder {
         failure_line(keys::kWifiEnabled, body);
         notice_here(NoticePlace::wifi, body);
         if (s_.wifi_enabled) {
-            for (const auto& n : s_.wifi_networks) wifi_rows(n, body);
+            // The first rows, as every list of the machine's is laid out, and a count of the rest.
+            const std::size_t count = s_.wifi_networks.size();
+            const std::size_t shown = std::min(count, kShownListRows);
+            for (std::size_t i = 0; i < shown; ++i) wifi_rows(s_.wifi_networks[i], body);
+            if (shown < count) {
+                body.push_back(hint_text(
+                    more_rows_text(count - shown, "Wi-Fi network", !read_whole(count))));
+            }
         }
         if (s_.changes_busy) {
             body.push_back(hint_text("Applying network changes\u2026"));

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
 
 #include "bounded_text/bounded_text.hpp"
 #include "os_actions/modem/modem_backend.hpp"
@@ -400,8 +402,18 @@ TEST_F(NetworkManagerTest, StrengthReadingsGoOverThePagesOneConnection) {
     const auto& nm_backend = network::backend(Device::system);
     ASSERT_TRUE(nm_backend.list_wifi_networks());
     network::PageConnection page;
-    // The test's own changes go over one connection made before counting.
+    // The test's own changes go over one connection made before counting. The monitor prints
+    // what it sees a moment later: a call on that connection, once printed, says every greeting
+    // before it was printed too, so that none of them is counted.
     auto access_point = bus_.proxy(kNm, home_ap_);
+    const auto daemon = sdbus::createProxy(*access_point.connection, "org.freedesktop.DBus",
+                                           "/org/freedesktop/DBus");
+    std::string bus_id;
+    daemon->callMethod("GetId").onInterface("org.freedesktop.DBus").storeResultsTo(bus_id);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (to_the_bus.count("GetId") == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     to_the_bus.reset();
     for (std::uint8_t strength : {61, 62, 63, 64, 65}) {
         access_point->callMethod("UpdateProperties")
