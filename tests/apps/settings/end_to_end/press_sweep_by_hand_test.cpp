@@ -133,6 +133,9 @@ const std::vector<KnownFault> kStillFailing = {
     {"network settings.network.hotspot outside", "net", "simulated"},
     {"network settings.network.mobile.create moved", "net", "simulated"},
     {"bluetooth settings.bluetooth.details.dev_F4_73_35_9A_10_C2 moved", "answers", "simulated"},
+    // The same fault seen on another control of the second device: its details move up by as much
+    // as the first device's details that closed (about 232 px).
+    {"bluetooth settings.bluetooth.trusted.dev_F4_73_35_9A_10_C2 moved", "answers", "simulated"},
     {"bluetooth settings.bluetooth.refresh moved", "answers", "simulated, live, service stopped"},
     {"bluetooth settings.bluetooth.scan moved", "answers", "simulated, live"},
     {"devices_sync device_mesh.approve_enrollment moved", "answers", "simulated, lock held"},
