@@ -39,10 +39,15 @@ class AgentModelsByHand : public ::testing::Test {
                                             "open", "{}"))["state"],
                   "completed");
         ASSERT_TRUE(testing::becomes([&] { return window_.shown("agent-models-add-openai"); }));
+        // The model manager's first answer adds its card above the providers: a press aimed
+        // before it came would land where the card now is, as a person's would.
+        ASSERT_TRUE(testing::becomes([&] { return local_models_read(); })) << window_.tree();
     }
 
     // Where the program finds its helper programs: no model manager among them.
     virtual std::string path() const { return "/usr/bin:/bin"; }
+    // Whether the page shows what the model manager answered, or that there is none.
+    virtual bool local_models_read() { return window_.says("Local model service unavailable"); }
     json providers() {
         return testing::json_file(app_.home() / "config" / "mirn" / "agent-providers.json");
     }
@@ -94,6 +99,9 @@ TEST_F(AgentModelsByHand, AddingTwiceSaysSoAndARemovalAsksAndForgetsItsKeyNotice
 class LocalModelsByHand : public AgentModelsByHand {
   protected:
     std::string path() const override { return fake_.path_value(); }
+    bool local_models_read() override {
+        return window_.shown("agent-models-remove-agent_models.local.phi_3_5.remove");
+    }
     std::size_t removals() const {
         std::size_t count = 0;
         for (const auto& run : fake_.runs()) count += !run.empty() && run[0] == "remove";
