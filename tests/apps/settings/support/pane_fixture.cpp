@@ -256,6 +256,16 @@ void PaneFixture::settle(int limit) {
     }
 }
 
+bool PaneFixture::settles_to(const std::function<bool()>& holds, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        settle();
+        if (holds()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 bool PaneFixture::idle() const {
     return !host_.has_pending() && !driver_->next_turn(mirn::ui::loop::Clock::now());
 }

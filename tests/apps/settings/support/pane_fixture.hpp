@@ -12,6 +12,7 @@
 // The application's "settings.action" is served as in the window, saving a setting where the
 // application does, and what waited for another program's lock reaches the document as there.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -65,6 +66,10 @@ class PaneFixture final : private DeviceLocalHost {
     // as the window loop does: until a worker wakes the window or the turn the pane asks for
     // (the pending tick while an invocation waits for a worker) is due.
     void settle(int limit = 200);
+    // Settles again until `holds` does, for at most `limit`: a page that follows a file shows
+    // another program's write once the watch has told it, which may come after the pane settled.
+    bool settles_to(const std::function<bool()>& holds,
+                    std::chrono::milliseconds limit = std::chrono::seconds(3));
     // Whether the loop would sleep until an event: nothing pending, no deadline, no tick.
     bool idle() const;
 

@@ -209,11 +209,12 @@ TEST_F(MouseKeyboardPaneTest, TextAssistanceIsStoredFromThePageAndFromOutside) {
     ASSERT_TRUE(fixture_.document().put(ObjId::root(), "text.auto_correct",
                                         mirn::collab::ScalarValue(false)));
     ASSERT_TRUE(mark_setting_unapplied(fixture_.document(), "text.auto_correct"));
-    fixture_.settle();
+    // The page also follows the file: a reading of it begun before these writes may land after
+    // the pane settled, and the one the last write brought follows it.
+    EXPECT_TRUE(fixture_.settles_to([&] { return node("text.auto_correct")->checked == false; }));
     EXPECT_EQ(stored_flags(),
               (mirn::json::Value::Object{{"check_spelling", true}, {"auto_correct", false}}))
         << "each write keeps the other flag";
-    EXPECT_EQ(node("text.auto_correct")->checked, false);
     EXPECT_FALSE(is_setting_unapplied(fixture_.document(), "text.auto_correct"));
 
     fixture_.rebuild_pane();
