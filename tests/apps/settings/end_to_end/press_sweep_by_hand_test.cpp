@@ -2,7 +2,8 @@
 // pages, by X input in a window on an X server of the test's own, on the simulated device and
 // on the services the fixtures start, also while another program holds the preferences' lock and
 // with the page's service stopped. After every press the pressed control stands where it was,
-// something holds the keyboard, and every text the press brought lies inside the window.
+// something holds the keyboard, no text the press brought lies beside the window, and the press
+// is answered in view: by a text, by the control itself or by the form it opened.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -127,83 +128,21 @@ struct KnownFault {
     }
 };
 const std::vector<KnownFault> kStillFailing = {
-    {"network network.wired outside", "net", "simulated"},
-    {"network settings.network.enterprise.editor moved", "net", "service stopped"},
-    {"network settings.network.enterprise.editor outside", "net", "simulated, live"},
-    {"network settings.network.hotspot outside", "net", "simulated"},
-    {"network settings.network.mobile.create moved", "net", "simulated"},
-    {"bluetooth settings.bluetooth.details.dev_F4_73_35_9A_10_C2 moved", "answers", "simulated"},
-    // The same fault seen on another control of the second device: its details move up by as much
-    // as the first device's details that closed (about 232 px).
-    {"bluetooth settings.bluetooth.trusted.dev_F4_73_35_9A_10_C2 moved", "answers", "simulated"},
-    {"bluetooth settings.bluetooth.refresh moved", "answers", "simulated, live, service stopped"},
-    {"bluetooth settings.bluetooth.scan moved", "answers", "simulated, live"},
-    {"devices_sync device_mesh.approve_enrollment moved", "answers", "simulated, lock held"},
-    {"devices_sync device_mesh.approve_personal_device moved", "answers", "simulated"},
-    {"sound audio.mono moved", "answers", "lock held"},
-    {"sound settings.audio.mic_test moved", "answers", "simulated, live"},
-    {"displays display.output.DUMMY0.primary moved", "answers", "live"},
-    {"displays settings.display.apply focus", "keyboard", "simulated, lock held, live"},
-    {"displays settings.display.apply outside", "answers", "lock held"},
-    {"displays settings.display.discard focus", "keyboard", "live"},
-    {"displays settings.display.keep focus", "keyboard", "simulated, lock held"},
-    {"displays settings.display.revert focus", "keyboard", "simulated"},
-    {"displays settings.display.revert outside", "answers", "simulated"},
-    {"displays settings.display.keep outside", "answers", "simulated, lock held"},
-    {"mouse_keyboard input.compose_key moved", "answers", "lock held"},
-    {"mouse_keyboard input.disable_while_typing moved", "answers", "lock held"},
-    {"mouse_keyboard input.left_handed moved", "answers", "lock held"},
-    {"mouse_keyboard input.middle_emulation moved", "answers", "lock held"},
-    {"mouse_keyboard input.mouse_natural_scroll moved", "answers", "lock held"},
-    {"mouse_keyboard input.source.add_picker moved", "answers", "simulated"},
-    {"mouse_keyboard input.tap_click moved", "answers", "lock held"},
-    {"mouse_keyboard input.tap_drag moved", "answers", "lock held"},
-    {"mouse_keyboard input.touchpad_gestures moved", "answers", "lock held"},
-    {"mouse_keyboard input.touchpad_natural_scroll moved", "answers", "lock held"},
-    {"keyboard_shortcuts shortcuts.vim_mode moved", "answers", "lock held"},
-    {"printers settings.printers.add.ipp___brother_mfc_l3770cdw_local_631_ipp_print moved",
-     "answers", "simulated"},
-    {"printers settings.printers.add.ipps___epson_et_2850_local_631_ipp_print moved", "answers",
-     "simulated"},
-    {"printers settings.printers.default.brother_mfc_l3770cdw focus", "keyboard", "simulated"},
-    {"printers settings.printers.default.label_printer focus", "keyboard", "simulated"},
-    {"printers settings.printers.refresh moved", "answers", "service stopped"},
-    {"appearance appearance.ui_scale moved", "answers", "simulated"},
-    {"accessibility a11y.high_contrast moved", "answers", "lock held"},
-    {"accessibility a11y.reader_voice moved", "answers", "lock held"},
-    {"accessibility a11y.screen_reader moved", "answers", "lock held"},
-    {"accessibility a11y.slow_keys moved", "answers", "lock held"},
-    {"accessibility a11y.sticky_keys moved", "answers", "lock held"},
-    {"accessibility a11y.switch_control moved", "answers", "lock held"},
-    {"accessibility a11y.switch_scan moved", "answers", "lock held"},
-    {"accessibility a11y.thick_text_caret moved", "answers", "lock held"},
-    {"accessibility a11y.visual_alerts moved", "answers", "lock held"},
-    {"notifications notifications.app.* moved", "answers", "lock held"},
-    {"notifications notifications.badges moved", "answers", "lock held"},
-    {"notifications notifications.dnd moved", "answers", "lock held"},
-    {"notifications notifications.sounds moved", "answers", "lock held"},
-    {"storage storage.clean focus", "keyboard", "simulated"},
-    {"time_date time.h24 moved", "answers", "lock held"},
-    {"time_date time.timezone moved", "answers", "lock held"},
-    {"users settings.users.add moved", "answers", "simulated, live"},
-    {"users settings.users.add outside", "answers", "live"},
-    {"users settings.users.cancel focus", "keyboard", "simulated, live"},
-    {"region_formats region.currency moved", "answers", "lock held"},
-    {"external_accounts settings.accounts.add.caldav moved", "answers", "simulated"},
-    {"external_accounts settings.accounts.add.mail moved", "answers", "simulated"},
-    {"external_accounts settings.accounts.form.cancel focus", "keyboard", "simulated"},
-    {"agent_models agent-models-add-anthropic moved", "answers", "lock held"},
-    {"agent_models agent-models-add-openai outside", "answers", "simulated"},
-    {"updates settings.updates.check focus", "keyboard", "service stopped"},
-    {"updates settings.updates.check outside", "answers", "simulated"},
-    {"updates settings.updates.rollback focus", "keyboard", "simulated, live, service stopped"},
-    {"updates settings.updates.rollback.confirm focus", "keyboard", "simulated"},
-    {"updates settings.updates.rollback.confirm outside", "answers", "simulated"},
-    {"updates updates.auto moved", "answers", "service stopped"},
-    {"updates updates.metered moved", "answers", "service stopped"},
-    {"updates updates.schedule focus", "keyboard", "service stopped"},
-    {"updates updates.schedule moved", "answers", "live, service stopped"},
-    {"updates updates.schedule outside", "answers", "service stopped"},
+    {"network settings.network.enterprise.editor moved", "net2", "service stopped"},
+    {"network settings.network.hotspot outside", "net2", "simulated, live"},
+    {"network settings.network.mobile.create moved", "net2", "simulated"},
+    // A second device's details move up by as much as the first device's that closed (about
+    // 232 px), seen on its Details and its Trusted switch, not on every run.
+    {"bluetooth settings.bluetooth.details.dev_F4_73_35_9A_10_C2 moved", "lead", "simulated"},
+    {"bluetooth settings.bluetooth.trusted.dev_F4_73_35_9A_10_C2 moved", "lead", "simulated"},
+    {"devices_sync device_mesh.approve_enrollment moved", "moves", "simulated, lock held"},
+    {"devices_sync device_mesh.approve_personal_device moved", "moves", "simulated"},
+    {"mouse_keyboard input.source.add_picker moved", "moves", "simulated"},
+    // The interface scale changes the size of everything in the window, the pressed control too.
+    {"appearance appearance.ui_scale moved", "lead", "simulated"},
+    {"time_date time.timezone moved", "moves", "lock held"},
+    {"agent_models agent-models-add-openai outside", "moves", "simulated"},
+    {"updates updates.auto moved", "moves", "live"},
 };
 
 constexpr const char* kNm = "org.freedesktop.NetworkManager";

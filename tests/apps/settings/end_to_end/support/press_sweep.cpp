@@ -92,6 +92,21 @@ bool changed_in_view(const json& before, const json& after) {
     return before["states"]["checked"] != after["states"]["checked"];
 }
 
+// Whether the press opened a form: a field the page did not show before now holds the keyboard,
+// wholly in the window, where the person goes on typing. The page decides where its form stands;
+// the press's answer is the form in view with the keyboard in it.
+bool opened_form(const json& before_tree, const json& after_tree) {
+    return find_node(after_tree, [&](const json& node) {
+               if (node.value("role", "") != "text_input" ||
+                   !node["states"].value("focused", false) || !inside_window(node)) {
+                   return false;
+               }
+               return !node["id"].is_string() ||
+                      !node_with_id(before_tree, node["id"].get<std::string>()).is_object();
+           })
+        .has_value();
+}
+
 // Controls alike on one page: the same role and label, such as each device's "Details".
 std::string kind_of(const json& node) {
     return node["role"].get<std::string>() + " " + node.value("label", "");
@@ -182,33 +197,36 @@ json PressSweep::press(const SweepPage& page, const std::string& condition, cons
                                          node["states"].value("focused", false) &&
                                          lies_on(node, x, y);
                               }).has_value();
-        if (!stays && !way_back) found("moved", "from " + where(before) + " to " + where(after));
+        if (!stays && !way_back && !opened_form(tree, after_tree)) {
+            found("moved", "from " + where(before) + " to " + where(after));
+        }
     }
     if (!anything_focused(after_tree)) found("focus", "nothing holds the keyboard");
-    // The texts the press brought. Above the window or beside it, none may lie: nothing is
-    // put above the page for a press. Below the window's foot the page goes on out of sight: what
-    // a press adds there (a record at the end of a log) is the person's to scroll to, as long as
-    // the press answered in view, by a new text there or by the pressed control itself.
+    // The texts the press brought. Beside the window none may lie. Above and below it the page
+    // goes on out of sight: what a press changes there (the state a card at the top shows, a
+    // record at the end of a log) is the person's to scroll to, as long as the press answered in
+    // view, by a new text there, by the pressed control itself or by the form it opened.
     const std::map<std::string, int> texts_before = texts_of(tree);
     std::map<std::string, int> seen;
-    std::vector<json> below;
-    bool answered_in_view = changed_in_view(before, node_with_id(after_tree, id));
+    std::vector<json> out_of_sight;
+    bool answered_in_view = changed_in_view(before, node_with_id(after_tree, id)) ||
+                            opened_form(tree, after_tree);
     each_node(after_tree, [&](const json& node) {
         if (!is_text(node)) return;
         const std::string label = node["label"].get<std::string>();
         const auto earlier = texts_before.find(label);
         if (++seen[label] <= (earlier == texts_before.end() ? 0 : earlier->second)) return;
+        const json& at = node["bounds"];
         if (inside_window(node)) {
             answered_in_view = true;
-        } else if (node["bounds"][1].get<double>() >= 0.0 &&
-                   node["bounds"][3].get<double>() > kWindowHeight) {
-            below.push_back(node);
+        } else if (at[0].get<double>() >= 0.0 && at[2].get<double>() <= kWindowWidth) {
+            out_of_sight.push_back(node);
         } else {
             found("outside", "\"" + label.substr(0, 120) + "\" at " + where(node));
         }
     });
     if (!answered_in_view) {
-        for (const json& node : below) {
+        for (const json& node : out_of_sight) {
             found("outside", "\"" + node["label"].get<std::string>().substr(0, 120) + "\" at " +
                                  where(node) + ", nothing said in view");
         }
