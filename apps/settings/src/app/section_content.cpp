@@ -85,20 +85,20 @@ mirn::ui::widget::Scrollable* page_view(mirn::toolkit::Widget& widget) {
 
 }  // namespace
 
-double page_offset(const mirn::toolkit::Widget& content) {
-    if (const mirn::toolkit::ScrollView* view = content.as_scrollable()) return view->offset().y;
-    double offset = 0.0;
-    bool found = false;
-    content.children([&](const mirn::toolkit::Widget& child) {
-        offset = page_offset(child);
-        found = offset > 0.0 || child.as_scrollable() != nullptr;
-        return found ? mirn::toolkit::Walk::Stop : mirn::toolkit::Walk::Continue;
-    });
-    return offset;
+PageScroll page_scroll(mirn::toolkit::Widget& content) {
+    const mirn::ui::widget::Scrollable* view = page_view(content);
+    if (view == nullptr) return {};
+    return {view->offset().y, view->held()};
 }
 
-void keep_page_offset(mirn::toolkit::Widget& content, double offset) {
-    if (auto* view = page_view(content)) view->keep_offset(offset);
+void keep_page_scroll(mirn::toolkit::Widget& content, PageScroll scroll) {
+    mirn::ui::widget::Scrollable* view = page_view(content);
+    if (view == nullptr) return;
+    if (scroll.held) {
+        view->keep_held(scroll.offset);
+    } else {
+        view->keep_offset(scroll.offset);
+    }
 }
 
 }  // namespace settings

@@ -24,10 +24,16 @@ std::optional<float> region_available_width(std::optional<std::pair<double, doub
 // The section's header above its pane, in the section's width, in a scrollable area.
 mirn::toolkit::WidgetBox section_content(Section section, mirn::toolkit::WidgetBox pane);
 
-// How far the page of `content` (a section_content) is scrolled; 0 when it has no page.
-double page_offset(const mirn::toolkit::Widget& content);
-// Shows the page of `content` from `offset` on, once it is tall enough: the same section built
-// anew after a change stays where the person was.
-void keep_page_offset(mirn::toolkit::Widget& content, double offset);
+// How far the page of a section_content is scrolled, and whether its view holds a control in
+// place past an end of the page (a block above it closed while the view showed the top).
+struct PageScroll {
+    double offset = 0.0;
+    bool held = false;
+};
+// The scroll of the page of `content`; none scrolled when it has no page.
+PageScroll page_scroll(mirn::toolkit::Widget& content);
+// Shows the page of `content` as `scroll` showed the one it replaces: the same section built
+// anew after a change stays where the person was, a held view held as it was.
+void keep_page_scroll(mirn::toolkit::Widget& content, PageScroll scroll);
 
 }  // namespace settings

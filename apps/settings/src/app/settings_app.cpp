@@ -133,7 +133,7 @@ void SettingsApp::rebuild_shell() {
     mirn::toolkit::WidgetBox content = build_section_content();
     // The section shown, built anew after a change, stays scrolled where the person was.
     if (shell_ && content && shell_->content() != nullptr && shown_section_ == selected_) {
-        keep_page_offset(*content, page_offset(*shell_->content()));
+        keep_page_scroll(*content, page_scroll(*shell_->content()));
     }
     shown_section_ = selected_;
     if (shell_) {

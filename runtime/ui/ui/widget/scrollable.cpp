@@ -49,6 +49,14 @@ Scrollable& Scrollable::keep_offset(double y) {
     return *this;
 }
 
+Scrollable& Scrollable::keep_held(double y) {
+    if (!std::isfinite(y)) return *this;
+    kept_offset_.reset();
+    offset_ = y;
+    held_ = true;
+    return *this;
+}
+
 bool Scrollable::hold_by(double dy) {
     if (!std::isfinite(dy) || dy == 0.0) return false;
     kept_offset_.reset();
@@ -209,11 +217,27 @@ bool Scrollable::reveal_descendant(const mirn::toolkit::Widget& target) {
     const double top = r.y0 - kRevealMargin - rect_.y0 + offset_;
     const double bottom = r.y1 + kRevealMargin - rect_.y0 + offset_;
     if (top < offset_) {
-        scroll_to(top);
+        reveal_at(top);
     } else if (bottom > offset_ + rect_.height()) {
-        scroll_to(std::min(top, bottom - rect_.height()));
+        reveal_at(std::min(top, bottom - rect_.height()));
     }
     return true;
+}
+
+void Scrollable::reveal_at(double y) {
+    if (!held_) {
+        scroll_to(y);
+        return;
+    }
+    // The room a held view shows past an end of the content stays while something is brought
+    // into view: the person has not scrolled, and the control held in place is still by the
+    // pointer. Only as much of the room goes as the target needs.
+    const double to = std::clamp(y, std::min(0.0, offset_), std::max(max_offset(), offset_));
+    if (to == offset_) return;
+    offset_ = to;
+    held_ = offset_ < 0.0 || offset_ > max_offset();
+    scrolled_ = true;
+    relayout_ = true;
 }
 
 bool Scrollable::take_structure_dirty() {

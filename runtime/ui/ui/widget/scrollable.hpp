@@ -33,6 +33,9 @@ class Scrollable final : public mirn::toolkit::Widget, public mirn::toolkit::Scr
     // Shows the content from `y` on, as a view it replaces did: held until the content is tall
     // enough for it (a page still reading shows little) or the view is scrolled otherwise.
     Scrollable& keep_offset(double y);
+    // Shows the content from `y` on, past an end of it, as a view it replaces held a control
+    // there (`hold_by`): held until the view is scrolled otherwise, as that view would have been.
+    Scrollable& keep_held(double y);
     // Scrolls to `y` (clamped to the content); true when the offset changed.
     bool scroll_to(double y);
     bool scroll_by(double dy) { return scroll_to(offset_ + dy); }
@@ -90,6 +93,8 @@ class Scrollable final : public mirn::toolkit::Widget, public mirn::toolkit::Scr
                             const mirn::toolkit::PresenceContext& presence) override;
 
   private:
+    // Scrolls to `y` to bring a descendant into view, keeping a held view's room.
+    void reveal_at(double y);
     std::unique_ptr<mirn::toolkit::Widget> child_;
     std::optional<std::string> accessible_id_;
     layout::Style style_;

@@ -131,10 +131,6 @@ const std::vector<KnownFault> kStillFailing = {
     {"network settings.network.enterprise.editor moved", "net2", "service stopped"},
     {"network settings.network.hotspot outside", "net2", "simulated, live"},
     {"network settings.network.mobile.create moved", "net2", "simulated"},
-    // A second device's details move up by as much as the first device's that closed (about
-    // 232 px), seen on its Details and its Trusted switch, not on every run.
-    {"bluetooth settings.bluetooth.details.dev_F4_73_35_9A_10_C2 moved", "lead", "simulated"},
-    {"bluetooth settings.bluetooth.trusted.dev_F4_73_35_9A_10_C2 moved", "lead", "simulated"},
     {"devices_sync device_mesh.approve_enrollment moved", "moves", "simulated, lock held"},
     {"devices_sync device_mesh.approve_personal_device moved", "moves", "simulated"},
     {"mouse_keyboard input.source.add_picker moved", "moves", "simulated"},

@@ -13,6 +13,10 @@
 
 namespace settings::panes::bluetooth {
 
+// Where a device's block says what a press on it came to: under its row's buttons, under the
+// trust switch, or under the details' buttons (name, forget).
+enum class StatusPlace { row, trust_switch, details_buttons };
+
 struct BluetoothState {
     // The last list read, in the order the system gave it.
     std::vector<BluetoothDevice> devices;
@@ -22,9 +26,9 @@ struct BluetoothState {
     // The device whose row was pressed last: the line shows in its block. None: the adapter's
     // switch or buttons were, and the line shows beside the buttons, so that no row moves.
     std::optional<std::string> status_device;
-    // The press was among the device's details (trust, name, forget): its line shows under their
-    // buttons, since a line above them would move them under a second click or press.
-    bool status_by_details = false;
+    // Where in the device's block the press was made, and its line shows: under the pressed
+    // control, since a line above it would move it under a second click or press.
+    StatusPlace status_at = StatusPlace::row;
     // The device whose details are open.
     std::optional<std::string> expanded_device;
     // The device whose forgetting waits for a second press.

@@ -87,11 +87,10 @@ std::string state_line(const BluetoothDevice& device) {
     return line;
 }
 
-// The status line, when it answers a press on this device's block made where `by_details` says.
-void status_in_row(const BluetoothState& state, const BluetoothDevice& device, bool by_details,
+// The status line, when it answers a press on this device's block made at `place`.
+void status_in_row(const BluetoothState& state, const BluetoothDevice& device, StatusPlace place,
                    bool new_status, WidgetList& parts) {
-    if (state.status && state.status_device == device.path &&
-        state.status_by_details == by_details) {
+    if (state.status && state.status_device == device.path && state.status_at == place) {
         parts.push_back(answer_text(*state.status, new_status));
     }
 }
@@ -119,7 +118,7 @@ WidgetBox device_block(const BluetoothState& state, const BluetoothDevice& devic
     parts.push_back(button_row(std::move(heading)));
     parts.push_back(hint_text(state_line(device)));
     // With the details closed, their answer has nowhere else to go.
-    status_in_row(state, device, open ? false : state.status_by_details, new_status, parts);
+    status_in_row(state, device, open ? StatusPlace::row : state.status_at, new_status, parts);
 
     if (open) {
         parts.push_back(value_row("Address", device.address));
@@ -130,6 +129,7 @@ WidgetBox device_block(const BluetoothState& state, const BluetoothDevice& devic
                 trust_id, controls.key(device_control_path(path, kTrustedEntry)));
             trust->with_id(trust_id);
             parts.push_back(labeled_row("Trust this device", std::move(trust)));
+            status_in_row(state, device, StatusPlace::trust_switch, new_status, parts);
             parts.push_back(hint_text(kTrustNote));
             auto alias = std::make_unique<TextInput>();
             alias->with_id(fmt::format("bluetooth.alias.{}", device_key(path)))
@@ -160,7 +160,7 @@ WidgetBox device_block(const BluetoothState& state, const BluetoothDevice& devic
             actions.push_back(Spacer::flexible());
             parts.push_back(button_row(std::move(actions)));
         }
-        status_in_row(state, device, true, new_status, parts);
+        status_in_row(state, device, StatusPlace::details_buttons, new_status, parts);
         if (device.icon.starts_with("audio-")) parts.push_back(hint_text(kAudioNote));
     }
 

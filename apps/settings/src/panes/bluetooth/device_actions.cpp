@@ -34,7 +34,7 @@ void BluetoothPane::device_actions(bool open) {
         const auto pressed = [&](std::string_view entry, bool in_details = false) {
             if (!take_press(doc, device_control_path(path, entry))) return false;
             state_.status_device = path;
-            state_.status_by_details = in_details;
+            state_.status_at = in_details ? StatusPlace::details_buttons : StatusPlace::row;
             return true;
         };
         if (pressed(kPairEntry) && open && !state_.pairing_device) {
@@ -65,7 +65,7 @@ void BluetoothPane::device_actions(bool open) {
             read_flag(doc, device_control_path(path, kTrustedEntry));
         if (trusted && *trusted != device.trusted && !trust_asked_.contains(path)) {
             state_.status_device = path;
-            state_.status_by_details = true;
+            state_.status_at = StatusPlace::trust_switch;
             change_trust(device, *trusted);
         }
         if (pressed(kRenameEntry, true)) rename(device);

@@ -69,6 +69,33 @@ TEST(BluetoothPage, APairingInProgressWithDetailsOpenIsSavedForALook) {
     harness.fixture.settle();
 }
 
+// What a press among a device's details came to is said right under the pressed control: the
+// trust switch's answer under the switch, above the name field and the buttons, so that nothing
+// between the switch and its answer pushes the answer out of the window.
+TEST(BluetoothPage, ADetailsAnswerStandsUnderThePressedControl) {
+    const BluetoothDevice keyboard = fake_device("dev_F4_73_35_9A_10_C2", "MX Keys", true, false);
+    BluetoothHarness harness({keyboard});
+    harness.press(keyboard, "details");
+    harness.fixture.settle();
+    const auto order_of = [&](std::string_view wanted, bool by_id) {
+        std::vector<mirn::toolkit::AccessibilityNode> nodes;
+        flatten(mirn::ui::accessibility::build_tree(harness.fixture.driver().root()), nodes);
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            if ((by_id ? nodes[i].id.value_or("") : nodes[i].label) == wanted) return i;
+        }
+        return nodes.size();
+    };
+    panes::bluetooth::write_flag(
+        harness.fixture.document(),
+        panes::bluetooth::device_control_path(keyboard.path, "trusted"), true);
+    harness.fixture.settle();
+    const std::string trusted = panes::bluetooth::msg::trusted("MX Keys");
+    ASSERT_TRUE(harness.shows_text(trusted));
+    EXPECT_GT(order_of(trusted, false),
+              order_of("settings.bluetooth.trusted.dev_F4_73_35_9A_10_C2", true));
+    EXPECT_LT(order_of(trusted, false), order_of("bluetooth.alias.dev_F4_73_35_9A_10_C2", true));
+}
+
 TEST(BluetoothPage, AnEmptyListSaysWhetherTheAdapterIsLooking) {
     BluetoothHarness idle({});
     EXPECT_TRUE(

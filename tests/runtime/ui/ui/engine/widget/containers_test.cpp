@@ -192,6 +192,33 @@ TEST(Scrollable, AKeptOffsetWaitsForContentTallEnoughForIt) {
     EXPECT_DOUBLE_EQ(g.scroll->offset().y, 0.0);
 }
 
+// A view that holds a control in place past the top of its content, because a block above it
+// closed, keeps that room while an answer is brought into view under the control, and a page
+// built anew in its place is held as it was: the control stays under the pointer either way.
+TEST(Scrollable, AHeldViewKeepsItsRoomThroughARevealAndAPageBuiltAnew) {
+    const double margin = Scrollable::kRevealMargin;
+    ScrollFixture f(10);
+    ASSERT_TRUE(f.scroll->hold_by(-200.0));
+    f.relayout();
+    ASSERT_TRUE(f.scroll->held());
+    // Block 1 (100..200) lies partly below the view's foot (it shows -200..100).
+    EXPECT_TRUE(f.scroll->reveal_descendant(*f.blocks[1]));
+    EXPECT_DOUBLE_EQ(f.scroll->offset().y, -100.0 + margin);
+    f.relayout();
+    EXPECT_TRUE(f.scroll->held());
+    EXPECT_DOUBLE_EQ(f.blocks[0]->get_rect().y0, 100.0 - margin);
+
+    // The same page built anew, as a finished operation builds it, in a view of its own.
+    ScrollFixture rebuilt(10);
+    rebuilt.scroll->keep_held(f.scroll->offset().y);
+    rebuilt.relayout();
+    EXPECT_TRUE(rebuilt.scroll->held());
+    EXPECT_DOUBLE_EQ(rebuilt.blocks[0]->get_rect().y0, 100.0 - margin);
+    // Scrolled by the person, the room goes.
+    EXPECT_TRUE(rebuilt.scroll->scroll_to(0.0));
+    EXPECT_FALSE(rebuilt.scroll->held());
+}
+
 // An item's block takes no room and moves nothing: the page lays out as it would without it,
 // and the block stands where its child does.
 TEST(Containers, AnItemBlockLaysOutAsItsChildWould) {
