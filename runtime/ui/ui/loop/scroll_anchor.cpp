@@ -42,6 +42,17 @@ std::optional<std::string> id_of(const Widget& widget) {
     return std::move(node->id);
 }
 
+// The widget of `root` with the accessible id `id`; null when none has it.
+const Widget* with_id(const Widget& widget, std::string_view id) {
+    if (const std::optional<std::string> own = id_of(widget); own && *own == id) return &widget;
+    const Widget* found = nullptr;
+    widget.children([&](const Widget& child) {
+        found = with_id(child, id);
+        return found != nullptr ? mirn::toolkit::Walk::Stop : mirn::toolkit::Walk::Continue;
+    });
+    return found;
+}
+
 // The top of `target` below the top of the view's content. The content was placed at the
 // offset of the last layout, as `target` was, whatever the view scrolled to since.
 double content_top(const Scrollable& view, const Widget& target) {
@@ -51,9 +62,16 @@ double content_top(const Scrollable& view, const Widget& target) {
 }  // namespace
 
 void ScrollAnchor::note(Widget& root, const Widget* focused) {
+    if (focused == nullptr) {
+        noted_.reset();
+        return;
+    }
+    bool in_tree = false;
+    const Scrollable* view = view_holding(root, *focused, nullptr, in_tree);
+    // Gone before the sync, with a section built anew as an operation ended: the last note
+    // stands, and the control built again in its place is found by its id.
+    if (!in_tree) return;
     noted_.reset();
-    if (focused == nullptr) return;
-    const Scrollable* view = view_holding(root, *focused);
     if (view == nullptr || view->child() == nullptr) return;
     const mirn::toolkit::Rect box = focused->get_rect();
     const mirn::toolkit::Rect shown = view->viewport();
@@ -66,15 +84,21 @@ void ScrollAnchor::note(Widget& root, const Widget* focused) {
 }
 
 bool ScrollAnchor::keep(Widget& root, const Widget* focused) {
-    if (!noted_ || focused == nullptr) return false;
-    Scrollable* view = view_holding(root, *focused);
+    if (!noted_) return false;
+    // The noted control anchors the view for as long as its page shows it, holding the keyboard
+    // or not: a button that rests while the work it started runs cannot hold it meanwhile, and
+    // what its press brought above it must not move it all the same.
+    const Widget* anchor = focused != nullptr && id_of(*focused) == noted_->control
+                               ? focused
+                               : with_id(root, noted_->control);
+    if (anchor == nullptr) return false;
+    Scrollable* view = view_holding(root, *anchor);
     if (view == nullptr || view->child() == nullptr) return false;
-    // Another section's page, or another control, is no successor of the noted one.
+    // Another section's page is no successor of the noted one.
     const std::optional<std::string> view_id = id_of(*view);
     if (view_id != noted_->view || (!view_id && view != noted_->view_widget)) return false;
-    if (id_of(*focused) != noted_->control) return false;
     // Where it stands in the view now, against where it stood.
-    const double content_y = content_top(*view, *focused);
+    const double content_y = content_top(*view, *anchor);
     const double moved = (content_y - view->offset().y) - (noted_->content_y - noted_->offset);
     noted_->content_y = content_y;
     if (std::abs(moved) < kMoved) return false;

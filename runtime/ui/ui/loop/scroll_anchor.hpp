@@ -21,10 +21,12 @@ class ScrollAnchor {
   public:
     // Notes where `focused` sits in the content of the scroll view that shows it, from the last
     // layout's boxes; forgets the anchor when nothing focused shows in a scroll view. Asked
-    // before the tree is synced, while the noted widgets still exist.
+    // before the tree is synced, while the noted widgets still exist; one that went before
+    // (its section built anew outside the sync) leaves the last note standing.
     void note(mirn::toolkit::Widget& root, const mirn::toolkit::Widget* focused);
-    // After a layout that built the tree anew: scrolls the view of `focused`, the noted control
-    // or its successor, by as much as it moved in the view (the content above it grew or shrank,
+    // After a layout that built the tree anew: scrolls the view of the noted control (`focused`,
+    // or the control the page shows under its id while it cannot hold the keyboard) by as much
+    // as it moved in the view (the content above it grew or shrank,
     // or the view was pulled back inside content that shrank), past an end of the content when
     // the view cannot scroll that far (Scrollable::hold_by). True when a view moved: the tree is
     // laid out again.

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
@@ -93,6 +94,23 @@ TEST_F(InputSourcesByHand, RemovingASourceKeepsTheKeyboardOnThePage) {
     ASSERT_TRUE(hands_.keys({"Return"}));
     ASSERT_TRUE(testing::becomes([&] { return !node("input.source.1.remove").is_object(); }));
     EXPECT_TRUE(testing::becomes([&] { return focused(kPicker); })) << tree();
+}
+
+// A source chosen in the list to add one is added above the list: the list stays where it was
+// chosen, under the pointer, however the page is scrolled.
+TEST_F(InputSourcesByHand, AddingASourceLeavesTheListUnderThePointer) {
+    ASSERT_FALSE(node("input.source.1.remove").is_object()) << "one source to begin with";
+    const json before = node(kPicker);
+    ASSERT_TRUE(hands_.click(kPicker));
+    ASSERT_TRUE(testing::becomes([&] { return open_list().has_value(); }));
+    ASSERT_TRUE(hands_.keys({"Down", "Return"}));
+    ASSERT_TRUE(testing::becomes([&] { return node("input.source.1.remove").is_object(); }))
+        << tree();
+    std::this_thread::sleep_for(300ms);
+    const json after = node(kPicker);
+    EXPECT_EQ(after["bounds"], before["bounds"]);
+    EXPECT_TRUE(focused(kPicker)) << tree();
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-input-source-added"));
 }
 
 }  // namespace input_sources_by_hand

@@ -133,7 +133,6 @@ const std::vector<KnownFault> kStillFailing = {
     {"network settings.network.mobile.create moved", "net2", "simulated"},
     {"devices_sync device_mesh.approve_enrollment moved", "moves", "simulated, lock held"},
     {"devices_sync device_mesh.approve_personal_device moved", "moves", "simulated"},
-    {"mouse_keyboard input.source.add_picker moved", "moves", "simulated"},
     // The interface scale changes the size of everything in the window, the pressed control too.
     {"appearance appearance.ui_scale moved", "lead", "simulated"},
     {"time_date time.timezone moved", "moves", "lock held"},

@@ -142,11 +142,19 @@ class StatePage final : public OneChildNode {
     std::string control_id = "apply";
     // The block the button follows, from 0.
     int control_after = 3;
+    // The button rests (while the work it started runs): it cannot hold the keyboard.
+    bool control_rests = false;
 
     StatePage() { set_child(build()); }
     std::string_view type_name() const override { return "test::StatePage"; }
     std::string_view widget_name() const override { return "StatePage"; }
     void changed() { stale_ = true; }
+    // Built anew at once, outside the sync, as a section is when an operation ends: the focused
+    // control is gone before the loop's next sync.
+    void replace_now() {
+        set_child(build());
+        mark_structure_dirty();
+    }
     void sync(mirn::toolkit::SyncContext& context) override {
         if (stale_) {
             set_child(build());
@@ -169,7 +177,9 @@ class StatePage final : public OneChildNode {
         for (int i = 0; i < 10; ++i) {
             column->push(block(100.0));
             if (i != control_after) continue;
-            column->push(std::make_unique<controls::Button>(control_id, "Apply policy"));
+            auto button = std::make_unique<controls::Button>(control_id, "Apply policy");
+            button->set_enabled(!control_rests);
+            column->push(std::move(button));
             if (answer) {
                 auto text = std::make_unique<widget::Text>(*answer);
                 text->brought_into_view();
@@ -246,6 +256,8 @@ TEST(Driver, APageBuiltAnewKeepsTheViewAndTheFocusedControlWhereTheyWere) {
         double offset_after;
         int control_after = 3;  // 0: in the window while the view shows the top
         bool held = false;
+        bool rests = false;  // the pressed button rests in the page built anew
+        bool before_sync = false;  // the page is built anew before the loop's sync
     };
     const Case cases[] = {
         {"a note grows above", 0, 113, 300, 413},
@@ -253,6 +265,11 @@ TEST(Driver, APageBuiltAnewKeepsTheViewAndTheFocusedControlWhereTheyWere) {
         {"the note goes again", 113, 0, 413, 300},
         {"a note above goes while the view shows the top", 113, 0, 0, -113, 0, true},
         {"a note above goes while the view shows little above it", 113, 0, 50, -63, 0, true},
+        {"a note grows above the pressed button, which rests", 0, 113, 300, 413, 3, false, true},
+        {"a note above goes while the view shows the top, the pressed button resting", 113, 0,
+         0, -113, 0, true, true},
+        {"a row grows above, the page built anew before the sync", 0, 44, 300, 344, 3, false,
+         false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,7 +284,15 @@ TEST(Driver, APageBuiltAnewKeepsTheViewAndTheFocusedControlWhereTheyWere) {
         ASSERT_GT(top, 0.0);
         ASSERT_LT(top, ScrolledPage::kWindow.height);
         f.page->above = c.above_after;
-        f.page->changed();
+        f.page->control_rests = c.rests;
+        if (c.before_sync) {
+            // A turn of the loop after the scroll, as a person's press comes after it: the
+            // control is noted where it stands.
+            f.turn();
+            f.page->replace_now();
+        } else {
+            f.page->changed();
+        }
         f.turn();
         EXPECT_DOUBLE_EQ(f.view->offset().y, c.offset_after);
         EXPECT_DOUBLE_EQ(f.control_top(), top);
