@@ -340,6 +340,28 @@ TEST_F(AnswersInPlace, AToolThatIsNotInstalledIsSaidInView) {
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-privacy-tool-not-installed"));
 }
 
+// A pairing button at the window's foot, pressed from the keyboard: it rests while its search
+// runs and says what came of it by it, in the window, and stays where it was pressed.
+TEST_F(AnswersInPlace, APairingButtonAtTheWindowsFootStaysAndSaysWhatCameOfIt) {
+    start({}, "devices_sync");
+    for (const std::string button :
+         {"device_mesh.approve_personal_device", "device_mesh.approve_enrollment"}) {
+        SCOPED_TRACE(button);
+        ASSERT_TRUE(testing::becomes([&] { return node(button).is_object(); }));
+        ASSERT_TRUE(tab_to(button));
+        const json pressed = node(button);
+        ASSERT_GT(bottom(pressed), kWindowHeight - 100.0) << pressed;
+        ASSERT_TRUE(hands_.keys({"space"}));
+        ASSERT_TRUE(testing::becomes([&] { return node(button)["states"]["enabled"] == true; }));
+        const json said = text_saying("Could not start nearby discovery");
+        ASSERT_TRUE(said.is_object()) << tree();
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(node(button)["bounds"], pressed["bounds"]);
+        EXPECT_TRUE(in_window(text_saying("Could not start nearby discovery")));
+        EXPECT_TRUE(testing::save_frame(app_, "settings-window-devices-sync-pairing-answered"));
+    }
+}
+
 // fwupd is not running: "Try again" stays under the pointer and its answer shows by it.
 TEST_F(AnswersInPlace, TryAgainStaysUnderThePointerAndItsAnswerShowsByIt) {
     start({"MIRN_DEVICE_STATE="}, "updates");

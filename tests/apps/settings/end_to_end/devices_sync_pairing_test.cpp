@@ -30,38 +30,41 @@ using identity::testing::Issuer;
 using identity::testing::KeyPair;
 
 constexpr const char* kSection = "settings.section:devices_sync";
-constexpr const char* kPersonalHint =
-    "On the new device, choose Use my existing Mirn identity. Compare the nearby six-digit code, "
-    "then approve it here. Your open workspaces and trusted home peers appear automatically.";
-constexpr const char* kHomeHint =
-    "Choose Pair home server while your new Mirn server is starting. It receives its identity and "
-    "full-sync setup automatically.";
 constexpr const char* kDiscoveryFailure = "Could not start nearby discovery: ";
 
-// Every label of the tree in page order.
-void labels_of(const json& tree, std::vector<std::string>& labels) {
+// Every label of the tree in page order, with the ids of the nodes that have one.
+void labels_of(const json& tree, std::vector<std::string>& labels,
+               std::vector<std::string>* ids = nullptr) {
     if (tree.is_array()) {
-        for (const json& child : tree) labels_of(child, labels);
+        for (const json& child : tree) labels_of(child, labels, ids);
         return;
     }
     if (!tree.is_object()) return;
-    if (tree.contains("label") && tree["label"].is_string()) labels.push_back(tree["label"]);
-    if (tree.contains("children")) labels_of(tree["children"], labels);
+    if (tree.contains("label") && tree["label"].is_string()) {
+        labels.push_back(tree["label"]);
+        if (ids != nullptr) ids->push_back(tree["id"].is_string() ? tree["id"] : json(""));
+    }
+    if (tree.contains("children")) labels_of(tree["children"], labels, ids);
 }
 
-// The text that follows a card's opening hint: the card's status line when it shows one.
-std::string after_hint(testing::RunningApp& app, const std::string& hint) {
-    std::vector<std::string> labels;
-    labels_of(testing::accessibility(app), labels);
-    const auto at = std::ranges::find(labels, hint);
-    return at != labels.end() && at + 1 != labels.end() ? *(at + 1) : std::string("(none)");
-}
-
-// Waits a few seconds for the card's status line to begin with `prefix`.
-bool card_says(testing::RunningApp& app, const std::string& hint, const std::string& prefix) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+// Whether the answer by the button `id` begins with `prefix`, within a few seconds: the text
+// right under the button, or over its card where the button stands at the window's foot.
+bool said_by_button(testing::RunningApp& app, const std::string& id, const std::string& prefix,
+                    std::chrono::seconds wait = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     do {
-        if (after_hint(app, hint).starts_with(prefix)) return true;
+        std::vector<std::string> labels;
+        std::vector<std::string> ids;
+        labels_of(testing::accessibility(app), labels, &ids);
+        const auto at = std::ranges::find(ids, id);
+        if (at != ids.end()) {
+            const auto index = static_cast<std::size_t>(at - ids.begin());
+            for (std::size_t near = index >= 2 ? index - 2 : 0; near <= index + 1; ++near) {
+                if (near != index && near < labels.size() && labels[near].starts_with(prefix)) {
+                    return true;
+                }
+            }
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     } while (std::chrono::steady_clock::now() < deadline);
     return false;
@@ -126,17 +129,19 @@ TEST_F(DevicesSyncPairingEndToEnd, EachPairingButtonShowsItsDiscoveryFailureInIt
     launch();
     ASSERT_TRUE(testing::shows_soon(app_, "Pair home server"));
 
-    const json home = click("device_mesh.approve_enrollment");
+    const std::string home_button = "device_mesh.approve_enrollment";
+    const std::string device_button = "device_mesh.approve_personal_device";
+    const json home = click(home_button);
     EXPECT_EQ(home["state"], "completed") << home;
-    EXPECT_TRUE(card_says(app_, kHomeHint, kDiscoveryFailure)) << after_hint(app_, kHomeHint);
-    EXPECT_NE(after_hint(app_, kHomeHint).find("/usr/bin/mirn-enroll"), std::string::npos)
-        << after_hint(app_, kHomeHint);
-    EXPECT_FALSE(after_hint(app_, kPersonalHint).starts_with(kDiscoveryFailure));
+    EXPECT_TRUE(said_by_button(app_, home_button, kDiscoveryFailure));
+    EXPECT_TRUE(said_by_button(app_, home_button,
+                               std::string(kDiscoveryFailure) + "program \"/usr/bin/mirn-enroll\""));
+    EXPECT_FALSE(said_by_button(app_, device_button, kDiscoveryFailure, {}));
 
-    const json device = click("device_mesh.approve_personal_device");
+    const json device = click(device_button);
     EXPECT_EQ(device["state"], "completed") << device;
-    EXPECT_TRUE(card_says(app_, kPersonalHint, kDiscoveryFailure)) << after_hint(app_, kPersonalHint);
-    EXPECT_FALSE(after_hint(app_, kHomeHint).starts_with(kDiscoveryFailure))
+    EXPECT_TRUE(said_by_button(app_, device_button, kDiscoveryFailure));
+    EXPECT_FALSE(said_by_button(app_, home_button, kDiscoveryFailure, {}))
         << "the home-server card no longer speaks for the newer pairing";
     EXPECT_TRUE(testing::shows_soon(app_, "Add device")) << "the button is ready for a retry";
 }

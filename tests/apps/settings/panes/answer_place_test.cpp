@@ -77,6 +77,13 @@ TEST(AnswerPlace, AnAnswerStandsByTheBlockOfItsControlInsideTheNearestColumn) {
         rows.push_back(hint_text("After"));
         return card("Card", card_column(std::move(rows)));
     };
+    // The control is the card's own action, beside its title.
+    const auto action_card = [] {
+        WidgetList rows;
+        rows.push_back(hint_text("About"));
+        return card_with_action("Card", std::make_unique<Button>("first", "Act"),
+                                card_column(std::move(rows)));
+    };
     struct Case {
         const char* name;
         std::function<WidgetBox()> page;
@@ -92,6 +99,8 @@ TEST(AnswerPlace, AnAnswerStandsByTheBlockOfItsControlInsideTheNearestColumn) {
          {"First", "first", "Answer", "Second", "second"}},
         {"under the whole row of buttons", buttons_card, AnswerSide::Below,
          {"first", "second", "Answer", "After"}},
+        {"in its card, heading the body, under the card's own action", action_card,
+         AnswerSide::Below, {"first", "Answer", "About"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

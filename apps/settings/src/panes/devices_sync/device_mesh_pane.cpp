@@ -76,6 +76,7 @@ void DevicesSyncPane::sync_state(mirn::toolkit::SyncContext&) {
         refresh_status();
         check_home_peers();
     }
+    answer_pairing();
     set_waiting(saves_.pending());
 }
 

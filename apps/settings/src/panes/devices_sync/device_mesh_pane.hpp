@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "panes/devices_sync/device_mesh_view.hpp"
 #include "panes/devices_sync/helper_job.hpp"
 #include "panes/devices_sync/mesh_programs.hpp"
 #include "panes/devices_sync/mesh_state.hpp"
@@ -91,6 +92,9 @@ class DevicesSyncPane final : public OperationPane<actions::DeviceMeshOperation,
     void poll_pairing_job();
     void press_pairing_buttons();
     void set_pairing_message(std::string text);
+    // Says the pairing road's latest message by the button it answers, or withdraws it once it
+    // is no longer the page's latest word.
+    void answer_pairing();
     void press_device_rows();
     void revoke(const FleetCertificateRow& row);
 
@@ -108,6 +112,8 @@ class DevicesSyncPane final : public OperationPane<actions::DeviceMeshOperation,
     // and removals.
     HelperJob apply_job_;
     HelperJob pairing_job_;
+    // What the pairing button was last answered with.
+    std::optional<PairingAnswer> pairing_answered_;
     HelperJob admin_job_;
     // The server the administration run concerns; none for a retry of pending removals.
     std::optional<std::string> admin_target_;

@@ -197,13 +197,6 @@ class Page {
         return made;
     }
 
-    // The pairing road's message, failures included, shows on the card of the kind it
-    // concerns: while its job runs, and for as long as it is still the pane's latest message.
-    bool shows_pairing_message(PairingKind kind) const {
-        return state_.pairing_kind == kind &&
-               (state_.pairing_running || state_.pairing_message == state_.status_message);
-    }
-
     WidgetBox continue_card() const {
         WidgetList rows;
         rows.push_back(value_row("Workspace and app activity", "Sync automatically"));
@@ -336,9 +329,6 @@ class Page {
             "On the new device, choose Use my existing Mirn identity. Compare the nearby six-digit "
             "code, then approve it here. Your open workspaces and trusted home peers appear "
             "automatically."));
-        if (shows_pairing_message(PairingKind::PersonalDevice)) {
-            rows.push_back(status_text());
-        }
         return card_with_action(
             "Add a personal device",
             pairing_button(kApprovePersonalDevice, PairingKind::PersonalDevice, "Add device"),
@@ -460,8 +450,9 @@ class Page {
             rows.push_back(
                 value_row("Paired home servers", std::to_string(state_.home_peers.size())));
         }
-        if (shows_pairing_message(PairingKind::HomeServer) ||
-            state_.status_message.starts_with("Home server")) {
+        // The pairing road's own messages answer the button (the pane says them by it).
+        if (state_.status_message.starts_with("Home server") &&
+            state_.pairing_message != state_.status_message) {
             rows.push_back(status_text());
         }
         return card_with_action(
@@ -573,6 +564,16 @@ std::vector<ControlValue> control_values(const MeshState& state) {
     values.push_back({std::string(kApproveEnrollment) + ".edit", false, true});
     values.push_back({std::string(kApprovePersonalDevice) + ".edit", false, true});
     return values;
+}
+
+std::optional<PairingAnswer> pairing_answer(const MeshState& state) {
+    if (!state.pairing_message) return std::nullopt;
+    if (!state.pairing_running && state.pairing_message != state.status_message) {
+        return std::nullopt;
+    }
+    return PairingAnswer{state.pairing_kind == PairingKind::HomeServer ? kApproveEnrollment
+                                                                       : kApprovePersonalDevice,
+                         *state.pairing_message};
 }
 
 std::string home_peer_status_text(const MeshState& state, const std::string& device_node_id) {

@@ -4,6 +4,7 @@
 // section's actions; buttons write their entry in the control document.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -47,6 +48,15 @@ HomePeerBadge home_peer_badge(std::string_view status);
 
 // The capability row's description for the present state.
 std::string capability_description(const MeshState& state, ContinuityCapability capability);
+
+// What the pairing road says, as the answer to the press of the pairing button of its kind: its
+// message while its job runs, and for as long as it is still the pane's latest message.
+struct PairingAnswer {
+    std::string_view control;
+    std::string text;
+    bool operator==(const PairingAnswer&) const = default;
+};
+std::optional<PairingAnswer> pairing_answer(const MeshState& state);
 
 // `new_status`: the status message changed since the page last showed it, and is brought into
 // view wherever it sits.

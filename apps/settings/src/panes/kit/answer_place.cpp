@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ui/controls/control.hpp"
+#include "ui/widget/card.hpp"
 #include "ui/widget/column.hpp"
 
 namespace settings::panes {
@@ -69,6 +70,15 @@ bool place_by_control(Widget& page, std::string_view control, mirn::toolkit::Wid
     if (!path_to(page, control, path)) return false;
     // The nearest column above the control, and the block of it that holds the control.
     for (std::size_t at = path.size() - 1; at > 0; --at) {
+        // A card's own action stands in its header: what it says heads the card's body, in the
+        // card it answers for, rather than under the whole card.
+        if (auto* card = dynamic_cast<mirn::ui::widget::Card*>(path[at - 1]);
+            card != nullptr && card->header() == path[at] && side == AnswerSide::Below) {
+            if (auto* body = dynamic_cast<mirn::ui::widget::Column*>(card->body())) {
+                body->insert(0, std::move(answer));
+                return true;
+            }
+        }
         auto* column = dynamic_cast<mirn::ui::widget::Column*>(path[at - 1]);
         if (column == nullptr) continue;
         for (std::size_t index = 0; index < column->size(); ++index) {

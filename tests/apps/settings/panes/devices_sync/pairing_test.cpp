@@ -465,7 +465,7 @@ bool card_shows(const mirn::toolkit::Widget& page, std::string_view title, std::
     return std::ranges::find(texts, text) != texts.end();
 }
 
-TEST(PairingMessages, ShowOnlyInTheCardOfTheirKindAndWhileTheyAreTheLatest) {
+TEST(PairingMessages, AnswerTheButtonOfTheirKindWhileTheyAreTheLatest) {
     using panes::devices_sync::MeshState;
     struct Case {
         const char* name;
@@ -473,19 +473,19 @@ TEST(PairingMessages, ShowOnlyInTheCardOfTheirKindAndWhileTheyAreTheLatest) {
         bool running;
         std::string pairing_message;
         std::string status_message;
-        bool home;
-        bool device;
+        std::string_view answered;  // the button answered; empty: none
     };
     const Case cases[] = {
         {"a personal-device discovery", PairingKind::PersonalDevice, true,
-         "Looking for your new device…", "Looking for your new device…", false, true},
+         "Looking for your new device…", "Looking for your new device…", kDeviceButton},
         {"a home-server discovery", PairingKind::HomeServer, true,
-         "Looking for your new home server…", "Looking for your new home server…", true,
-         false},
+         "Looking for your new home server…", "Looking for your new home server…", kHomeButton},
+        {"a discovery still running under a later message", PairingKind::HomeServer, true,
+         "Looking for your new home server…", "Saved", kHomeButton},
         {"a later message after a device pairing", PairingKind::PersonalDevice, false,
-         "Personal device added", "Saved", false, false},
+         "Personal device added", "Saved", {}},
         {"a device pairing's own outcome", PairingKind::PersonalDevice, false,
-         "Personal device added", "Personal device added", false, true},
+         "Personal device added", "Personal device added", kDeviceButton},
     };
     for (const Case& c : cases) {
         MeshState state;
@@ -493,12 +493,17 @@ TEST(PairingMessages, ShowOnlyInTheCardOfTheirKindAndWhileTheyAreTheLatest) {
         state.pairing_running = c.running;
         state.pairing_message = c.pairing_message;
         state.status_message = c.status_message;
+        const auto answer = panes::devices_sync::pairing_answer(state);
+        ASSERT_EQ(answer.has_value(), !c.answered.empty()) << c.name;
+        if (!answer) continue;
+        EXPECT_EQ(answer->control, c.answered) << c.name;
+        EXPECT_EQ(answer->text, c.pairing_message) << c.name;
+        // The page does not say it a second time in its card.
         mirn::collab::Document document;
         const mirn::toolkit::WidgetBox page =
             panes::devices_sync::device_mesh_view(state, document);
-        EXPECT_EQ(card_shows(*page, "Home server or NAS", c.status_message), c.home) << c.name;
-        EXPECT_EQ(card_shows(*page, "Add a personal device", c.status_message), c.device)
-            << c.name;
+        EXPECT_FALSE(card_shows(*page, "Home server or NAS", c.pairing_message)) << c.name;
+        EXPECT_FALSE(card_shows(*page, "Add a personal device", c.pairing_message)) << c.name;
     }
 }
 
