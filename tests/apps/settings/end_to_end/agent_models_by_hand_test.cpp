@@ -96,6 +96,20 @@ TEST_F(AgentModelsByHand, AddingTwiceSaysSoAndARemovalAsksAndForgetsItsKeyNotice
     EXPECT_TRUE(testing::becomes([&] { return !window_.says(kSaved); })) << window_.tree();
 }
 
+// The provider an Add brings lacks its key first: the keyboard is in its key field, brought
+// into the window, where the block came below it.
+TEST_F(AgentModelsByHand, AnAddedProvidersKeyFieldTakesTheKeyboardInView) {
+    const std::string key = "agent-models-api-key-" + kProvider;
+    ASSERT_TRUE(hands_.click("agent-models-add-openai"));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(key); })) << window_.tree();
+    std::this_thread::sleep_for(300ms);
+    const json field = testing::node_with_id(testing::accessibility(app_), key);
+    ASSERT_TRUE(field.is_object());
+    EXPECT_GE(field["bounds"][1].get<double>(), 0.0) << field;
+    EXPECT_LE(field["bounds"][3].get<double>(), 800.0) << field;
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-agent-models-provider-added"));
+}
+
 class LocalModelsByHand : public AgentModelsByHand {
   protected:
     std::string path() const override { return fake_.path_value(); }

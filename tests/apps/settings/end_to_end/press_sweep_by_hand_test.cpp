@@ -134,7 +134,6 @@ const std::vector<KnownFault> kStillFailing = {
     // The interface scale changes the size of everything in the window, the pressed control too.
     {"appearance appearance.ui_scale moved", "lead", "simulated"},
     {"time_date time.timezone moved", "moves", "lock held"},
-    {"agent_models agent-models-add-openai outside", "moves", "simulated"},
     {"updates updates.auto moved", "moves", "live"},
 };
 

@@ -143,7 +143,8 @@ WidgetBox provider_block(const ViewInputs& inputs, const apc::ProviderConfig& co
         .with_kind(mirn::ui::controls::InputKind::secret)
         .with_external_buffer(key);
     WidgetList key_row;
-    key_row.push_back(std::move(key_input));
+    // What a new provider lacks first is its key: the keyboard goes there when it is added.
+    key_row.push_back(first_field(std::move(key_input)));
     key_row.push_back(handler_button(fmt::format("agent-models-set-api-key-{}", id),
                                      stored ? "Replace key" : "Save key", inputs.provider_notice,
                                      [store, id, key]() mutable {
