@@ -54,6 +54,7 @@ Scrollable& Scrollable::keep_held(double y) {
     kept_offset_.reset();
     offset_ = y;
     held_ = true;
+    foot_room_.reset();
     return *this;
 }
 
@@ -62,6 +63,7 @@ bool Scrollable::hold_by(double dy) {
     kept_offset_.reset();
     offset_ += dy;
     held_ = offset_ < 0.0 || offset_ > max_offset();
+    foot_room_ = std::max(0.0, offset_ - max_offset());
     scrolled_ = true;
     relayout_ = true;
     return true;
@@ -110,6 +112,8 @@ void Scrollable::apply_layout(const mirn::toolkit::ComputedLayout& layout,
     // Content that shrank pulls the view back inside it, unless the view holds a control in
     // place past its end.
     if (held_) {
+        if (!foot_room_) foot_room_ = std::max(0.0, offset_ - max_offset());
+        offset_ = std::min(offset_, max_offset() + *foot_room_);
         held_ = offset_ < 0.0 || offset_ > max_offset();
     } else {
         offset_ = std::clamp(offset_, 0.0, max_offset());
@@ -236,6 +240,7 @@ void Scrollable::reveal_at(double y) {
     if (to == offset_) return;
     offset_ = to;
     held_ = offset_ < 0.0 || offset_ > max_offset();
+    foot_room_ = std::max(0.0, offset_ - max_offset());
     scrolled_ = true;
     relayout_ = true;
 }

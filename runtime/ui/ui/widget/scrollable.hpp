@@ -104,6 +104,10 @@ class Scrollable final : public mirn::toolkit::Widget, public mirn::toolkit::Scr
     double offset_ = 0.0;
     std::optional<double> kept_offset_;
     bool held_ = false;
+    // How much room past the foot the hold made; content that shrinks later, under another
+    // control, pulls the view back to it rather than leaving more room. None: measured at the
+    // next layout (a held view carried over to a page built anew).
+    std::optional<double> foot_room_;
     bool focused_ = false;
     bool scrolled_ = false;  // the offset moved since the last frame
     bool relayout_ = true;   // the offset moved since the last layout

@@ -217,6 +217,33 @@ TEST(Scrollable, AHeldViewKeepsItsRoomThroughARevealAndAPageBuiltAnew) {
     // Scrolled by the person, the room goes.
     EXPECT_TRUE(rebuilt.scroll->scroll_to(0.0));
     EXPECT_FALSE(rebuilt.scroll->held());
+
+    // Held past the foot, the room is what the hold made: a form closing above later, under
+    // another control, pulls the view back to it instead of leaving the window half empty.
+    const auto blocks = [](int count) {
+        auto column = std::make_unique<Column>();
+        layout::Style block;
+        block.height = layout::Dimension::points(100);
+        for (int i = 0; i < count; ++i) column->push(std::make_unique<Container>(block));
+        return column;
+    };
+    auto page = std::make_unique<Container>();
+    Container* holder = page.get();
+    holder->with_child(blocks(10));
+    auto view = std::make_unique<Scrollable>();
+    view->with_child(std::move(page));
+    Scrollable* foot = view.get();
+    loop::Driver driver(std::move(view), theme::Theme::dark());
+    driver.layout({200, 300}, 1.0);
+    ASSERT_TRUE(foot->scroll_to(700.0));
+    ASSERT_TRUE(foot->hold_by(50.0));
+    driver.layout({200, 300}, 1.0);
+    ASSERT_TRUE(foot->held());
+    EXPECT_DOUBLE_EQ(foot->offset().y, 750.0);
+    holder->with_child(blocks(5));
+    driver.layout({200, 300}, 1.0);
+    EXPECT_DOUBLE_EQ(foot->max_offset(), 200.0);
+    EXPECT_DOUBLE_EQ(foot->offset().y, 250.0);
 }
 
 // An item's block takes no room and moves nothing: the page lays out as it would without it,
