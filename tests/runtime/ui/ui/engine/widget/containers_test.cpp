@@ -33,6 +33,15 @@ class NoContext final : public mirn::toolkit::EventContext {
     int layouts = 0;
 };
 
+// A column of `count` blocks, each 100 high.
+std::unique_ptr<Column> blocks(int count) {
+    auto column = std::make_unique<Column>();
+    layout::Style block;
+    block.height = layout::Dimension::points(100);
+    for (int i = 0; i < count; ++i) column->push(std::make_unique<Container>(block));
+    return column;
+}
+
 // A column of `count` blocks, each 100 high, in a scroll view.
 struct ScrollFixture {
     std::unique_ptr<loop::Driver> driver;
@@ -159,13 +168,6 @@ TEST(Scrollable, ShrinkingContentPullsTheViewBack) {
 }
 
 TEST(Scrollable, AKeptOffsetWaitsForContentTallEnoughForIt) {
-    const auto blocks = [](int count) {
-        auto column = std::make_unique<Column>();
-        layout::Style block;
-        block.height = layout::Dimension::points(100);
-        for (int i = 0; i < count; ++i) column->push(std::make_unique<Container>(block));
-        return column;
-    };
     // A page replaced by one that first shows a line while it reads, then the whole page.
     ScrollFixture f(1);
     f.scroll->keep_offset(450.0);
@@ -220,13 +222,6 @@ TEST(Scrollable, AHeldViewKeepsItsRoomThroughARevealAndAPageBuiltAnew) {
 
     // Held past the foot, the room is what the hold made: a form closing above later, under
     // another control, pulls the view back to it instead of leaving the window half empty.
-    const auto blocks = [](int count) {
-        auto column = std::make_unique<Column>();
-        layout::Style block;
-        block.height = layout::Dimension::points(100);
-        for (int i = 0; i < count; ++i) column->push(std::make_unique<Container>(block));
-        return column;
-    };
     auto page = std::make_unique<Container>();
     Container* holder = page.get();
     holder->with_child(blocks(10));
