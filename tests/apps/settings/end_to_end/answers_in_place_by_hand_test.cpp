@@ -438,6 +438,13 @@ TEST_F(AnswersInPlace, ASecondClickAfterARefusalUnderAHeldLockPressesTheSameCont
                  return hands_.type("EUR") && hands_.keys({"Return"}) &&
                         testing::becomes([&] { return node("region.currency")["value"] == "EUR"; });
              }},
+        Case{"agent_models", "agent-models-add-anthropic", config / "agent-providers.json",
+             "another program is changing",
+             [this] { return hands_.click("agent-models-add-anthropic"); },
+             [this] {
+                 return testing::becomes(
+                     [&] { return node("agent-models-api-key-anthropic").is_object(); });
+             }},
     };
     start({}, cases[0].section);
     for (const Case& c : cases) {
