@@ -238,8 +238,10 @@ TEST_F(NetworkFormsByHand, TheHotspotSaysWhyItDidNotStartByItsButton) {
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-hotspot-refused"));
 }
 
-// The IPv4 editor's answer, done or refused, stands under "Apply IP settings" in the Wired card,
-// in view, where it was drawn in the card of an earlier press (or the Wi-Fi card at the top).
+// The IPv4 editor's answer, done or refused, stands by "Apply IP settings" in the Wired card, in
+// view, where it was drawn in the card of an earlier press (or the Wi-Fi card at the top): under
+// the button, or over it where the button stands at the window's foot, as every answer does, and
+// the button stays where it was pressed.
 TEST_F(NetworkFormsByHand, TheIpSettingsAnswerStandsUnderItsButton) {
     const std::string apply = "settings.network.ipv4.apply";
     ASSERT_TRUE(testing::becomes([&] { return shown(apply); })) << tree();
@@ -257,18 +259,50 @@ TEST_F(NetworkFormsByHand, TheIpSettingsAnswerStandsUnderItsButton) {
             ASSERT_TRUE(hands_.click("network.ipv4.dns"));
             ASSERT_TRUE(hands_.type(c.dns));
         }
+        const auto reached = hands_.reach(apply);
+        ASSERT_TRUE(reached.has_value()) << tree();
+        const json pressed = *reached;
         ASSERT_TRUE(hands_.click(apply));
         const json said = text_saying(c.said);
         ASSERT_TRUE(said.is_object()) << tree();
         EXPECT_TRUE(in_view(said)) << said;
         const json button = testing::node_with_id(tree(), apply);
         ASSERT_TRUE(in_view(button)) << button;
-        // Under the button, before the card's note.
+        EXPECT_EQ(button["bounds"][1], pressed["bounds"][1]) << pressed << button;
+        // Right by the button: under it (before the card's note), or right over it.
         const double below = said["bounds"][1].get<double>() - button["bounds"][3].get<double>();
-        EXPECT_GE(below, 0.0) << said << button;
-        EXPECT_LT(below, 40.0) << said << button;
+        const double above = button["bounds"][1].get<double>() - said["bounds"][3].get<double>();
+        EXPECT_TRUE((below >= 0.0 && below < 40.0) || (above >= 0.0 && above < 40.0))
+            << said << button;
     }
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-ipv4-refused"));
+}
+
+// "Set up enterprise" opens its form under it, with the keyboard in the form's first field and
+// that field in view, and the button stays where it was pressed, so that a second click closes
+// the form again; "Method" was drawn above the window, the form having opened over the button.
+TEST_F(NetworkFormsByHand, TheEnterpriseFormOpensUnderItsButtonWithTheKeyboardInIt) {
+    const std::string editor = "settings.network.enterprise.editor";
+    const std::string method = "network.enterprise.method";
+    ASSERT_TRUE(testing::becomes([&] {
+        const json node = window_.node(editor);
+        return node.is_object() && node["states"].value("enabled", false);
+    })) << tree();
+    const json before = window_.node(editor);
+    ASSERT_TRUE(in_view(before)) << before;
+    const auto at = hands_.centre_of(editor);
+    ASSERT_TRUE(at.has_value());
+    ASSERT_TRUE(hands_.click_at(at->x, at->y));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(method); })) << tree();
+    const json field = window_.node(method);
+    EXPECT_TRUE(in_view(field)) << field;
+    const json after = window_.node(editor);
+    EXPECT_EQ(after["bounds"][1], before["bounds"][1]) << before << after;
+    EXPECT_GT(field["bounds"][1].get<double>(), after["bounds"][3].get<double>()) << field << after;
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-enterprise-form"));
+    // The second click lands on the same button, which closes the form.
+    ASSERT_TRUE(hands_.click_at(at->x, at->y));
+    EXPECT_TRUE(testing::becomes([&] { return !shown(method); })) << tree();
 }
 
 // The hotspot's QR code, far down the page, comes into view whole when "Share QR" opens it.

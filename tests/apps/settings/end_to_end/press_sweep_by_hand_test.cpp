@@ -128,9 +128,6 @@ struct KnownFault {
     }
 };
 const std::vector<KnownFault> kStillFailing = {
-    {"network settings.network.enterprise.editor moved", "net2", "service stopped"},
-    {"network settings.network.hotspot outside", "net2", "simulated, live"},
-    {"network settings.network.mobile.create moved", "net2", "simulated"},
     // The interface scale changes the size of everything in the window, the pressed control too.
     {"appearance appearance.ui_scale moved", "lead", "simulated"},
     {"time_date time.timezone moved", "moves", "lock held"},

@@ -298,12 +298,12 @@ void NetworkPane::handle_forget(const os_net::SavedProfile& p) {
     const bool pending = state_.forget_pending == p.uuid;
     const std::string question = forget_question(p.name);
     if (asked && !pending) {
-        // The question takes the press's place, and the keyboard goes to its way back, so that
-        // a second press (a double click, Return again) keeps the network.
+        // The question takes the press's place, with its way back where Forget… was (the page
+        // hands it the keyboard), so that a second press (a double click, Return again) keeps
+        // the network.
         state_.forget_pending = p.uuid;
         answer_under_profile(p.uuid);
         set_notice(question);
-        hand_keyboard_to(keys::control_id(keys::keep(p.uuid)));
     } else if (kept && pending) {
         state_.forget_pending.reset();
         // The question is withdrawn with it.
@@ -339,7 +339,7 @@ void NetworkPane::handle_hotspot_buttons() {
     const bool apply = doc::take(d, keys::kHotspotApply);
     const bool qr = doc::take(d, keys::kHotspotQr);
     if (!apply && !qr) return;
-    answer_in(NoticePlace::hotspot);
+    answer_by(keys::control_id(apply ? keys::kHotspotApply : keys::kHotspotQr));
     auto read_form = [&] {
         std::string ssid = doc::text(d, keys::kHotspotSsid).value_or("");
         state_.hotspot_ssid = ssid.empty() ? std::string(kDefaultHotspotSsid) : std::move(ssid);
@@ -398,7 +398,7 @@ void NetworkPane::handle_ipv4_apply() {
         if (p.connection_type != kEthernetType || !doc::take(d, keys::ipv4("apply", p.uuid))) {
             continue;
         }
-        answer_in(NoticePlace::wired);
+        answer_by(std::string(keys::kIpv4ApplyId));
         auto settings = state_.profile_settings.find(p.uuid);
         if (settings == state_.profile_settings.end() || !settings->second.ipv4) {
             set_notice("IP settings were not applied because the profile could not be read safely.");
@@ -415,7 +415,7 @@ void NetworkPane::handle_policy_apply() {
     const std::vector<os_net::SavedProfile> profiles = state_.saved_profiles;
     for (const os_net::SavedProfile& p : profiles) {
         if (!doc::take(d, keys::policy(p.uuid))) continue;
-        answer_in(NoticePlace::profiles);
+        answer_by(keys::control_id(keys::policy(p.uuid)));
         auto settings = state_.profile_settings.find(p.uuid);
         if (settings == state_.profile_settings.end()) {
             set_notice("Policy was not applied because NetworkManager's current values could not "
@@ -431,7 +431,7 @@ void NetworkPane::handle_policy_apply() {
 void NetworkPane::handle_mobile() {
     mirn::collab::Document& d = document();
     if (doc::take(d, keys::kMobileCreate)) {
-        answer_in(NoticePlace::mobile);
+        answer_by(keys::control_id(keys::kMobileCreate));
         set_notice("Creating mobile profile\u2026");
         start_worker(job::MobileProfile{},
                      [name = doc::text(d, keys::kMobileProfile).value_or(""),
@@ -440,7 +440,7 @@ void NetworkPane::handle_mobile() {
                      });
     }
     if (doc::take(d, keys::kMobileUnlock)) {
-        answer_in(NoticePlace::mobile);
+        answer_by(keys::control_id(keys::kMobileUnlock));
         mirn::secret::SecretString pin = mobile_pin_.get();
         mobile_pin_.clear();
         std::optional<std::string> modem;
@@ -475,7 +475,7 @@ void NetworkPane::handle_enterprise() {
         dirty_ = true;
     }
     if (!doc::take(d, keys::kEnterpriseConnect)) return;
-    answer_in(NoticePlace::enterprise);
+    answer_by(keys::control_id(keys::kEnterpriseConnect));
     os_net::EnterpriseWifiConfiguration configuration = enterprise_request(d);
     mirn::secret::SecretString password = enterprise_password_.get();
     // A form the service would refuse keeps everything typed and says why beside it.
@@ -511,7 +511,7 @@ void NetworkPane::handle_portal_and_chooser() {
     mirn::collab::Document& d = document();
     // A second press while the chooser is open does nothing.
     if (doc::take(d, keys::kEnterpriseCaChoose) && !ca_chooser_.is_active()) {
-        answer_in(NoticePlace::enterprise);
+        answer_by(keys::control_id(keys::kEnterpriseCaChoose));
         ca_chooser_.spawn([choose = backends_.choose_file](JobTicket<CaAnswer> ticket, std::stop_token) {
             std::move(ticket).publish(ca_answer(choose(std::string(kCaChooserTitle))));
         });
@@ -566,8 +566,7 @@ void NetworkPane::handle_wifi_rows() {
     const std::vector<os_net::WifiNetwork> networks = state_.wifi_networks;
     for (const os_net::WifiNetwork& n : networks) {
         if (!doc::take(d, keys::connect(n.ssid))) continue;
-        answer_in(NoticePlace::wifi);
-        state_.notice_network = n.ssid;
+        answer_by(keys::control_id(keys::connect(n.ssid)));
         if (n.secured && state_.expanded_network == n.ssid) {
             set_expanded_network(std::nullopt);
         } else if (n.secured) {
@@ -579,8 +578,10 @@ void NetworkPane::handle_wifi_rows() {
     }
     for (const os_net::WifiNetwork& n : networks) {
         if (!doc::take(d, keys::join(n.ssid))) continue;
-        answer_in(NoticePlace::wifi);
-        state_.notice_network = n.ssid;
+        // Under the network's row: the form goes once the join starts.
+        answer_by(keys::control_id(keys::connect(n.ssid)));
+        // A refusal is said beside the form's field, brought into view.
+        answer_new_ = true;
         mirn::secret::SecretBuffer& typed = wifi_buffer(n.ssid);
         if (auto refused = join_refusal(n, typed)) {
             state_.join_refusal = std::move(refused);

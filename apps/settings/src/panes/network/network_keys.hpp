@@ -49,6 +49,11 @@ inline constexpr std::string_view kEnterpriseMethod = "network.enterprise.method
 inline constexpr std::string_view kEnterprisePhase2 = "network.enterprise.phase2";
 inline constexpr std::string_view kExpanded = "network.expanded";
 
+// The ids of the page's buttons whose id is not "settings." and their key (control_id).
+inline constexpr std::string_view kIpv4ApplyId = "settings.network.ipv4.apply";
+inline constexpr std::string_view kDiagnosticsId = "settings.network.diagnostics";
+inline constexpr std::string_view kCaptivePortalId = "settings.network.captive-portal";
+
 std::string connect(std::string_view ssid);
 std::string join(std::string_view ssid);
 // The identifier of the password field of that network's join form.

@@ -26,9 +26,6 @@ using actions::NetworkOperation;
 constexpr std::string_view kNetworkCommand = actions::command::kNetworkOperation;
 constexpr std::string_view kWindowClosing = "the settings window is closing";
 constexpr std::string_view kHotspotActive = "Hotspot is active.";
-// The first control after the saved networks' rows: the keyboard goes there once the last of
-// them has been forgotten.
-constexpr std::string_view kAfterProfiles = "settings.network.diagnostics";
 
 // The networks in range show the same: names, security, bars and which one is joined. The
 // strength behind the bars moves all the time.
@@ -104,21 +101,36 @@ mirn::secret::SecretBuffer& NetworkPane::wifi_buffer(std::string_view ssid) {
 
 void NetworkPane::set_notice(std::string text) {
     // A reading that says the same again is no news to bring into view.
-    if (state_.notice != text) answer_new_ = true;
+    if (state_.notice != text) {
+        answer_new_ = true;
+        notice_new_ = true;
+    }
     state_.notice = std::move(text);
 }
 
-void NetworkPane::answer_in(NoticePlace place) {
-    state_.notice_place = place;
-    state_.notice_network.reset();
-    state_.notice_profile.reset();
-    answer_new_ = true;
+void NetworkPane::answer_by(std::string control) {
+    // The answer to an earlier press would stand by this one as if it answered it.
+    state_.notice.reset();
+    state_.notice_control = std::move(control);
+    notice_new_ = true;
     dirty_ = true;
 }
 
 void NetworkPane::answer_under_profile(const std::string& uuid) {
-    answer_in(NoticePlace::profiles);
-    state_.notice_profile = uuid;
+    // Its Share button stays in the row whatever else the row shows: the answer stands under it.
+    answer_by(keys::control_id(keys::share(uuid)));
+}
+
+void NetworkPane::hand_answer_over() {
+    if (!state_.notice || !state_.notice_control) {
+        notice_new_ = false;
+        if (std::exchange(handed_answer_, std::nullopt)) withdraw_answer();
+        return;
+    }
+    std::pair<std::string, std::string> now{*state_.notice_control, *state_.notice};
+    if (!std::exchange(notice_new_, false) && handed_answer_ == now) return;
+    answer_press(now.first, now.second);
+    handed_answer_ = std::move(now);
 }
 
 void NetworkPane::sync_state(mirn::toolkit::SyncContext& context) {
@@ -143,6 +155,7 @@ void NetworkPane::sync_state(mirn::toolkit::SyncContext& context) {
     if (state_.status_loaded) handle_controls();
 
     withdraw_stale_claims();
+    hand_answer_over();
     state_.changes_busy = changes_busy();
     set_waiting(query_job_.is_active() || change_job_.is_active() ||
                 diagnostics_job_.is_active() || lookup_job_.is_active() ||
@@ -167,6 +180,20 @@ void NetworkPane::apply_worker_message(NetworkWorkerMessage message) {
     const auto* named = std::get_if<job::Named>(&message.job);
     if (named != nullptr) std::erase(joins_in_flight_, named->network);
     const std::string label = job_label(message.job);
+    // What the job came to answers the press that started it, by that control.
+    std::visit(Overloaded{
+                   [&](const job::Named& n) { answer_by(keys::control_id(keys::connect(n.network))); },
+                   [&](const job::MobileProfile&) {
+                       answer_by(keys::control_id(keys::kMobileCreate));
+                   },
+                   [&](const job::Sim&) { answer_by(keys::control_id(keys::kMobileUnlock)); },
+                   [&](const job::EnterpriseWifi&) {
+                       answer_by(keys::control_id(keys::kEnterpriseConnect));
+                   },
+                   // The row pressed was named by the press.
+                   [](const job::SavedProfile&) {},
+               },
+               message.job);
     std::visit(
         Overloaded{
             [&](const outcome::Failed& failed) {
@@ -212,6 +239,7 @@ void NetworkPane::finish_diagnostics(std::expected<os_net::DiagnosticsReport, st
                         DeviceLocalOutcome::success("Network diagnostics completed."));
     } else {
         const std::string text = fmt::format("Diagnostics unavailable: {}", result.error());
+        answer_by(std::string(keys::kDiagnosticsId));
         set_notice(text);
         publish_outcome(op::RunDiagnostics{}, DeviceLocalOutcome::failure(text));
     }
@@ -220,6 +248,7 @@ void NetworkPane::finish_diagnostics(std::expected<os_net::DiagnosticsReport, st
 
 void NetworkPane::finish_portal_lookup(const std::expected<void, std::string>& result) {
     if (result) return;
+    answer_by(std::string(keys::kCaptivePortalId));
     set_notice(fmt::format("Could not open network sign-in: {}", result.error()));
 }
 
@@ -229,10 +258,12 @@ void NetworkPane::receive_ca_answer() {
     std::visit(Overloaded{
                    [&](const std::string& path) {
                        doc::put_editable(document(), keys::kEnterpriseCa, path);
+                       answer_by(keys::control_id(keys::kEnterpriseCaChoose));
                        set_notice("CA certificate selected.");
                    },
                    [](const NoChoice&) {},
                    [&](const ChooserFailed& failed) {
+                       answer_by(keys::control_id(keys::kEnterpriseCaChoose));
                        set_notice(fmt::format("Could not choose certificate: {}", failed.text));
                    },
                },
@@ -264,7 +295,8 @@ void NetworkPane::apply_change_outcome(const ChangeOutcome& outcome) {
         Overloaded{
             [&](const change::SetWifi& c) {
                 const auto said = switch_failure(keys::kWifiEnabled, failure,
-                                                 "Could not change Wi-Fi power: ");
+                                                 "Could not change Wi-Fi power: ",
+                                                 /*said_by_base=*/true);
                 if (!said) {
                     state_.wifi_known = true;
                     publish_outcome(op::SetWifiEnabled{c.enabled},
@@ -334,6 +366,7 @@ void NetworkPane::apply_change_outcome(const ChangeOutcome& outcome) {
             },
             [&](const change::SetAutoconnect& c) {
                 if (!failure) return;
+                answer_under_profile(c.profile);
                 set_notice(fmt::format("Could not update {}: {}", c.label, *failure));
                 for (os_net::SavedProfile& profile : state_.saved_profiles) {
                     if (profile.uuid == c.profile) profile.autoconnect = !c.enabled;
@@ -342,15 +375,17 @@ void NetworkPane::apply_change_outcome(const ChangeOutcome& outcome) {
             },
             [&](const change::Forget& c) {
                 if (failure) {
+                    answer_under_profile(c.profile);
                     set_notice(fmt::format("Could not forget {}: {}", c.label, *failure));
                     return;
                 }
+                answer_by(hand_on_after_forget(c.profile));
                 set_notice(fmt::format("Forgot {}.", c.label));
-                hand_on_after_forget(c.profile);
                 std::erase_if(state_.saved_profiles,
                               [&](const os_net::SavedProfile& p) { return p.uuid == c.profile; });
             },
             [&](const change::ConfigureHotspot&) {
+                answer_by(keys::control_id(keys::kHotspotApply));
                 if (failure) {
                     set_notice(fmt::format("Hotspot failed: {}", *failure));
                     return;
@@ -361,10 +396,12 @@ void NetworkPane::apply_change_outcome(const ChangeOutcome& outcome) {
                 claimed_notice_ = state_.notice;
             },
             [&](const change::ConfigureIpv4& c) {
+                answer_by(std::string(keys::kIpv4ApplyId));
                 set_notice(failure ? fmt::format("IP settings were not applied: {}", *failure)
                                    : fmt::format("Applied IP settings to {}.", c.label));
             },
             [&](const change::PatchPolicy& c) {
+                answer_by(keys::control_id(keys::policy(c.profile)));
                 set_notice(failure ? fmt::format("Policy was not applied: {}", *failure)
                                    : fmt::format("Applied advanced policy to {}.", c.label));
             },
@@ -374,29 +411,37 @@ void NetworkPane::apply_change_outcome(const ChangeOutcome& outcome) {
 
 std::optional<std::string> NetworkPane::switch_failure(std::string_view key,
                                                       const std::optional<std::string>& failure,
-                                                      std::string_view prefix) {
+                                                      std::string_view prefix, bool said_by_base) {
     dirty_ = true;
     if (!failure) {
-        if (auto found = state_.switch_failures.find(key); found != state_.switch_failures.end()) {
-            state_.switch_failures.erase(found);
-        }
+        // What an earlier change of the switch said no longer holds.
+        if (state_.notice_control == key) state_.notice.reset();
         return std::nullopt;
     }
     std::string said = std::string(prefix) + *failure;
-    state_.switch_failures.insert_or_assign(std::string(key), said);
+    if (said_by_base) return said;
+    // Said by the switch (which a person finds by its entry): whoever flipped it, the page
+    // answers there, not in a place of its own.
+    answer_by(std::string(key));
+    set_notice(said);
     return said;
 }
 
-void NetworkPane::hand_on_after_forget(const std::string& uuid) {
+std::string NetworkPane::hand_on_after_forget(const std::string& uuid) {
     std::vector<std::string> shown;
     for (const os_net::SavedProfile& p : state_.saved_profiles) {
         if (is_saved_network(p)) shown.push_back(p.uuid);
     }
     const auto at = std::ranges::find(shown, uuid);
-    if (at == shown.end()) return;
+    const std::string card = keys::control_id(keys::kAdvanced);
+    if (at == shown.end()) return card;
+    const bool next = at + 1 != shown.end();
     // The row below moves up into its place; after the last row comes the next card.
-    hand_keyboard_if_lost_to(at + 1 != shown.end() ? keys::control_id(keys::forget(*(at + 1)))
-                                                   : std::string(kAfterProfiles));
+    hand_keyboard_if_lost_to(next ? keys::control_id(keys::forget(*(at + 1)))
+                                  : std::string(keys::kDiagnosticsId));
+    // Under the row above, the answer stands where the gone row stood.
+    if (at != shown.begin()) return keys::control_id(keys::share(*(at - 1)));
+    return next ? keys::control_id(keys::share(*(at + 1))) : card;
 }
 
 void NetworkPane::apply_stopped_change(const ChangeOutcome& outcome) {
@@ -439,6 +484,8 @@ void NetworkPane::apply_status(NetworkStatus status) {
         // service behind it is missing or broken; a notice of the person's own stays.
         if (status.wifi_enabled != 0 && (!state_.notice || state_.notice == scan_failure_notice_)) {
             scan_failure_notice_ = status.networks.error();
+            // Nobody pressed for it: the Wi-Fi card says it.
+            state_.notice_control.reset();
             set_notice(*scan_failure_notice_);
         }
     }
@@ -452,7 +499,7 @@ void NetworkPane::apply_status(NetworkStatus status) {
         state_.refreshing = false;
         // A refresh pressed on the page is answered there too.
         if (!refreshed.succeeded) {
-            answer_in(NoticePlace::wifi);
+            answer_by(keys::control_id(keys::kRefresh));
             set_notice(refreshed.message);
             // Taken down again by the next reading that succeeds, as a failed scan's is.
             scan_failure_notice_ = refreshed.message;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "actions/resource.hpp"
@@ -30,9 +31,6 @@
 
 namespace settings::panes::network {
 
-// The card whose press the notice answers: it is shown there, by the button pressed.
-enum class NoticePlace : std::uint8_t { wifi, enterprise, wired, profiles, hotspot, mobile };
-
 // The pane's cached picture of the device and its form state; the view reads only this.
 struct NetworkState {
     std::vector<os_net::WifiNetwork> wifi_networks;
@@ -47,9 +45,6 @@ struct NetworkState {
     bool profiles_read = false;
     bool vpn_read = false;
     bool wired_read = false;
-    // Why the last change of a switch failed, by the switch's control key; shown in the switch's
-    // card until a change of it succeeds.
-    std::map<std::string, std::string, std::less<>> switch_failures;
     bool airplane_mode = false;
     bool mobile_available = false;
     bool mobile_broadband = false;
@@ -82,11 +77,10 @@ struct NetworkState {
     bool status_loaded = false;
     bool changes_busy = false;
     std::optional<std::string> notice;
-    NoticePlace notice_place = NoticePlace::wifi;
-    // The Wi-Fi network whose Connect or Join the notice answers: it shows under that row.
-    std::optional<std::string> notice_network;
-    // The saved network (by UUID) whose press the notice answers: it shows under that row.
-    std::optional<std::string> notice_profile;
+    // The page's control whose press the notice answers (its accessible id, or the control
+    // document entry a switch keeps its value in): the pane base says it by that control. None
+    // for what the service said of itself, which the Wi-Fi card shows.
+    std::optional<std::string> notice_control;
     // The saved network (by UUID) whose Forget asks to be confirmed, with its way back.
     std::optional<std::string> forget_pending;
     // Why the open join form was refused before anything was asked; shown beside its field,
@@ -125,12 +119,13 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
     void receive_change_outcomes();
     void apply_change_outcome(const ChangeOutcome& outcome);
     void apply_stopped_change(const ChangeOutcome& outcome);
-    // Records how a change of the switch under `key` ended: none when it succeeded, else the
-    // failure after `prefix` ("Could not change wired networking: "), which the switch's card
-    // then shows.
+    // Records how a change of the switch under `key` ended: none when it succeeded (a failure
+    // said by the switch goes), else the failure after `prefix` ("Could not change wired
+    // networking: "), said by the switch as the answer to its change; `said_by_base` for a
+    // switch that changes through its action, whose refusal the pane base says by it.
     std::optional<std::string> switch_failure(std::string_view key,
                                               const std::optional<std::string>& failure,
-                                              std::string_view prefix);
+                                              std::string_view prefix, bool said_by_base = false);
     void apply_status(NetworkStatus status);
     // Takes down a notice that claims what the state in force no longer holds.
     void withdraw_stale_claims();
@@ -155,8 +150,10 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
     // Forget asks; Keep network takes the question back; only the confirmation forgets.
     void handle_forget(const os_net::SavedProfile& profile);
     // Once a forgotten network's row has gone, the keyboard goes on to the next one's Forget…,
-    // else to the card's own button.
-    void hand_on_after_forget(const std::string& uuid);
+    // else to the next card's button. Answers the control the answer to the forgetting stands
+    // by: the row above the gone one, else the row that moved up into its place, else the
+    // card's own button.
+    std::string hand_on_after_forget(const std::string& uuid);
     void handle_share();
     void handle_hotspot_buttons();
     void handle_profile_choosers();
@@ -189,10 +186,14 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
     void publish_outcome(const actions::NetworkOperation& operation, DeviceLocalOutcome outcome);
 
     void set_notice(std::string text);
-    // The answers that follow are shown in `place`, by the control just pressed.
-    void answer_in(NoticePlace place);
+    // The answers that follow are said by `control`, the control just pressed; what was said for
+    // an earlier press goes.
+    void answer_by(std::string control);
     // The same, under the row of the saved network `uuid`.
     void answer_under_profile(const std::string& uuid);
+    // Hands the notice that answers a press to the pane base, which says it by its control, or
+    // takes back the one handed when the notice went.
+    void hand_answer_over();
     // Why a join of `network` with the typed password would be refused; none when it may go.
     std::optional<std::string> join_refusal(const os_net::WifiNetwork& network,
                                             const mirn::secret::SecretBuffer& typed) const;
@@ -230,6 +231,10 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
     // A notice or refusal the page has not shown yet: the next page brings it into view. Taken
     // by the const view that builds that page.
     mutable bool answer_new_ = false;
+    // The notice changed or answers a new press: handed to the pane base as a fresh answer.
+    bool notice_new_ = false;
+    // The notice last handed to the pane base, with its control.
+    std::optional<std::pair<std::string, std::string>> handed_answer_;
     // The hotspot's QR code has just been opened: the next page brings it into view whole.
     mutable bool qr_new_ = false;
     // The notice a failed scan put up, taken down again by the next scan that succeeds.

@@ -20,6 +20,7 @@
 #include "ui/widget/spacer.hpp"
 #include "ui/widget/text.hpp"
 #include "view_builders/item_blocks.hpp"
+#include "view_builders/keyboard_landings.hpp"
 #include "view_builders/view_builders.hpp"
 
 namespace settings::panes::network {
@@ -73,7 +74,6 @@ class PageBuilder {
             airplane.push_back(hint_text(
                 fmt::format("Cannot tell whether airplane mode is on: {}.", *s_.airplane_unread)));
         }
-        failure_line(keys::kAirplaneMode, airplane);
         cards.push_back(card_with_action(
             "Airplane mode",
             unread_unless(s_.radio_known && !s_.airplane_unread,
@@ -105,37 +105,6 @@ class PageBuilder {
     static std::unique_ptr<Toggle> unread_unless(bool read, std::unique_ptr<Toggle> made) {
         if (!read) made->with_state_unread();
         return made;
-    }
-    // Why the last change of the switch under `key` failed, in the switch's own card.
-    void failure_line(std::string_view key, WidgetList& body) const {
-        if (auto found = s_.switch_failures.find(key); found != s_.switch_failures.end()) {
-            body.push_back(hint_text(found->second));
-        }
-    }
-    // The notice, when it answers a press in this card: by the button that was pressed.
-    void notice_here(NoticePlace place, WidgetList& body) const {
-        if (s_.notice && s_.notice_place == place && !shown_by_row() && !shown_by_profile()) {
-            body.push_back(answer_text(*s_.notice, in_.new_answer));
-        }
-    }
-    // The notice answers a saved network's row that the card lists: it shows under that row.
-    bool shown_by_profile() const {
-        if (s_.notice_place != NoticePlace::profiles || !s_.notice_profile || !s_.profiles_read) {
-            return false;
-        }
-        return std::ranges::any_of(s_.saved_profiles, [&](const os_net::SavedProfile& p) {
-            return p.uuid == *s_.notice_profile && is_saved_network(p);
-        });
-    }
-    // The notice answers a network's row that the card lists: it shows under that row, so
-    // that the rows above the press do not move for it.
-    bool shown_by_row() const {
-        if (s_.notice_place != NoticePlace::wifi || !s_.notice_network || !s_.wifi_enabled) {
-            return false;
-        }
-        return std::ranges::any_of(s_.wifi_networks, [&](const os_net::WifiNetwork& n) {
-            return n.ssid == *s_.notice_network;
-        });
     }
     std::unique_ptr<Button> button(std::string id, std::string label, std::string_view key) {
         return std::make_unique<Button>(std::move(id), std::move(label), c_.key(std::string(key)));
@@ -207,7 +176,7 @@ class PageBuilder {
                    : "Connectivity comes from NetworkManager's captive-portal check, not merely "
                      "from having an IP address."));
         if (portal) {
-            body.push_back(one(button("settings.network.captive-portal", "Open sign-in page",
+            body.push_back(one(button(std::string(keys::kCaptivePortalId), "Open sign-in page",
                                       keys::kCaptivePortalOpen)));
         }
         return card("Internet access", card_column(std::move(body)));
@@ -238,8 +207,11 @@ class PageBuilder {
             }
         }
         body.push_back(value_row("Status", status));
-        failure_line(keys::kWifiEnabled, body);
-        notice_here(NoticePlace::wifi, body);
+        // What the service said of itself, nobody having pressed for it (a scan that failed).
+        // An answer to a press stands by the control pressed, where the pane base puts it.
+        if (s_.notice && !s_.notice_control) {
+            body.push_back(answer_text(*s_.notice, in_.new_answer));
+        }
         if (s_.wifi_enabled) {
             // The first rows, as every list of the machine's is laid out, and a count of the rest.
             const std::size_t count = s_.wifi_networks.size();
@@ -273,9 +245,6 @@ class PageBuilder {
             button("settings.network.connect." + n.ssid, label, keys::connect(n.ssid)));
         // Every network's row has the same buttons: each says whose.
         body.push_back(item_block(n.ssid, row(std::move(items))));
-        if (s_.notice && shown_by_row() && *s_.notice_network == n.ssid) {
-            body.push_back(answer_text(*s_.notice, in_.new_answer));
-        }
         if (!expanded) return;
         WidgetList form;
         form.push_back(fixed_width_box(wifi_password_field(n.ssid), kControlSlotWidth));
@@ -288,9 +257,19 @@ class PageBuilder {
         WidgetList body;
         body.push_back(hint_text("Use an enterprise network for PEAP, TTLS, or EAP-TLS sign-in. "
                                  "Server certificate validation is mandatory."));
+        // The button stands over the form it opens, so that nothing comes above it for its
+        // press. The profile is saved and joined by the service whose radios could not be read,
+        // so setting one up could only fail; a form already open can still be closed.
+        body.push_back(one(offered_if(
+            s_.radio_known || s_.enterprise_editor_open,
+            button("settings.network.enterprise.editor",
+                   s_.enterprise_editor_open ? "Close enterprise setup" : "Set up enterprise",
+                   keys::kEnterpriseEditor))));
         if (s_.enterprise_editor_open) {
+            // The form opens with the keyboard in its first field.
             body.push_back(labeled_control_row(
-                "Method", dropdown({"PEAP", "TTLS", "TLS"}, keys::kEnterpriseMethod, "PEAP")));
+                "Method", first_field(dropdown({"PEAP", "TTLS", "TLS"}, keys::kEnterpriseMethod,
+                                               "PEAP"))));
             body.push_back(labeled_control_row(
                 "Inner authentication",
                 dropdown({"MSCHAPv2", "PAP", "CHAP"}, keys::kEnterprisePhase2, "MSCHAPv2")));
@@ -309,14 +288,6 @@ class PageBuilder {
                 offered_if(s_.radio_known, button("settings.network.enterprise.connect",
                                                   "Save and connect", keys::kEnterpriseConnect))));
         }
-        notice_here(NoticePlace::enterprise, body);
-        // The profile is saved and joined by the service whose radios could not be read, so
-        // setting one up could only fail; a form already open can still be closed.
-        body.push_back(one(offered_if(
-            s_.radio_known || s_.enterprise_editor_open,
-            button("settings.network.enterprise.editor",
-                   s_.enterprise_editor_open ? "Close enterprise setup" : "Set up enterprise",
-                   keys::kEnterpriseEditor))));
         return card("Enterprise Wi-Fi", card_column(std::move(body)));
     }
 
@@ -337,9 +308,6 @@ class PageBuilder {
             body.push_back(value_row("IPv4", w.ipv4_address.value_or("\u2014")));
             ipv4_editor(body);
         }
-        failure_line(keys::kWiredEnabled, body);
-        // The editor that was pressed has gone (the port went down meanwhile): the card says it.
-        if (!wired_notice_shown_) notice_here(NoticePlace::wired, body);
         if (!w.interface_name) return card("Wired", card_column(std::move(body)));
         auto header = unread_unless(s_.wired_read, toggle("settings.network.wired", keys::kWiredEnabled));
         header->with_id("network.wired");
@@ -378,10 +346,8 @@ class PageBuilder {
         body.push_back(field(keys::ipv4("gateway", uuid), "Gateway", "network.ipv4.gateway"));
         body.push_back(field(keys::ipv4("dns", uuid), "DNS servers \u00b7 comma-separated",
                              "network.ipv4.dns"));
-        body.push_back(one(button("settings.network.ipv4.apply", "Apply IP settings",
+        body.push_back(one(button(std::string(keys::kIpv4ApplyId), "Apply IP settings",
                                   keys::ipv4("apply", uuid))));
-        notice_here(NoticePlace::wired, body);
-        wired_notice_shown_ = true;
         body.push_back(hint_text("NetworkManager validates and applies this profile. Custom DNS "
                                  "disables DHCP-provided DNS for this connection only."));
     }
@@ -403,7 +369,6 @@ class PageBuilder {
         WidgetList body;
         if (wifi.empty()) {
             body.push_back(hint_text("No saved Wi-Fi networks."));
-            notice_here(NoticePlace::profiles, body);
             return card_with_action("Connection profiles", std::move(header),
                                     card_column(std::move(body)));
         }
@@ -423,7 +388,7 @@ class PageBuilder {
                                    keys::keep(p.uuid));
                 // Whoever reaches the way back hears what it answers.
                 keep->with_description(forget_question(p.name));
-                items.push_back(std::move(keep));
+                items.push_back(way_back(std::move(keep)));
             } else {
                 items.push_back(button(keys::control_id(keys::forget(p.uuid)), "Forget\u2026",
                                        keys::forget(p.uuid)));
@@ -436,12 +401,7 @@ class PageBuilder {
             auto_switch->set_row_label(std::string(kAutoconnectName));
             items.push_back(std::move(auto_switch));
             body.push_back(item_block(p.name, row(std::move(items))));
-            if (s_.notice && s_.notice_place == NoticePlace::profiles &&
-                s_.notice_profile == p.uuid) {
-                body.push_back(answer_text(*s_.notice, in_.new_answer));
-            }
         }
-        notice_here(NoticePlace::profiles, body);
         body.push_back(hint_text(
             "Sharing is opt-in and seals only the network name, security mode, and passphrase for "
             "your certified devices. Interface, MAC, IP, DNS, proxy, and auto-connect settings "
@@ -488,7 +448,7 @@ class PageBuilder {
     WidgetBox diagnostics_card() {
         WidgetList body;
         body.push_back(
-            one(button("settings.network.diagnostics", "Run diagnostics", keys::kDiagnosticsRun)));
+            one(button(std::string(keys::kDiagnosticsId), "Run diagnostics", keys::kDiagnosticsRun)));
         if (s_.diagnostics) {
             const os_net::DiagnosticsReport& r = *s_.diagnostics;
             body.push_back(value_row("NetworkManager", r.networkmanager_state));
@@ -521,7 +481,6 @@ class PageBuilder {
                 connect->set_row_label(v.name);
                 items.push_back(std::move(connect));
                 body.push_back(item_block(v.name, row(std::move(items))));
-                failure_line(keys::vpn(v.name), body);
             }
             body.push_back(hint_text("Connect here day to day. Use Corvane only for imports, DNS, "
                                      "routing, and kill-switch rules."));
@@ -538,7 +497,6 @@ class PageBuilder {
         WidgetList body;
         body.push_back(value_row(
             "Status", !s_.radio_known ? "Not reported" : (s_.hotspot_active ? "Active" : "Off")));
-        failure_line(keys::kHotspot, body);
         body.push_back(field(keys::kHotspotSsid, "Hotspot name"));
         body.push_back(secret_field(in_.hotspot_password, "network.hotspot.password",
                                     "Password \u00b7 at least 8 characters"));
@@ -553,7 +511,6 @@ class PageBuilder {
         buttons.push_back(button("settings.network.hotspot.qr",
                                  s_.qr_visible ? "Hide QR" : "Share QR", keys::kHotspotQr));
         body.push_back(row(std::move(buttons)));
-        notice_here(NoticePlace::hotspot, body);
         if (s_.qr_visible) {
             auto configuration =
                 hotspot_configuration(s_.hotspot_ssid, s_.hotspot_band, in_.hotspot_password);
@@ -584,7 +541,6 @@ class PageBuilder {
 
     WidgetBox mobile_card() {
         WidgetList body;
-        failure_line(keys::kMobileBroadband, body);
         body.push_back(hint_text("Create the carrier profile through NetworkManager. The APN is "
                                  "supplied by your carrier."));
         body.push_back(field(keys::kMobileProfile, "Profile name"));
@@ -603,7 +559,6 @@ class PageBuilder {
         body.push_back(
             one(offered_if(!s_.sims.empty(), button("settings.network.mobile.unlock", "Unlock SIM",
                                                     keys::kMobileUnlock))));
-        notice_here(NoticePlace::mobile, body);
         return card_with_action("Mobile broadband",
                                 toggle("settings.network.mobile", keys::kMobileBroadband),
                                 card_column(std::move(body)));
@@ -612,7 +567,6 @@ class PageBuilder {
     const NetworkViewInputs& in_;
     const NetworkState& s_;
     ControlDocument c_;
-    bool wired_notice_shown_ = false;
 };
 
 }  // namespace

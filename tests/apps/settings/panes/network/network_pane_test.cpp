@@ -530,6 +530,47 @@ TEST(NetworkPaneWired, AFailedWiredChangeSaysWhyOnThePage) {
     EXPECT_FALSE(h.shows_text(said));
 }
 
+// A switch whose change fails says why right under it, at the top of the card it heads, in the
+// order they are flipped: the wired switch's refusal was drawn after its whole IPv4 editor, and the
+// hotspot's under the card's status, out of sight when the card stands at the window's foot.
+TEST(NetworkPaneWired, AFailedSwitchSaysWhyRightUnderIt) {
+    NetworkHarness h;
+    struct Case {
+        std::string_view key;
+        const char* id;
+        const char* call;
+        const char* said;
+    };
+    const Case cases[] = {
+        {keys::kWiredEnabled, "network.wired", "wired",
+         "Could not change wired networking: no carrier on eth0"},
+        {keys::kAirplaneMode, "settings.network.airplane", "airplane",
+         "Could not change airplane state: the radios are blocked"},
+        {keys::kHotspot, "settings.network.hotspot", "hotspot",
+         "Could not change hotspot state: Wi-Fi is turned off"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const bool was = doc::flag(h.document(), c.key).value_or(false);
+        const std::string reason = std::string(c.said).substr(std::string(c.said).find(": ") + 2);
+        h.dispatcher->fail(std::string(c.call) + (was ? " off" : " on"), reason);
+        doc::put(h.document(), c.key, !was);
+        h.fixture.settle();
+        EXPECT_EQ(doc::flag(h.document(), c.key), was);
+        const auto toggle = node_with_id(h.fixture.pane(), c.id);
+        ASSERT_TRUE(toggle.has_value());
+        std::optional<mirn::toolkit::AccessibilityNode> text;
+        for (const auto& node : page_nodes(h.fixture.pane())) {
+            if (node.label == c.said) text = node;
+        }
+        ASSERT_TRUE(text.has_value()) << "not said on the page";
+        const double gap = text->bounds.y0 - toggle->bounds.y1;
+        EXPECT_GE(gap, 0.0);
+        EXPECT_LT(gap, 30.0) << "drawn " << gap << " px under its switch";
+    }
+    h.fixture.save_frame("network-pane-switch-refused");
+}
+
 }  // namespace
 }  // namespace settings::testing
 
