@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/held_preferences_lock.hpp"
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
 #include "support/xvfb.hpp"
@@ -123,7 +124,9 @@ class OrcaReads : public ::testing::Test {
             std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + home.string()});
         ASSERT_TRUE(speech_->started());
 
-        ASSERT_TRUE(app_.start(x_.display(), {"NO_AT_BRIDGE=0"})) << app_.error();
+        // A change waits 2 s for another program's hold on the settings, where a person's waits 10.
+        ASSERT_TRUE(app_.start(x_.display(), {"NO_AT_BRIDGE=0", "MIRN_SETTINGS_LOCK_WAIT_MS=2000"}))
+            << app_.error();
         ASSERT_TRUE(app_.wait_ready()) << app_.error();
         ASSERT_TRUE(x_.focus_window(testing::kWindowTitle));
 
@@ -562,8 +565,8 @@ TEST_F(OrcaReads, EachControlSaysItsItemAndEachAnswerIsHeardOnce) {
 
 // Keyboard only, the keyboard always has a holder and every answer is heard once: a printer's
 // removal asked and confirmed (the way back holds the keyboard, the page keeps it once the
-// printer is gone), and a display layout applied, whose countdown starts with the keyboard on
-// Keep.
+// printer is gone), a theme refused under another program's hold on the settings, and a display
+// layout applied, whose countdown starts with the keyboard on Keep.
 TEST_F(OrcaReads, TheKeyboardAlwaysHasAHolderAndEachAnswerIsHeardOnce) {
     const auto texts = [&] {
         std::vector<std::string> out;
@@ -607,6 +610,39 @@ TEST_F(OrcaReads, TheKeyboardAlwaysHasAHolderAndEachAnswerIsHeardOnce) {
     EXPECT_TRUE(within(kWindowLimit, [&] { return !focused_id().empty(); }));
     // Whatever the removal brought is heard once, and nothing is said twice.
     ASSERT_NO_FATAL_FAILURE(expect_each_heard_once(brought(before_removal)));
+
+    // Appearance: a theme refused while another program holds the settings is heard once, and
+    // the keyboard stays on the list, which shows the theme in force.
+    {
+        const std::string refused = "another program is changing the settings";
+        testing::HeldPreferencesLock lock(app_.home() / "config" / "mirn" / "settings.json");
+        ASSERT_TRUE(lock.held());
+        ASSERT_NO_FATAL_FAILURE(open_section("appearance", [](const json& node) {
+            return node.value("id", json("")) == "appearance.theme";
+        }));
+        ASSERT_TRUE(tab_to("appearance.theme", 80)) << focused_id();
+        const json in_force = node("appearance.theme").value("value", json(""));
+        press("space");
+        press("Down");
+        press("Return");
+        ASSERT_TRUE(heard({"That was not done", refused}, kWindowLimit)) << since_mark();
+        // Orca reads the list closing and the value going back in its own words, which may
+        // come before or after the mark; the answers are what must not come twice.
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        const std::string said = since_mark();
+        const auto lines_with = [&](const std::string& words) {
+            std::istringstream in(said);
+            int count = 0;
+            for (std::string line; std::getline(in, line);) {
+                count += line.find(words) != std::string::npos ? 1 : 0;
+            }
+            return count;
+        };
+        EXPECT_EQ(lines_with("That was not done"), 1) << said;
+        EXPECT_LE(lines_with("Not saved yet"), 1) << said;
+        EXPECT_EQ(focused_id(), "appearance.theme");
+        EXPECT_EQ(node("appearance.theme").value("value", json("")), in_force);
+    }
 
     // Displays: a layout staged, Apply from the keyboard asks whether to keep it, and the
     // countdown starts with the keyboard on Keep.
