@@ -205,7 +205,8 @@ void Driver::sync(Clock::time_point now) {
     // A tooltip whose delay passed shows outside any widget's box.
     if (interaction_.tick(now)) full_redraw_ = true;
     // Before a page is built anew in the sync, while the focused control is still there.
-    anchor_.note(*root_, interaction_.focus().focused());
+    // The boxes noted are the last layout's, at the interface scale it was made for.
+    anchor_.note(*root_, interaction_.focus().focused(), laid_out_zoom_);
     heir_.note(*root_, interaction_.focus().focused());
     TurnSync context(now, *document_);
     root_->sync(context);
@@ -248,7 +249,14 @@ bool Driver::layout(mirn::toolkit::Size viewport, double scale) {
         // person may have scrolled away to read).
         if (structure) interaction_.forget_missing(*root_);
     }
-    if (structure && anchor_.keep(*root_, interaction_.focus().focused())) relay_out();
+    // A new interface scale grows or shrinks everything as a rebuild may move it: the pressed
+    // control stays where it was on the screen all the same.
+    const bool zoomed = theme_.ui_scale != laid_out_zoom_;
+    laid_out_zoom_ = theme_.ui_scale;
+    if ((structure || zoomed) &&
+        anchor_.keep(*root_, interaction_.focus().focused(), theme_.ui_scale)) {
+        relay_out();
+    }
     // A page opened from the keyboard takes the keyboard once it has something to take it,
     // and shows it.
     if (auto* requester = dynamic_cast<focus::FocusRequester*>(root_.get())) {

@@ -125,6 +125,8 @@ class Driver {
     bool updating_ = false;
     focus::Interaction interaction_;
     ScrollAnchor anchor_;
+    // The interface scale of the last layout: the window grows the whole content by it.
+    double laid_out_zoom_ = 1.0;
     focus::KeyboardHeir heir_;
     std::uint64_t layouts_ = 0;
 };

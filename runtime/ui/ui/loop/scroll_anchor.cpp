@@ -61,7 +61,7 @@ double content_top(const Scrollable& view, const Widget& target) {
 
 }  // namespace
 
-void ScrollAnchor::note(Widget& root, const Widget* focused) {
+void ScrollAnchor::note(Widget& root, const Widget* focused, double zoom) {
     if (focused == nullptr) {
         noted_.reset();
         return;
@@ -80,10 +80,10 @@ void ScrollAnchor::note(Widget& root, const Widget* focused) {
     std::optional<std::string> control = id_of(*focused);
     if (!control) return;
     noted_ = Noted{std::move(*control), id_of(*view), view, content_top(*view, *focused),
-                   view->offset().y};
+                   view->offset().y, zoom, shown.y0};
 }
 
-bool ScrollAnchor::keep(Widget& root, const Widget* focused) {
+bool ScrollAnchor::keep(Widget& root, const Widget* focused, double zoom) {
     if (!noted_) return false;
     // The noted control anchors the view for as long as its page shows it, holding the keyboard
     // or not: a button that rests while the work it started runs cannot hold it meanwhile, and
@@ -97,10 +97,16 @@ bool ScrollAnchor::keep(Widget& root, const Widget* focused) {
     // Another section's page is no successor of the noted one.
     const std::optional<std::string> view_id = id_of(*view);
     if (view_id != noted_->view || (!view_id && view != noted_->view_widget)) return false;
-    // Where it stands in the view now, against where it stood.
+    // Where it stands in the view now, against where it stood, on the screen: at another
+    // interface scale the same place in the view's units is another place on the screen. The
+    // view's own top moves with the scale too.
     const double content_y = content_top(*view, *anchor);
-    const double moved = (content_y - view->offset().y) - (noted_->content_y - noted_->offset);
+    const double top = view->viewport().y0;
+    const double stood = ((noted_->content_y - noted_->offset) + noted_->view_top) * noted_->zoom;
+    const double moved = (content_y - view->offset().y) - (stood / zoom - top);
     noted_->content_y = content_y;
+    noted_->zoom = zoom;
+    noted_->view_top = top;
     if (std::abs(moved) < kMoved) return false;
     const bool held = view->hold_by(moved);
     noted_->offset = view->offset().y;

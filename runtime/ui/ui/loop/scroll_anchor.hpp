@@ -23,14 +23,16 @@ class ScrollAnchor {
     // layout's boxes; forgets the anchor when nothing focused shows in a scroll view. Asked
     // before the tree is synced, while the noted widgets still exist; one that went before
     // (its section built anew outside the sync) leaves the last note standing.
-    void note(mirn::toolkit::Widget& root, const mirn::toolkit::Widget* focused);
+    // `zoom` is the interface scale the window grows the content by: a control stays where it
+    // was on the screen, in the screen's units.
+    void note(mirn::toolkit::Widget& root, const mirn::toolkit::Widget* focused, double zoom);
     // After a layout that built the tree anew: scrolls the view of the noted control (`focused`,
     // or the control the page shows under its id while it cannot hold the keyboard) by as much
     // as it moved in the view (the content above it grew or shrank,
     // or the view was pulled back inside content that shrank), past an end of the content when
     // the view cannot scroll that far (Scrollable::hold_by). True when a view moved: the tree is
     // laid out again.
-    bool keep(mirn::toolkit::Widget& root, const mirn::toolkit::Widget* focused);
+    bool keep(mirn::toolkit::Widget& root, const mirn::toolkit::Widget* focused, double zoom);
     // After a layout in which the noted control went with its page: `successor`, the control the
     // page handed the keyboard to in its place (a way back where a press was), takes its place on
     // the screen, its view scrolled by as much as it sits lower or higher in the content than the
@@ -45,6 +47,8 @@ class ScrollAnchor {
         double content_y = 0.0;  // the control's top below the top of the view's content
         double offset = 0.0;     // the view's offset then: the control stood content_y - offset
                                  // below the view's top
+        double zoom = 1.0;       // the interface scale then
+        double view_top = 0.0;   // the view's top in the window then
     };
     std::optional<Noted> noted_;
 };

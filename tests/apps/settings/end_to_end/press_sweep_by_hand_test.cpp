@@ -128,8 +128,6 @@ struct KnownFault {
     }
 };
 const std::vector<KnownFault> kStillFailing = {
-    // The interface scale changes the size of everything in the window, the pressed control too.
-    {"appearance appearance.ui_scale moved", "lead", "simulated"},
     {"time_date time.timezone moved", "moves", "lock held"},
     {"updates updates.auto moved", "moves", "live"},
 };

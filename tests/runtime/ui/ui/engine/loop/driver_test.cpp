@@ -354,6 +354,25 @@ class HandingRoot final : public OneChildNode, public focus::FocusRequester {
 // A press that takes its control away with a note above it, and hands the keyboard to the
 // control that takes its place (a way back where "Remove…" was), leaves that control where the
 // press was on the screen: a second click lands on it.
+// A new interface scale grows the whole content, as the window zooms it: the focused control, a
+// list of scales the person just chose from, stays where it was on the screen.
+TEST(Driver, TheFocusedControlStaysWhereItWasOnTheScreenWhenTheInterfaceScaleChanges) {
+    for (const double zoom : {1.25, 0.8}) {
+        SCOPED_TRACE(zoom);
+        ScrolledPage f;
+        f.view->scroll_to(200.0);
+        f.turn();
+        const double before = f.control_top();
+        ASSERT_GT(before, 0.0);
+        f.driver->set_theme(theme::Theme::light().with_ui_scale(zoom));
+        f.driver->sync(Clock::now());
+        // The window shows fewer or more of the content's units at the new scale.
+        f.driver->layout({ScrolledPage::kWindow.width / zoom, ScrolledPage::kWindow.height / zoom},
+                         1.0);
+        EXPECT_NEAR(f.control_top() * zoom, before, 0.5);
+    }
+}
+
 TEST(Driver, AControlHandedTheKeyboardInPlaceOfThePressedOneStaysWhereThePressWas) {
     auto made = std::make_unique<StatePage>();
     StatePage* page = made.get();
