@@ -129,7 +129,6 @@ struct KnownFault {
 };
 const std::vector<KnownFault> kStillFailing = {
     {"time_date time.timezone moved", "moves", "lock held"},
-    {"updates updates.auto moved", "moves", "live"},
 };
 
 constexpr const char* kNm = "org.freedesktop.NetworkManager";

@@ -136,8 +136,24 @@ void UpdatesPane::sync_state(mirn::toolkit::SyncContext&) {
         }
         serve_running_operation();
     }
+    answer_by_control();
     set_waiting(!state_.loaded || check_job_.is_active() || refresh_job_.is_active() ||
                 install_stream_ != nullptr || worker_.busy() || saves_.pending());
+}
+
+void UpdatesPane::answer_by_control() {
+    std::optional<std::pair<std::string_view, std::string>> wanted;
+    if (state_.notice && state_.notice_place == NoticePlace::control &&
+        !state_.notice_control.empty()) {
+        wanted.emplace(state_.notice_control, *state_.notice);
+    }
+    if (wanted == answered_notice_) return;
+    if (wanted) {
+        answer_press(std::string(wanted->first), wanted->second);
+    } else if (answered_notice_) {
+        withdraw_answer();
+    }
+    answered_notice_ = std::move(wanted);
 }
 
 void UpdatesPane::receive_check_result() {

@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "operation_state/operation_state.hpp"
@@ -101,6 +103,9 @@ class UpdatesPane final : public OperationPane<actions::UpdateOperation> {
     // A save of the page's preferences, or an operation it took, has not answered yet.
     bool holds_unsaved_change() const override;
     void reread_firmware_lists();
+    // Says a notice placed by its control under that control (the pane base's answer), and
+    // withdraws it once the notice goes.
+    void answer_by_control();
 
     std::shared_ptr<BackendChoice> choice_;
     Clock clock_;
@@ -111,6 +116,8 @@ class UpdatesPane final : public OperationPane<actions::UpdateOperation> {
     mutable std::optional<std::string> shown_notice_;
     // The failure the pane last answered while its notice said why.
     std::optional<std::string> failure_in_notice_;
+    // A notice placed by its control, as the pane base was last asked to say it there.
+    std::optional<std::pair<std::string_view, std::string>> answered_notice_;
     // The preferences as the pane last saved them: a save writes what changed since.
     UpdatePrefs saved_prefs_;
     // A check or refresh whose task stopped answers none.

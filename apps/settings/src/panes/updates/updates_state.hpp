@@ -6,6 +6,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "os_actions/firmware/firmware.hpp"
@@ -31,8 +32,9 @@ struct FirmwareInstallState {
 };
 
 // Where the page says its notice: under the card whose button or switch the notice answers,
-// so that it shows where the person pressed; at the top of the page for what no press caused.
-enum class NoticePlace : std::uint8_t { page, software, firmware, details, rollback };
+// so that it shows where the person pressed; by the control itself (`notice_control`) for a
+// switch or list among others in its card; at the top of the page for what no press caused.
+enum class NoticePlace : std::uint8_t { page, software, firmware, details, rollback, control };
 
 struct UpdatesState {
     // The first reading of the system has arrived.
@@ -53,6 +55,8 @@ struct UpdatesState {
     // The notice reports a success.
     bool notice_is_success = false;
     NoticePlace notice_place = NoticePlace::page;
+    // The control a notice placed by its control answers (its id on the page).
+    std::string_view notice_control;
     bool check_running = false;
     bool firmware_refresh_running = false;
     bool rollback_review_open = false;

@@ -39,9 +39,9 @@ NoticePlace place_of(const UpdateOperation& operation, const UpdatesState& state
     return std::visit(
         mirn::rt::Overloaded{
             [](const up::Check&) { return NoticePlace::details; },
-            [](const up::SetAutomatic&) { return NoticePlace::details; },
-            [](const up::SetSchedule&) { return NoticePlace::details; },
-            [](const up::SetMetered&) { return NoticePlace::details; },
+            [](const up::SetAutomatic&) { return NoticePlace::control; },
+            [](const up::SetSchedule&) { return NoticePlace::control; },
+            [](const up::SetMetered&) { return NoticePlace::control; },
             [](const up::RefreshFirmware&) { return NoticePlace::firmware; },
             [](const up::InstallFirmware&) { return NoticePlace::firmware; },
             [](const up::ReviewRollback&) { return NoticePlace::rollback; },
@@ -52,6 +52,18 @@ NoticePlace place_of(const UpdateOperation& operation, const UpdatesState& state
             },
         },
         operation);
+}
+
+// The switch or list whose change the operation is: what came of it is said by it, in its row,
+// where a notice after its card lay far under it and brought into view moved it away.
+std::string_view control_of(const UpdateOperation& operation) {
+    return std::visit(mirn::rt::Overloaded{
+                          [](const up::SetAutomatic&) { return kAutoKey; },
+                          [](const up::SetSchedule&) { return kScheduleKey; },
+                          [](const up::SetMetered&) { return kMeteredKey; },
+                          [](const auto&) { return std::string_view(); },
+                      },
+                      operation);
 }
 
 std::string on_off(bool on) { return on ? "on" : "off"; }
@@ -74,6 +86,7 @@ void UpdatesPane::queue(const UpdateOperation& operation, Work work, Finish fini
                     operation = std::move(operation)](UpdatesPane& pane) mutable {
                 pane.finish_queued(operation);
                 pane.state_.notice_place = place_of(operation, pane.state_);
+                pane.state_.notice_control = control_of(operation);
                 finish(pane, std::move(result));
                 pane.state_changed();
             };
@@ -89,6 +102,7 @@ void UpdatesPane::queue(const UpdateOperation& operation, Work work, Finish fini
 void UpdatesPane::fail_queued(const UpdateOperation& operation, const std::string& why) {
     finish_queued(operation);
     state_.notice_place = place_of(operation, state_);
+    state_.notice_control = control_of(operation);
     state_.set_notice(msg::with(msg::kWorkerFailedPrefix, why));
     report_completion(operation, false, msg::kWorkerStopped);
     state_changed();

@@ -415,6 +415,45 @@ TEST(UpdatesPane, AReviewPostedWithoutAStatusOpensThePage) {
 namespace settings::testing {
 namespace {
 
+// A change of a switch or list of the Details card that the system did not carry out is said
+// right under that control's row, above the controls after it, where a card after Details lay
+// far under the control.
+TEST(UpdatesPane, AChangeNotCarriedOutIsSaidUnderItsControl) {
+    struct Case {
+        std::string_view control;
+        std::string action;
+        std::string value;
+        std::string label;  // the control's row
+        std::string next;   // the row after it
+        std::string said;
+    };
+    const Case cases[] = {
+        {panes::updates::kAutoKey, "click", "", "Automatic updates", "Download schedule",
+         "Automatic updates are still on."},
+        {panes::updates::kMeteredKey, "click", "", "Download on metered connections",
+         "Check for updates", "Metered downloads are still avoided."},
+        {panes::updates::kScheduleKey, "set-value", "Weekly", "Download schedule",
+         "Download on metered connections", "Download schedule is still System schedule."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        UpdatesHarness h;
+        h.system->changes_stick = false;
+        h.fixture.settle();
+        const auto pressed = h.fixture.activate(std::string(c.control), c.action, c.value);
+        h.fixture.settle();
+        if (!pressed.is_final()) (void)h.fixture.poll(pressed);
+        const std::vector<std::string> texts = page_texts(h.fixture.pane());
+        const auto row = std::ranges::find(texts, c.label);
+        const auto said = std::ranges::find_if(
+            texts, [&](const std::string& text) { return text.starts_with(c.said); });
+        const auto next = std::ranges::find(texts, c.next);
+        ASSERT_NE(said, texts.end()) << ::testing::PrintToString(texts);
+        EXPECT_LT(row, said) << ::testing::PrintToString(texts);
+        EXPECT_LT(said, next) << ::testing::PrintToString(texts);
+    }
+}
+
 // systemctl exits 0 and the timer stays as it was: the page says so once, in the card of the
 // switch pressed, and nowhere else on the page.
 TEST(UpdatesPane, AChangeTheSystemDidNotCarryOutIsSaidOnce) {
