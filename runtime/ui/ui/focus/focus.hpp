@@ -39,6 +39,12 @@ class Focus {
     // A stand-in holds the keyboard and the person has not acted since: a page that names where
     // the keyboard should go after its control went may still move it there.
     bool standing_in() const { return standing_in_; }
+    // The control that held the keyboard went with its page and is awaited: nothing holds the
+    // keyboard, or a stand-in does, until a rebuild shows that control again.
+    bool awaiting_return() const {
+        return (focused_ == nullptr && focused_id_.has_value()) ||
+               (standing_in_ && returning_id_.has_value());
+    }
 
   private:
     // A stand-in holds the keyboard and the control it stands for was built again: it takes the

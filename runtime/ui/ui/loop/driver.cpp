@@ -205,8 +205,13 @@ void Driver::sync(Clock::time_point now) {
     // A tooltip whose delay passed shows outside any widget's box.
     if (interaction_.tick(now)) full_redraw_ = true;
     // Before a page is built anew in the sync, while the focused control is still there.
-    // The boxes noted are the last layout's, at the interface scale it was made for.
-    anchor_.note(*root_, interaction_.focus().focused(), laid_out_zoom_);
+    // The boxes noted are the last layout's, at the interface scale it was made for. While
+    // the control that held the keyboard is awaited (a section built anew reads its device
+    // before it shows its controls again) nothing is noted: that control is still the anchor
+    // when it comes back.
+    if (!interaction_.focus().awaiting_return()) {
+        anchor_.note(*root_, interaction_.focus().focused(), laid_out_zoom_);
+    }
     heir_.note(*root_, interaction_.focus().focused());
     TurnSync context(now, *document_);
     root_->sync(context);

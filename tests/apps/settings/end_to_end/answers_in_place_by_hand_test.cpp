@@ -362,6 +362,35 @@ TEST_F(AnswersInPlace, APairingButtonAtTheWindowsFootStaysAndSaysWhatCameOfIt) {
     }
 }
 
+// A zone chosen while a refusal stands above the zone list, under a lock another program held:
+// the choice ends an operation, the section is built anew and reads the time service before it
+// shows its controls again, and the refusal above goes. The list stays where it was chosen.
+TEST_F(AnswersInPlace, AZoneChosenUnderARefusalAboveItStaysWhereItWasChosen) {
+    start({"MIRN_SETTINGS_LOCK_WAIT_MS=400"}, "time_date");
+    ASSERT_TRUE(testing::becomes([&] { return node("time.timezone").is_object(); }));
+    const std::filesystem::path config = app_.home() / "config" / "mirn";
+    std::filesystem::create_directories(config);
+    const int other = ::open((config / "settings.json.lock").c_str(),
+                             O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    ASSERT_TRUE(hands_.click("time.h24"));
+    const json refusal = text_saying("another program is changing the");
+    ::close(other);
+    ASSERT_TRUE(refusal.is_object()) << tree();
+    const json before = node("time.timezone");
+    const std::string zone = before.value("value", json("")).dump();
+    ASSERT_TRUE(hands_.click("time.timezone"));
+    ASSERT_TRUE(hands_.keys({"Down", "Return"}));
+    ASSERT_TRUE(testing::becomes([&] {
+        const json now = node("time.timezone");
+        return now.is_object() && now.value("value", json("")).dump() != zone;
+    })) << tree();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(node("time.timezone")["bounds"], before["bounds"]);
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-time-zone-chosen-under-refusal"));
+}
+
 // fwupd is not running: "Try again" stays under the pointer and its answer shows by it.
 TEST_F(AnswersInPlace, TryAgainStaysUnderThePointerAndItsAnswerShowsByIt) {
     start({"MIRN_DEVICE_STATE="}, "updates");

@@ -128,7 +128,6 @@ struct KnownFault {
     }
 };
 const std::vector<KnownFault> kStillFailing = {
-    {"time_date time.timezone moved", "moves", "lock held"},
 };
 
 constexpr const char* kNm = "org.freedesktop.NetworkManager";

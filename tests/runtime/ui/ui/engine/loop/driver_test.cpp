@@ -144,6 +144,10 @@ class StatePage final : public OneChildNode {
     int control_after = 3;
     // The button rests (while the work it started runs): it cannot hold the keyboard.
     bool control_rests = false;
+    // The page shows the button (a page reading its device shows none yet).
+    bool control_shown = true;
+    // Another button at the page's foot, which can hold the keyboard in the button's stead.
+    bool other_control = false;
 
     StatePage() { set_child(build()); }
     std::string_view type_name() const override { return "test::StatePage"; }
@@ -177,6 +181,7 @@ class StatePage final : public OneChildNode {
         for (int i = 0; i < 10; ++i) {
             column->push(block(100.0));
             if (i != control_after) continue;
+            if (!control_shown) continue;
             auto button = std::make_unique<controls::Button>(control_id, "Apply policy");
             button->set_enabled(!control_rests);
             column->push(std::move(button));
@@ -186,6 +191,7 @@ class StatePage final : public OneChildNode {
                 column->push(std::move(text));
             }
         }
+        if (other_control) column->push(std::make_unique<controls::Button>("other", "Other"));
         return column;
     }
 
@@ -319,6 +325,33 @@ TEST(Driver, APageBuiltAnewKeepsTheViewAndTheFocusedControlWhereTheyWere) {
         f.turn();
         EXPECT_DOUBLE_EQ(f.view->offset().y, 300.0 - widget::Scrollable::kWheelStep + 60.0);
     }
+}
+
+// A page built anew without the pressed control for a while (its section reads its device
+// first) and then with it again, without the note above it: the control comes back where it
+// was, with the keyboard, though another control held it meanwhile.
+TEST(Driver, APressedControlThatComesBackWithItsPageStandsWhereItWas) {
+    ScrolledPage f;
+    f.page->other_control = true;
+    f.page->control_after = 0;
+    f.page->above = 27.0;
+    f.page->changed();
+    f.turn();
+    f.turn();
+    const double top = f.control_top();
+    ASSERT_GT(top, 0.0);
+    f.page->above = 0.0;
+    f.page->control_shown = false;
+    f.page->replace_now();
+    f.turn();
+    ASSERT_EQ(f.control(), nullptr) << "the page shows no button yet";
+    f.turn();
+    f.page->control_shown = true;
+    f.page->changed();
+    f.turn();
+    ASSERT_NE(f.control(), nullptr);
+    EXPECT_EQ(f.driver->interaction().focus().focused(), f.control());
+    EXPECT_DOUBLE_EQ(f.control_top(), top);
 }
 
 // The first widget of `root` and its descendants with that id; null when none has it.
