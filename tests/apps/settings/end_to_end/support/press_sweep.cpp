@@ -155,6 +155,15 @@ bool PressSweep::open(const SweepPage& page) {
     return opened["state"] == "completed" && settled_page(app_, page.title).has_value();
 }
 
+bool PressSweep::held_within(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (anything_focused(accessibility(app_))) return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
 json PressSweep::press(const SweepPage& page, const std::string& condition, const json& control,
                        json tree, std::vector<SweepFinding>& findings) {
     const std::string id = control["id"].get<std::string>();
@@ -201,7 +210,11 @@ json PressSweep::press(const SweepPage& page, const std::string& condition, cons
             found("moved", "from " + where(before) + " to " + where(after));
         }
     }
-    if (!anything_focused(after_tree)) found("focus", "nothing holds the keyboard");
+    // The keyboard waits for a pressed control that its page reads again (a list read anew
+    // after the change): the page has that long to bring it back.
+    if (!anything_focused(after_tree) && !held_within(3s)) {
+        found("focus", "nothing holds the keyboard");
+    }
     // The texts the press brought. Beside the window none may lie. Above and below it the page
     // goes on out of sight: what a press changes there (the state a card at the top shows, a
     // record at the end of a log) is the person's to scroll to, as long as the press answered in

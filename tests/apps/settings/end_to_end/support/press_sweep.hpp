@@ -52,6 +52,8 @@ class PressSweep {
     // The window's tree once it has stopped changing (a few seconds at most).
     nlohmann::json settled_tree();
     bool open(const SweepPage& page);
+    // Whether something holds the keyboard within `limit`.
+    bool held_within(std::chrono::milliseconds limit);
     // One press of `control` (a list's: its next choice) in the window `tree` shows, checked,
     // adding what broke to `findings`; the tree once the press has settled.
     nlohmann::json press(const SweepPage& page, const std::string& condition,
