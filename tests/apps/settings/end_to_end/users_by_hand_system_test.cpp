@@ -211,9 +211,14 @@ TEST_F(UsersByHand, ARemovalBegunCanBeBackedOutOfByMouseAndKeyboard) {
 TEST_F(UsersByHand, ADamagedIdentityIndexIsSaidAndNothingIsOfferedOverIt) {
     const std::filesystem::path index = app_.home() / "data/mirn/identities/identities.json";
     const std::string damaged = R"([{"id":"me","label":"Me",)";
-    testing::write_text(index, damaged);
     const std::string use = "settings.users.identity.activate.old";
-    ASSERT_TRUE(hands_.click(use));
+    // Aimed before the damage, pressed right after it: the page, which follows the index, may
+    // have found the damage first and taken the button away, and the press then lands on what
+    // says so.
+    const auto at = hands_.centre_of(use);
+    ASSERT_TRUE(at.has_value()) << window_.tree();
+    testing::write_text(index, damaged);
+    ASSERT_TRUE(hands_.click_at(at->x, at->y));
     const std::string unread =
         "Your identities could not be read: the identity index " + index.string() + " is not valid";
     EXPECT_TRUE(testing::becomes([&] { return window_.says(unread); })) << window_.tree();
