@@ -30,15 +30,11 @@ void DevicesSyncPane::set_pairing_message(std::string text) {
 
 void DevicesSyncPane::answer_pairing() {
     std::optional<PairingAnswer> answer = pairing_answer(state_);
-    if (answer == pairing_answered_) return;
     // By the button, where the base keeps it in the window: said in its card's body, a message
     // brought into view under a button at the window's foot scrolled the button away.
-    if (answer) {
-        answer_press(std::string(answer->control), answer->text);
-    } else {
-        withdraw_answer();
-    }
-    pairing_answered_ = std::move(answer);
+    keep_answer(answer ? std::optional<StandingAnswer>(StandingAnswer{
+                             std::string(answer->control), std::move(answer->text)})
+                       : std::nullopt);
 }
 
 void DevicesSyncPane::press_pairing_buttons() {

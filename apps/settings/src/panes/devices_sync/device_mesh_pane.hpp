@@ -112,8 +112,6 @@ class DevicesSyncPane final : public OperationPane<actions::DeviceMeshOperation,
     // and removals.
     HelperJob apply_job_;
     HelperJob pairing_job_;
-    // What the pairing button was last answered with.
-    std::optional<PairingAnswer> pairing_answered_;
     HelperJob admin_job_;
     // The server the administration run concerns; none for a retry of pending removals.
     std::optional<std::string> admin_target_;

@@ -263,6 +263,16 @@ void Pane::withdraw_answer() {
     state_changed();
 }
 
+void Pane::keep_answer(std::optional<StandingAnswer> wanted, bool anew) {
+    if (!anew && wanted == standing_answer_) return;
+    if (wanted) {
+        answer_press(wanted->control, wanted->text);
+    } else if (standing_answer_) {
+        withdraw_answer();
+    }
+    standing_answer_ = std::move(wanted);
+}
+
 namespace {
 
 // Room an answer takes under its control: two lines of a hint and the gap before it. A control

@@ -130,6 +130,15 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
     // its own work came to here rather than at a place of its view: never above the page.
     void answer_press(std::string control, std::string text);
     void withdraw_answer();
+    // A pane's standing answer, which it works out anew at every sync from its state: said by
+    // its control (`answer_press`) when it changes, or when `anew` (the same words answer a new
+    // press), and left alone while it stays; none withdraws the one it said.
+    struct StandingAnswer {
+        std::string control;
+        std::string text;
+        bool operator==(const StandingAnswer&) const = default;
+    };
+    void keep_answer(std::optional<StandingAnswer> wanted, bool anew = false);
     // The page's control that queued the latest invocation of `action` of `resource`; none when
     // no control of the page did.
     std::optional<std::string> pressed_control(std::string_view resource,
@@ -210,6 +219,7 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
 
     PlacedAnswer refused_;
     PlacedAnswer answered_;
+    std::optional<StandingAnswer> standing_answer_;
     // The window's height at the last layout: an answer that would fall below it stands above.
     double window_height_ = 0.0;
     mutable mirn::collab::Document unsynced_;

@@ -122,15 +122,11 @@ void NetworkPane::answer_under_profile(const std::string& uuid) {
 }
 
 void NetworkPane::hand_answer_over() {
-    if (!state_.notice || !state_.notice_control) {
-        notice_new_ = false;
-        if (std::exchange(handed_answer_, std::nullopt)) withdraw_answer();
-        return;
+    std::optional<StandingAnswer> now;
+    if (state_.notice && state_.notice_control) {
+        now = StandingAnswer{*state_.notice_control, *state_.notice};
     }
-    std::pair<std::string, std::string> now{*state_.notice_control, *state_.notice};
-    if (!std::exchange(notice_new_, false) && handed_answer_ == now) return;
-    answer_press(now.first, now.second);
-    handed_answer_ = std::move(now);
+    keep_answer(std::move(now), std::exchange(notice_new_, false));
 }
 
 void NetworkPane::sync_state(mirn::toolkit::SyncContext& context) {

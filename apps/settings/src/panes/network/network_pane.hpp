@@ -233,8 +233,6 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
     mutable bool answer_new_ = false;
     // The notice changed or answers a new press: handed to the pane base as a fresh answer.
     bool notice_new_ = false;
-    // The notice last handed to the pane base, with its control.
-    std::optional<std::pair<std::string, std::string>> handed_answer_;
     // The hotspot's QR code has just been opened: the next page brings it into view whole.
     mutable bool qr_new_ = false;
     // The notice a failed scan put up, taken down again by the next scan that succeeds.

@@ -142,18 +142,12 @@ void UpdatesPane::sync_state(mirn::toolkit::SyncContext&) {
 }
 
 void UpdatesPane::answer_by_control() {
-    std::optional<std::pair<std::string_view, std::string>> wanted;
+    std::optional<StandingAnswer> wanted;
     if (state_.notice && state_.notice_place == NoticePlace::control &&
         !state_.notice_control.empty()) {
-        wanted.emplace(state_.notice_control, *state_.notice);
+        wanted = StandingAnswer{std::string(state_.notice_control), *state_.notice};
     }
-    if (wanted == answered_notice_) return;
-    if (wanted) {
-        answer_press(std::string(wanted->first), wanted->second);
-    } else if (answered_notice_) {
-        withdraw_answer();
-    }
-    answered_notice_ = std::move(wanted);
+    keep_answer(std::move(wanted));
 }
 
 void UpdatesPane::receive_check_result() {

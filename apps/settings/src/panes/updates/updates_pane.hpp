@@ -116,8 +116,6 @@ class UpdatesPane final : public OperationPane<actions::UpdateOperation> {
     mutable std::optional<std::string> shown_notice_;
     // The failure the pane last answered while its notice said why.
     std::optional<std::string> failure_in_notice_;
-    // A notice placed by its control, as the pane base was last asked to say it there.
-    std::optional<std::pair<std::string_view, std::string>> answered_notice_;
     // The preferences as the pane last saved them: a save writes what changed since.
     UpdatePrefs saved_prefs_;
     // A check or refresh whose task stopped answers none.
