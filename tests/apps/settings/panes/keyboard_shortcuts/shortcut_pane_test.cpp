@@ -178,7 +178,9 @@ TEST_F(ShortcutPaneTest, AChordSetFromOutsideIsTakenAndNotUndoneByAnOldEdit) {
     record("shortcuts.lock", "Super+K");
     fixture_.settle();
     set_from_outside("shortcuts.lock", "alt+super+l");
-    fixture_.settle();
+    // The page also follows the file: a reading of it begun before this setting may land after
+    // the pane settled, and the one the setting's write brought follows it.
+    EXPECT_TRUE(fixture_.settles_to([&] { return text("shortcuts.lock") == "Alt+Super+L"; }));
     EXPECT_EQ(stored_chord(kLock), "Alt+Super+L");
     EXPECT_EQ(text("shortcuts.lock"), "Alt+Super+L");
     EXPECT_EQ(node("shortcuts.lock")->value, "Alt+Super+L");
