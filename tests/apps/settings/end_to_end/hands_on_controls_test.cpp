@@ -52,6 +52,12 @@ class HandsOnControls : public ::testing::Test {
         });
         return found.is_object() && ready(found) ? found : json();
     }
+    // The node with that id once the page has stood still for five readings 20 ms apart (6 s at
+    // most); null when it is not shown.
+    json settled_node(const std::string& id) {
+        const std::optional<json> tree = testing::settled_page(app_, kTimeAndDate);
+        return tree ? testing::node_with_id(*tree, id) : json();
+    }
     // A slider's value as the page shows it; -1 while it shows none.
     double slider_value(const std::string& id) {
         const json node = testing::node_with_id(testing::accessibility(app_), id);
@@ -119,6 +125,7 @@ class HandsOnControls : public ::testing::Test {
             std::chrono::seconds(10));
     }
 
+    static constexpr const char* kTimeAndDate = "Time & Date";
     static constexpr const char* kTimedate = "org.freedesktop.timedate1";
     static constexpr const char* kTimedatePath = "/org/freedesktop/timedate1";
     testing::Xvfb x_;
@@ -236,7 +243,11 @@ TEST_F(HandsOnControls, AClickOnTheZoneMapKeepsThePageAndGivesTheMapTheKeyboard)
                             "'Pacific/Auckland', 'UTC'");
     if (HasFatalFailure()) return;
     const auto map_ready = [](const json& node) { return node["states"]["enabled"] == true; };
-    json map = node_when("time.timezone-map", map_ready);
+    ASSERT_TRUE(node_when("time.timezone-map", map_ready).is_object())
+        << testing::accessibility(app_).dump();
+    // The page fills in over a few readings (the clock, the zone list): where the map stands is
+    // read once it has settled, or a late reading moves it after the test aimed.
+    json map = settled_node("time.timezone-map");
     ASSERT_TRUE(map.is_object()) << testing::accessibility(app_).dump();
     const double top_before_scroll = map["bounds"][1].get<double>();
 
@@ -244,10 +255,13 @@ TEST_F(HandsOnControls, AClickOnTheZoneMapKeepsThePageAndGivesTheMapTheKeyboard)
     pointer_to(640, 400);
     ASSERT_TRUE(x_.xdotool({"click", "5"}));
     ASSERT_TRUE(x_.xdotool({"click", "5"}));
-    map = node_when("time.timezone-map", [&](const json& node) {
-        return node["bounds"][1].get<double>() < top_before_scroll - 1.0;
-    });
-    ASSERT_TRUE(map.is_object()) << "the page did not scroll";
+    // The first notch may be seen before the second is delivered: aim once both have moved it.
+    ASSERT_TRUE(node_when("time.timezone-map", [&](const json& node) {
+                    return node["bounds"][1].get<double>() < top_before_scroll - 1.0;
+                }).is_object())
+        << "the page did not scroll";
+    map = settled_node("time.timezone-map");
+    ASSERT_TRUE(map.is_object());
     const json bounds = map["bounds"];
     ASSERT_GT(bounds[1].get<double>(), 0.0) << bounds;
     ASSERT_LT(bounds[3].get<double>(), 800.0) << bounds;
