@@ -25,6 +25,7 @@ namespace followed {
 // Only where events cannot tell of changes (no inotify, no folder that can be watched) are the
 // files looked at again on a timer.
 constexpr int kLookAgainMs = 1000;
+constexpr int kPlaceWatchesTries = 8;
 // One mask for every watched folder, whether it holds a followed file or is the nearest folder
 // above one that is not there yet: a folder may be both for two files, and a second mask would
 // replace the first. What a folder tells of its other entries costs a look at the files only.
@@ -61,6 +62,40 @@ std::vector<std::filesystem::path> folders_of(const std::filesystem::path& file)
             folders.push_back(mirn::settings_store::nearest_folder(target));
     }
     return folders;
+}
+
+// The folders to watch for all of `files`.
+std::set<std::filesystem::path> folders_to_watch(
+    const std::vector<std::vector<std::filesystem::path>>& files) {
+    std::set<std::filesystem::path> folders;
+    for (const auto& group : files) {
+        for (const std::filesystem::path& file : group) {
+            for (std::filesystem::path& folder : folders_of(file)) {
+                folders.insert(std::move(folder));
+            }
+        }
+    }
+    return folders;
+}
+
+// Places the watches for `files`; whether every one of them holds. Every event may have made or
+// removed a folder on the way to a file, so they are placed again before each look at the files.
+// A folder made inside a watched one after the nearest folders were found and before the watch
+// held tells nobody: the folders are found again once the watches are placed, until they are the
+// same. Folders that keep coming and going are left to the look on a timer.
+bool watch_folders(int inotify, const std::vector<std::vector<std::filesystem::path>>& files) {
+    if (inotify < 0) return false;
+    std::set<std::filesystem::path> folders = folders_to_watch(files);
+    for (int attempt = 0; attempt < kPlaceWatchesTries; ++attempt) {
+        bool watching = true;
+        for (const std::filesystem::path& folder : folders) {
+            if (::inotify_add_watch(inotify, folder.c_str(), kFolderEvents) < 0) watching = false;
+        }
+        std::set<std::filesystem::path> now = folders_to_watch(files);
+        if (now == folders) return watching;
+        folders = std::move(now);
+    }
+    return false;
 }
 
 }  // namespace followed
@@ -111,23 +146,7 @@ void FollowedFiles::Shared::run() {
             std::lock_guard guard(lock);
             for (const Group& group : groups) files.push_back(group.files);
         }
-        // Every event may have made or removed a folder on the way to a file: the watches are
-        // placed again before the files are looked at, so nothing between them goes unheard.
-        bool watching = inotify >= 0;
-        std::set<std::filesystem::path> folders;
-        for (const auto& group : files) {
-            for (const std::filesystem::path& file : group) {
-                for (std::filesystem::path& folder : followed::folders_of(file)) {
-                    folders.insert(std::move(folder));
-                }
-            }
-        }
-        for (const std::filesystem::path& folder : folders) {
-            if (inotify >= 0 &&
-                ::inotify_add_watch(inotify, folder.c_str(), followed::kFolderEvents) < 0) {
-                watching = false;
-            }
-        }
+        const bool watching = followed::watch_folders(inotify, files);
         for (std::size_t index = 0; index < files.size() && !stop.load(); ++index) {
             Read read;
             {
