@@ -354,7 +354,9 @@ TEST_F(DeviceMeshPaneTest, AChoiceKeepsAnotherProgramsChoiceMadeWhileThePageWasO
     EXPECT_TRUE(stored.media);
     ASSERT_EQ(stored.audit.size(), 2U);
     EXPECT_EQ(stored.audit.front().capability, ContinuityCapability::clipboard);
-    EXPECT_EQ(pane().state().continuity, stored);
+    // The page follows the file: its reading of the other program's write may come after the
+    // choice, and the reading of the save after that one.
+    EXPECT_TRUE(fixture.settles_to([&] { return pane().state().continuity == stored; }));
     settle_helper();
 }
 
