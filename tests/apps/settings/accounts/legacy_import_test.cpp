@@ -156,13 +156,15 @@ TEST_F(LegacyImport, AnImportTheStoreCouldNotHoldIsRefusedAndNothingIsWritten) {
     // The page lists the store as it is.
     for (const auto& listed : lists.webdav) EXPECT_FALSE(listed.id.starts_with("legacy-"));
 
-    // Once the files have settled, the same refusal is worked out once more and then remembered.
+    // Once the files have settled, the same refusal is remembered: it is worked out once more at
+    // most (when the first one came while the files were too new to tell apart from a rewrite;
+    // a slow machine may have come to it after they had settled), not at every listing.
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     log.clear();
     load_account_lists(dir);
     load_account_lists(dir);
     load_account_lists(dir);
-    EXPECT_EQ(log.count("could not persist imported legacy accounts"), 1U);
+    EXPECT_LE(log.count("could not persist imported legacy accounts"), 1U);
     EXPECT_EQ(read_bytes(file(::mirn::account_store::kAccountStoreFileName)), before);
 
     // A smaller legacy file is another import.

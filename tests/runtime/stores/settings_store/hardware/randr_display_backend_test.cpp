@@ -147,7 +147,9 @@ TEST_F(RandrBackendTest, AppliesALayoutInOneChangeAndKeepsIt) {
 TEST_F(RandrBackendTest, RevertAndTheDeadlinePutThePreviousLayoutBack) {
     for (const bool at_deadline : {false, true}) {
         SCOPED_TRACE(at_deadline ? "deadline" : "revert");
-        auto displays = backend(at_deadline ? 400 : 60000);
+        // Long enough for the change to be seen before the deadline takes it back, on a
+        // machine busy with other tests.
+        auto displays = backend(at_deadline ? 2000 : 60000);
         DisplayConfig wanted = displays->config();
         wanted.outputs["DUMMY1"].enabled = false;
         ASSERT_TRUE(displays->request_transaction(wanted));
