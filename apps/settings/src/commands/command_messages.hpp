@@ -21,6 +21,8 @@ inline constexpr std::string_view kProviderDetailsRequired =
     "provider name and endpoint are required";
 inline constexpr std::string_view kProviderKeyNotRemoved = "provider vault key was not removed: ";
 inline constexpr std::string_view kProviderNotSaved = "provider settings were not saved: ";
+inline constexpr std::string_view kProviderWindowClosing =
+    "provider settings were not saved: the settings window is closing";
 inline constexpr std::string_view kProviderDetailsNotSaved =
     "Provider details were not saved: ";
 inline constexpr std::string_view kUnknownAccountKind = "unknown account kind";

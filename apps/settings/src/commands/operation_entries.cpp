@@ -14,6 +14,7 @@
 #include "payloads/operation_key.hpp"
 #include "payloads/payload.hpp"
 #include "preferences/overloaded.hpp"
+#include "ui/host/vocabulary.hpp"
 
 namespace settings {
 
@@ -73,6 +74,9 @@ StartOutcome OperationCommands::start(InvocationId invocation, OperationKind kin
     if (name == actions::command::kAccountOperation) {
         return start_account_operation(invocation, kind, payload);
     }
+    if (name == actions::command::kAgentProviderOperation) {
+        return start_provider_operation(invocation, kind, payload);
+    }
     return host_.default_start(invocation, kind, name, payload, origin);
 }
 
@@ -117,6 +121,20 @@ StartOutcome OperationCommands::start_account_operation(InvocationId invocation,
             },
         },
         *operation);
+}
+
+// The configuration's lock may be held by another program for seconds: the change is made on
+// the providers' worker, and its poll answers once it is saved or refused.
+StartOutcome OperationCommands::start_provider_operation(InvocationId invocation,
+                                                         OperationKind kind,
+                                                         std::string_view payload) {
+    if (kind != OperationKind::Effect) return start_failed(msg::kProviderNeedsEffect);
+    auto operation = actions::parse_operation<actions::AgentProviderOperation>(payload);
+    if (!operation) return StartOutcome::failed(std::move(operation.error().message));
+    if (!provider_operations_.post(invocation, host_.provider_files(), std::move(*operation))) {
+        return start_failed(msg::kProviderWindowClosing);
+    }
+    return StartOutcome::pending();
 }
 
 StartOutcome OperationCommands::start_account_check(InvocationId invocation,
@@ -257,6 +275,7 @@ std::optional<PollOutcome> OperationCommands::poll(InvocationId invocation, bool
     if (pending_account_check_ && pending_account_check_->invocation == invocation) {
         return poll_account_check(cancel);
     }
+    if (provider_operations_.holds(invocation)) return poll_provider_operation(invocation);
     if (!host_.has_shell()) return std::nullopt;
     return host_.default_poll(invocation, cancel, origin);
 }
@@ -288,6 +307,21 @@ std::optional<PollOutcome> OperationCommands::poll_device_local(DeviceLocalLane 
     if (succeeded != nullptr) return PollOutcome::completed(invocation, succeeded->message);
     return PollOutcome::failed(invocation, std::string(msg::kDeviceLocalFailedCode),
                                failed->message);
+}
+
+// A cancel does not end it: once posted, the change may be saving, and "cancelled" would be
+// untrue. The caller polls on until its own outcome, as for a device-local operation under way.
+std::optional<PollOutcome> OperationCommands::poll_provider_operation(InvocationId invocation) {
+    std::optional<ProviderOperationQueue::Result> applied = provider_operations_.take(invocation);
+    if (!applied) return std::nullopt;
+    if (!*applied) {
+        return PollOutcome::failed(invocation, std::string(mirn::ui::host::code::kOperationFailed),
+                                   std::move(applied->error()));
+    }
+    host_.select_section(Section::AgentModels);
+    // What the change did beyond what was asked is told on the page it opens.
+    if (**applied) host_.publish_provider_notice(std::move(***applied));
+    return PollOutcome::completed(invocation, {});
 }
 
 std::optional<PollOutcome> OperationCommands::poll_account_check(bool cancel) {

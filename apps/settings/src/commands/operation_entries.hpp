@@ -3,8 +3,9 @@
 // The application's side of the operation-command protocol: the start, invoke and poll entries
 // that the toolkit's action host calls on the application object, which delegates them here.
 //
-// Touched only on the user-interface thread. The account connection check is the one piece of
-// work that runs elsewhere: a detached worker that answers through a one-slot channel.
+// Touched only on the user-interface thread. Two kinds of work run elsewhere: the account
+// connection check, on a detached worker that answers through a one-slot channel, and the
+// provider operations, on the providers' own worker in the order they were started.
 
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "account_probe/check_channel.hpp"
 #include "actions/operation_kind.hpp"
 #include "commands/operation_host.hpp"
+#include "commands/provider_operation_queue.hpp"
 #include "toolkit/resource_operation.hpp"
 
 namespace settings {
@@ -64,17 +66,23 @@ class OperationCommands {
     mirn::toolkit::StartOutcome start_account_check(mirn::actions::InvocationId invocation,
                                                     const std::string& id);
     mirn::toolkit::StartOutcome remove_account(const std::string& id);
+    mirn::toolkit::StartOutcome start_provider_operation(mirn::actions::InvocationId invocation,
+                                                         mirn::actions::OperationKind kind,
+                                                         std::string_view payload);
     mirn::toolkit::InvokeOutcome invoke_account_operation(mirn::actions::OperationKind kind,
                                                           std::string_view payload);
     mirn::toolkit::InvokeOutcome invoke_provider_operation(mirn::actions::OperationKind kind,
                                                            std::string_view payload);
     std::optional<mirn::toolkit::PollOutcome> poll_device_local(DeviceLocalLane lane, bool cancel);
     std::optional<mirn::toolkit::PollOutcome> poll_account_check(bool cancel);
+    std::optional<mirn::toolkit::PollOutcome> poll_provider_operation(
+        mirn::actions::InvocationId invocation);
 
     OperationHost& host_;
     std::optional<DeviceLocalInFlight> device_local_;
     std::optional<DeviceLocalInFlight> staging_;
     std::optional<PendingAccountCheck> pending_account_check_;
+    ProviderOperationQueue provider_operations_;
 };
 
 }  // namespace settings

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "commands/served_commands.hpp"
 #include "fake_host.hpp"
+#include "support/accounts_testing.hpp"
 
 namespace settings {
 namespace {
@@ -253,13 +257,14 @@ TEST(OperationCommandsStart, RoutesByCommandAndKind) {
          0,
          1,
          {}},
-        {"provider goes to the children",
+        // Carried out on the providers' worker; its poll answers.
+        {"provider goes to its worker",
          kEffect,
          "settings.agent-provider-operation",
          R"({"Remove":{"id":"x"}})",
-         StartOutcome::not_handled(),
+         StartOutcome::pending(),
          0,
-         1,
+         0,
          {}},
         {"account configuration",
          kConfig,
@@ -320,13 +325,20 @@ TEST(OperationCommandsStart, RoutesByCommandAndKind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        ::mirn::account_store::testing::TempDir temp;
         FakeHost host;
+        host.files = {temp.path() / "agent-providers.json", temp.path() / "keys"};
         OperationCommands commands(host);
         const StartOutcome answer = commands.start(invocation(1), c.kind, c.command, c.payload, {});
         EXPECT_EQ(answer, c.expected) << answer.message;
         EXPECT_EQ(host.executor_calls, c.executor_calls);
         EXPECT_EQ(host.default_starts, c.default_starts);
         EXPECT_EQ(host.requests, c.requests);
+        // A change left on the providers' worker ends before its folder goes.
+        while (c.command == "settings.agent-provider-operation" &&
+               answer == StartOutcome::pending() && !commands.poll(invocation(1), false, {})) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
 }
 

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "agent_provider_config/provider_config.hpp"
 #include "commands/operation_entries.hpp"
 #include "fake_host.hpp"
+#include "file_lock/wait_hook.hpp"
 #include "model_gateway/api_keys.hpp"
 #include "model_gateway/endpoint_change.hpp"
 #include "support/accounts_testing.hpp"
@@ -17,7 +21,12 @@ using mirn::agent_provider_config::ProviderConfig;
 using mirn::agent_provider_config::ProviderProfile;
 using mirn::agent_provider_config::ProviderProtocol;
 using mirn::toolkit::InvokeOutcome;
+using mirn::toolkit::PollOutcome;
+using mirn::toolkit::StartOutcome;
 using testing::FakeHost;
+using testing::invocation;
+
+constexpr std::string_view kProviderCommand = "settings.agent-provider-operation";
 
 class ProviderCommandsTest : public ::testing::Test {
   protected:
@@ -33,7 +42,21 @@ class ProviderCommandsTest : public ::testing::Test {
     ProviderConfig config() const { return ProviderConfig::load_from(host.files.config); }
 
     InvokeOutcome run(std::string_view payload) {
-        return commands.invoke(OperationKind::Effect, "settings.agent-provider-operation", payload);
+        return commands.invoke(OperationKind::Effect, kProviderCommand, payload);
+    }
+
+    StartOutcome start(std::uint8_t id, std::string_view payload) {
+        return commands.start(invocation(id), OperationKind::Effect, kProviderCommand, payload, {});
+    }
+
+    // Polls as the window does at each turn, until the operation answers.
+    std::optional<PollOutcome> answer(std::uint8_t id) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (auto polled = commands.poll(invocation(id), false, {})) return polled;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return std::nullopt;
     }
 
     // "a" (anthropic, enabled, model "m") as default, "b" (disabled, model "m"), "c" (no model);
@@ -59,6 +82,88 @@ class ProviderCommandsTest : public ::testing::Test {
         return mirn::model_gateway::secret_configured_in(host.files.key_dir, id).value_or(false);
     }
 };
+
+// Another program holds the configuration's lock: the start answers at once, the window goes on
+// answering, and the change lands when the lock is let go. A cancel cannot take it back then.
+TEST_F(ProviderCommandsTest, AChangeWaitsForTheLockOnTheWorkerWhileTheWindowAnswers) {
+    std::atomic<bool> waiting = false;
+    const mirn::file_lock::WaitHookForTesting hook([&] { waiting = true; });
+    std::optional<mirn::file_lock::FileLock> other(*ProviderConfig::lock(host.files.config));
+
+    ASSERT_EQ(start(1, R"({"Add":{"protocol":"anthropic"}})"), StartOutcome::pending());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!waiting && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(waiting);
+    // The window's other calls are answered meanwhile; this one has no answer yet.
+    EXPECT_EQ(commands.start(invocation(2), OperationKind::Effect, "settings.power-operation",
+                             R"("Refresh")", {}),
+              StartOutcome::pending());
+    EXPECT_EQ(commands.poll(invocation(1), false, {}), std::nullopt);
+    EXPECT_EQ(commands.poll(invocation(1), true, {}), std::nullopt);
+    EXPECT_EQ(config().find("anthropic"), nullptr);
+    EXPECT_TRUE(host.selected.empty());
+
+    other.reset();
+    EXPECT_EQ(answer(1), PollOutcome::completed(invocation(1), ""));
+    EXPECT_NE(config().find("anthropic"), nullptr);
+    EXPECT_EQ(host.selected, std::vector<Section>{Section::AgentModels});
+    // Answered once; a later poll is another's.
+    host.children_poll = PollOutcome::cancelled(invocation(1), "child");
+    EXPECT_EQ(commands.poll(invocation(1), false, {}), host.children_poll);
+}
+
+// The lock held past its patience: the refusal is the synchronous path's own, and nothing lands.
+TEST_F(ProviderCommandsTest, ALockHeldPastItsPatienceFailsTheChangeAndNothingLands) {
+    seed();
+    const auto before = ::mirn::account_store::testing::read_bytes(host.files.config);
+    const auto other = ProviderConfig::lock(host.files.config);
+    ASSERT_TRUE(other.has_value());
+    ASSERT_EQ(start(1, R"({"SetEnabled":{"id":"b","enabled":true}})"), StartOutcome::pending());
+    EXPECT_EQ(answer(1), PollOutcome::failed(invocation(1), "operation_failed",
+                                             "provider settings were not saved: another program "
+                                             "is changing the agent providers; try again in a "
+                                             "moment"));
+    EXPECT_EQ(::mirn::account_store::testing::read_bytes(host.files.config), before);
+    EXPECT_TRUE(host.selected.empty());
+    EXPECT_TRUE(host.provider_notices.empty());
+}
+
+// Changes started back to back land in the order started, each seeing the one before: posted
+// while the lock is held, they all wait together, and none overtakes another once it is free.
+TEST_F(ProviderCommandsTest, ChangesStartedBackToBackLandInOrder) {
+    std::optional<mirn::file_lock::FileLock> other(*ProviderConfig::lock(host.files.config));
+    const std::string_view payloads[] = {
+        R"({"Add":{"protocol":"openai-compatible"}})",
+        R"({"SetEnabled":{"id":"openai-compatible","enabled":false}})",
+        R"({"SetEnabled":{"id":"openai-compatible","enabled":true}})",
+        R"({"SetEnabled":{"id":"openai-compatible","enabled":false}})",
+        R"({"Add":{"protocol":"openai-compatible"}})",
+    };
+    std::uint8_t id = 1;
+    for (const std::string_view payload : payloads) {
+        ASSERT_EQ(start(id++, payload), StartOutcome::pending());
+    }
+    other.reset();
+    // Polled last to first: the answers are kept for their own invocations.
+    EXPECT_EQ(answer(5), PollOutcome::failed(invocation(5), "operation_failed",
+                                             "this provider is already configured; its details "
+                                             "and key are kept"));
+    for (std::uint8_t n = 4; n >= 1; --n) EXPECT_EQ(answer(n), PollOutcome::completed(invocation(n), ""));
+    ASSERT_NE(config().find("openai-compatible"), nullptr);
+    EXPECT_FALSE(config().find("openai-compatible")->enabled);
+}
+
+// A change the worker cannot take is answered at once, as before.
+TEST_F(ProviderCommandsTest, AnUnreadableOrMisdirectedChangeIsAnsweredAtOnce) {
+    EXPECT_EQ(start(1, "{"), StartOutcome::failed("EOF while parsing an object at line 1 column 1"));
+    EXPECT_EQ(commands.start(invocation(2), OperationKind::Navigation, kProviderCommand,
+                             R"({"Remove":{"id":"a"}})", {}),
+              StartOutcome::failed("provider configuration requires an effect operation"));
+    EXPECT_EQ(host.default_starts, 0);
+    EXPECT_FALSE(std::filesystem::exists(host.files.config));
+}
 
 TEST_F(ProviderCommandsTest, RefusalsLeaveTheConfigurationAsItWas) {
     seed();

@@ -1,7 +1,10 @@
 // The Agent Models section of the real program on a private bus, with the fake model manager
 // first on PATH: its catalogue, the local provider that follows the running model, provider
 // operations and model operations, and the page a person uses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -217,6 +220,37 @@ TEST_F(AgentModelsEndToEnd, WithoutTheModelManagerAFailedKeySaveIsShown) {
               "completed");
     EXPECT_TRUE(shows("API key was not saved: " + why));
     EXPECT_TRUE(testing::save_frame(app_, "agent_models_failed_key_save_without_manager"));
+}
+
+// Another program holds the providers' lock: a press of the page's Add answers pending at once,
+// the window goes on answering, and the provider lands once the lock is let go.
+TEST_F(AgentModelsEndToEnd, AProviderChangeUnderAnotherProgramsLockLeavesTheWindowAnswering) {
+    launch(false);
+    ASSERT_EQ(run(kAgentModelsSection, "open")["state"], "completed");
+    ASSERT_TRUE(shows("Add compatible API"));
+    const std::filesystem::path lock =
+        app_.home() / "config" / "mirn" / "agent-providers.json.lock";
+    std::filesystem::create_directories(lock.parent_path());
+    const int other = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+
+    const json pressed = testing::activate(app_, "agent-models-add-anthropic", "click", "");
+    EXPECT_EQ(pressed["state"], "pending") << pressed;
+    const json section = json::parse(app_.call("Resource", kAgentModelsSection));
+    EXPECT_EQ(ids_of(section["actions"]),
+              (std::vector<std::string>{"open", "add-anthropic", "add-openai-compatible"}));
+    EXPECT_TRUE(section["children"].empty()) << section;
+    const json waiting = json::parse(app_.call("Poll", pressed["invocation"].get<std::string>()));
+    EXPECT_EQ(waiting["state"], "pending") << waiting;
+
+    ::close(other);
+    const json done = finished(pressed);
+    EXPECT_EQ(done["state"], "completed") << done;
+    EXPECT_EQ(done["output"], "");
+    ASSERT_EQ(providers()["providers"].size(), 1U) << providers();
+    EXPECT_EQ(providers()["providers"][0]["id"], "anthropic");
+    EXPECT_TRUE(shows("No API key stored."));
 }
 
 TEST_F(AgentModelsEndToEnd, PageFrame) {
