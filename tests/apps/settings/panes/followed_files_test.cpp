@@ -107,6 +107,27 @@ TEST(FollowedFiles, AnotherProgramsSaveIsReadAndHandedToThePage) {
     }
 }
 
+// A test judges a page once what is stored has reached it: from another program's save until
+// the page was handed its reading, the files are not caught up, whether the watch has not looked
+// yet, reads, or holds a reading not delivered.
+TEST(FollowedFiles, AreCaughtUpOnlyOnceTheLatestSaveWasHandedToThePage) {
+    const fs::path root = testing::make_temp_folder();
+    const fs::path file = root / "doc.json";
+    save(file, "before");
+    Follows page(file);
+    EXPECT_TRUE(page.files.caught_up());
+    save(file, "after");
+    EXPECT_FALSE(page.files.caught_up());
+    // The reading arrives and waits for the page.
+    for (int i = 0; i < 1000 && *page.reads == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(page.files.caught_up());
+    EXPECT_TRUE(delivered_until(page.files, false, [&] { return page.shown == "after"; }));
+    EXPECT_TRUE(page.files.caught_up());
+    fs::remove_all(root);
+}
+
 // While a change of the person's waits, another program's save is not shown; once none waits,
 // the file is read again and what is stored then is shown.
 TEST(FollowedFiles, ASaveHeardWhileAChangeWaitsIsShownOnceItHasAnswered) {

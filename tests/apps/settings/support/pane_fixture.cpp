@@ -11,6 +11,7 @@
 #include "app/launch.hpp"
 #include "app/pane_table.hpp"
 #include "commands/served_commands.hpp"
+#include "panes/kit/pane.hpp"
 #include "preferences/preferences.hpp"
 #include "resources/resource_tree.hpp"
 #include "settings_store/deferred_saves.hpp"
@@ -247,11 +248,17 @@ void PaneFixture::settle(int limit) {
         // As the loop does: sleep until a worker wakes the window or the turn the tree asks for
         // is due, so that a worker's result has time to arrive however slow the machine is; a
         // pane that asks for no turn within a second (one that wakes on the next minute) and
-        // has no invocation pending has settled.
+        // has no invocation pending has settled, once what its followed files hold has reached
+        // it: a write the test made, or the pane's own save, is heard and read on the watch's
+        // thread, and may come after the pane asks for no turn.
         const auto now = mirn::ui::loop::Clock::now();
         const auto tick = now + mirn::ui::loop::Driver::kPendingTick;
         const auto next = driver_->next_turn(now);
-        if (!host_.has_pending() && (!next || *next > now + std::chrono::seconds(1))) return;
+        const auto* page = dynamic_cast<const panes::Pane*>(&pane());
+        if (!host_.has_pending() && (!next || *next > now + std::chrono::seconds(1)) &&
+            (page == nullptr || page->followed_files_caught_up())) {
+            return;
+        }
         wakes_->sleep_until(std::min(next.value_or(tick), tick));
     }
 }

@@ -113,6 +113,8 @@ struct FollowedFiles::Shared {
         bool again = false;
         // Read and not yet delivered.
         Reading ready;
+        // Looked at and found changed: the reading runs.
+        bool reading = false;
     };
 
     explicit Shared(mirn::toolkit::WakeHandle wake_handle)
@@ -164,11 +166,13 @@ void FollowedFiles::Shared::run() {
                     continue;
                 }
                 read = group.read;
+                group.reading = true;
             }
             Reading reading = read();
             {
                 std::lock_guard guard(lock);
                 groups[index].ready = std::move(reading);
+                groups[index].reading = false;
             }
             wake.wake();
         }
@@ -240,6 +244,20 @@ void FollowedFiles::deliver(bool hold) {
     }
     read_when_free_.assign(read_when_free_.size(), false);
     shared_->poke();
+}
+
+bool FollowedFiles::caught_up() const {
+    std::lock_guard guard(shared_->lock);
+    for (const Shared::Group& group : shared_->groups) {
+        if (group.ready || group.reading || group.again) return false;
+        for (std::size_t file = 0; file < group.files.size(); ++file) {
+            if (!followed::same_file(group.seen[file],
+                                     mirn::atomic_file::file_identity(group.files[file]))) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 std::vector<std::filesystem::path> preferences_file() {

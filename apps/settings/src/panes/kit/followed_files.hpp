@@ -48,6 +48,13 @@ class FollowedFiles {
     // so that what is then shown is what is stored then.
     void deliver(bool hold);
 
+    // Whether the page has been handed what is stored now: every file is as the watch last
+    // looked at it, no reading is under way and none waits for `deliver`. A reading held back
+    // while a change waits does not count, since it cannot be shown before the change answers.
+    // Looks at the files on the calling thread: for tests, which must know that another
+    // program's write has reached the page before they judge it, never for the window.
+    bool caught_up() const;
+
   private:
     struct Shared;
 

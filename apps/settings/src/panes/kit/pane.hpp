@@ -54,6 +54,9 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
     // A change of the page's control bound to `action` of `resource` is under way: the control
     // shows it waiting until it is answered.
     void control_pending(std::string_view resource, std::string_view action) override;
+    // Whether the page has been handed what its followed files hold now (FollowedFiles::
+    // caught_up): for tests, which judge a page after another program's write.
+    bool followed_files_caught_up() const { return !followed_ || followed_->caught_up(); }
     // Notes which control of the page queued each invocation the action host takes: its answer
     // stands by that control.
     std::optional<mirn::actions::ControlInvocation> take_control_invocation() override;
