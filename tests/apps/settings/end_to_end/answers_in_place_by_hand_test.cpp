@@ -190,8 +190,9 @@ TEST_F(AnswersInPlace, APasswordIsAskedForUnderTheNetworksRow) {
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-password-asked"));
 }
 
-// Bluetooth says what its switch and its rows' buttons came to without moving a row: the switch's
-// answer beside the buttons under it, a row's in that row.
+// Bluetooth says what its switch and its rows' buttons came to under the control pressed, and
+// moves nothing above it: the switch's answer heads the card, right under the switch, with the
+// rows making room under it; a row's stands in that row.
 TEST_F(AnswersInPlace, BluetoothAnswersMoveNoRowAbove) {
     MockSystemBus bus;
     ASSERT_FALSE(bus.address().empty()) << bus.error();
@@ -209,8 +210,8 @@ TEST_F(AnswersInPlace, BluetoothAnswersMoveNoRowAbove) {
     std::this_thread::sleep_for(500ms);
     const std::string buds = "settings.bluetooth.details.dev_10_20_30_40_50_01";
     const std::string keyboard = "settings.bluetooth.details.dev_10_20_30_40_50_02";
-    const json first = node(buds);
-    ASSERT_TRUE(in_window(first)) << tree();
+    ASSERT_TRUE(in_window(node(buds))) << tree();
+    const json toggle = node("bluetooth.toggle");
 
     for (const char* said : {"Bluetooth is off.", "Bluetooth is on."}) {
         SCOPED_TRACE(said);
@@ -218,9 +219,11 @@ TEST_F(AnswersInPlace, BluetoothAnswersMoveNoRowAbove) {
         const json answer = text_saying(said);
         ASSERT_TRUE(answer.is_object()) << tree();
         std::this_thread::sleep_for(300ms);
-        EXPECT_EQ(node(buds)["bounds"], first["bounds"]);
-        EXPECT_TRUE(in_window(text_saying(said)));
+        EXPECT_EQ(node("bluetooth.toggle")["bounds"], toggle["bounds"]);
+        expect_under(text_saying(said), toggle);
+        EXPECT_GE(top(node(buds)), bottom(text_saying(said)));
     }
+    const json first = node(buds);
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-bluetooth-turned-on"));
 
     // A row's answer shows in the row pressed: the rows above stay, the row stays.

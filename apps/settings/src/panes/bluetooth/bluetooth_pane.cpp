@@ -113,6 +113,14 @@ void BluetoothPane::sync_state(mirn::toolkit::SyncContext& context) {
     }
     set_waiting(!loaded_ || pairing_.is_active() || worker_.busy());
     if (!(state_ == before)) state_changed();
+    std::optional<StandingAnswer> answer;
+    if (state_.status) answer = StandingAnswer{status_control(state_), *state_.status};
+    keep_answer(std::move(answer));
+}
+
+void BluetoothPane::answers_adapter(std::string_view entry) {
+    state_.status_device.reset();
+    state_.status_entry = entry;
 }
 
 void BluetoothPane::end_unanswered_request() {
@@ -256,7 +264,7 @@ void BluetoothPane::power() {
         return;
     }
     power_asked_ = *wanted;
-    state_.status_device.reset();
+    answers_adapter(kEnabledKey);
     later([on = *wanted](BluetoothBackend& backend) -> Step {
         return [on, done = backend.set_powered(on)](BluetoothPane& pane) {
             pane.power_asked_.reset();
@@ -278,7 +286,7 @@ void BluetoothPane::power() {
 
 void BluetoothPane::discovery(bool open) {
     if (!take_press(document(), kScanKey) || !open) return;
-    state_.status_device.reset();
+    answers_adapter(kScanKey);
     later([stopping = state_.scanning](BluetoothBackend& backend) -> Step {
         auto done = stopping ? backend.stop_scan() : backend.start_scan();
         return [stopping, done = std::move(done),
@@ -302,7 +310,7 @@ void BluetoothPane::discovery(bool open) {
 
 void BluetoothPane::refresh(bool open) {
     if (!take_press(document(), kRefreshKey) || !open) return;
-    state_.status_device.reset();
+    answers_adapter(kRefreshKey);
     later([](BluetoothBackend& backend) -> Step {
         BluetoothReading reading{backend.devices(), {}, {}};
         // A list that failed is the answer; the adapter is not asked then.
@@ -352,7 +360,7 @@ void BluetoothPane::adopt(std::vector<BluetoothDevice> devices) {
     old.devices = std::exchange(state_.devices, std::move(devices));
     state_.listing = ListReading::read;
     // BlueZ answered: a refusal that only said it was away is no longer true.
-    if (drop_when_service_answers(state_.status)) state_.status_device.reset();
+    drop_when_service_answers(state_.status);
     service_answered();
     // A device's entries follow the device: a new one gets its entries, and so does one that
     // comes back after it left the list (forgotten, then found again), whose old entries no
@@ -392,9 +400,7 @@ mirn::toolkit::WidgetBox BluetoothPane::view() const {
                         {{mirn::log::field::kOp, "bluetooth_switch_binding"},
                          {mirn::log::field::kAction, kPowerAction}});
     }
-    const bool new_status = state_.status && state_.status != shown_status_;
-    shown_status_ = state_.status;
-    return bluetooth_page(state_, document(), std::move(power), new_status);
+    return bluetooth_page(state_, document(), std::move(power));
 }
 
 mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {

@@ -63,8 +63,6 @@ class BluetoothPane final : public OperationPane<actions::BluetoothOperation> {
   private:
     void sync_state(mirn::toolkit::SyncContext& context) override;
     mirn::toolkit::WidgetBox view() const override;
-    // The line the page last showed: a new one is brought into view once.
-    mutable std::optional<std::string> shown_status_;
 
     void seed_device(const BluetoothDevice& device);
     void receive_pairing_result();
@@ -75,6 +73,8 @@ class BluetoothPane final : public OperationPane<actions::BluetoothOperation> {
     // that no operation carries do.
     bool gate_open() const;
     void run_handlers(bool open);
+    // What comes next answers the adapter's control that keeps its press under `entry`.
+    void answers_adapter(std::string_view entry);
     void power();
     void discovery(bool open);
     void refresh(bool open);

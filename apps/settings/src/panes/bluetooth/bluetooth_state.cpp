@@ -25,7 +25,7 @@ std::string BluetoothState::name_of(std::string_view path) const {
 bool BluetoothState::operator==(const BluetoothState& other) const {
     return std::ranges::equal(devices, other.devices, same_device) && listing == other.listing &&
            status == other.status && status_device == other.status_device &&
-           status_at == other.status_at &&
+           status_entry == other.status_entry &&
            expanded_device == other.expanded_device && forget_pending == other.forget_pending &&
            pairing_device == other.pairing_device && powered == other.powered &&
            power_known == other.power_known &&

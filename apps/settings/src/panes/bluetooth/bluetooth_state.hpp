@@ -13,22 +13,18 @@
 
 namespace settings::panes::bluetooth {
 
-// Where a device's block says what a press on it came to: under its row's buttons, under the
-// trust switch, or under the details' buttons (name, forget).
-enum class StatusPlace { row, trust_switch, details_buttons };
-
 struct BluetoothState {
     // The last list read, in the order the system gave it.
     std::vector<BluetoothDevice> devices;
     ListReading listing = ListReading::pending;
     // The line that answers the last press; none until something happened.
     std::optional<std::string> status;
-    // The device whose row was pressed last: the line shows in its block. None: the adapter's
-    // switch or buttons were, and the line shows beside the buttons, so that no row moves.
+    // The control whose press the line answers, by the entry its press is kept under
+    // (bluetooth_entries.hpp): one of the device `status_device` names, else the adapter's
+    // switch or buttons; empty when no press brought the line (a reading that failed). The line
+    // stands under that control, never above it.
     std::optional<std::string> status_device;
-    // Where in the device's block the press was made, and its line shows: under the pressed
-    // control, since a line above it would move it under a second click or press.
-    StatusPlace status_at = StatusPlace::row;
+    std::string_view status_entry;
     // The device whose details are open.
     std::optional<std::string> expanded_device;
     // The device whose forgetting waits for a second press.

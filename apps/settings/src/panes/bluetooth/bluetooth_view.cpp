@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -87,16 +86,14 @@ std::string state_line(const BluetoothDevice& device) {
     return line;
 }
 
-// The status line, when it answers a press on this device's block made at `place`.
-void status_in_row(const BluetoothState& state, const BluetoothDevice& device, StatusPlace place,
-                   bool new_status, WidgetList& parts) {
-    if (state.status && state.status_device == device.path && state.status_at == place) {
-        parts.push_back(answer_text(*state.status, new_status));
-    }
+// Whether the page shows the device's block: only a listed device's, and with the adapter off,
+// a paired one's (one it last saw then is not nearby now).
+bool shown_in_row(const BluetoothState& state, const BluetoothDevice& device) {
+    return !(state.adapter_off() && !device.paired) && state.listing == ListReading::read;
 }
 
 WidgetBox device_block(const BluetoothState& state, const BluetoothDevice& device,
-                       const ControlDocument& controls, bool new_status) {
+                       const ControlDocument& controls) {
     const ma::Resource item = device_item(device);
     const std::string& path = device.path;
     WidgetList parts;
@@ -117,8 +114,6 @@ WidgetBox device_block(const BluetoothState& state, const BluetoothDevice& devic
                              controls, device_control_path(path, kDetailsEntry)));
     parts.push_back(button_row(std::move(heading)));
     parts.push_back(hint_text(state_line(device)));
-    // With the details closed, their answer has nowhere else to go.
-    status_in_row(state, device, open ? StatusPlace::row : state.status_at, new_status, parts);
 
     if (open) {
         parts.push_back(value_row("Address", device.address));
@@ -129,7 +124,6 @@ WidgetBox device_block(const BluetoothState& state, const BluetoothDevice& devic
                 trust_id, controls.key(device_control_path(path, kTrustedEntry)));
             trust->with_id(trust_id);
             parts.push_back(labeled_row("Trust this device", std::move(trust)));
-            status_in_row(state, device, StatusPlace::trust_switch, new_status, parts);
             parts.push_back(hint_text(kTrustNote));
             auto alias = std::make_unique<TextInput>();
             alias->with_id(fmt::format("bluetooth.alias.{}", device_key(path)))
@@ -160,7 +154,6 @@ WidgetBox device_block(const BluetoothState& state, const BluetoothDevice& devic
             actions.push_back(Spacer::flexible());
             parts.push_back(button_row(std::move(actions)));
         }
-        status_in_row(state, device, StatusPlace::details_buttons, new_status, parts);
         if (device.icon.starts_with("audio-")) parts.push_back(hint_text(kAudioNote));
     }
 
@@ -174,19 +167,36 @@ WidgetBox device_block(const BluetoothState& state, const BluetoothDevice& devic
 
 }  // namespace
 
+std::string status_control(const BluetoothState& state) {
+    const BluetoothDevice* device =
+        state.status_device ? state.find(*state.status_device) : nullptr;
+    if (device == nullptr || !shown_in_row(state, *device)) {
+        // The adapter's control, or, for a device whose block went (forgotten, out of reach)
+        // and a reading nobody pressed for, the buttons over the list it reads.
+        if (state.status_entry == kEnabledKey) return std::string(kPowerToggleId);
+        if (state.status_entry == kScanKey) return std::string(kScanButtonId);
+        return std::string(kRefreshButtonId);
+    }
+    const std::string& path = device->path;
+    // The controls of the details, while they are open and show them.
+    if (state.expanded_device == path && device->paired) {
+        if (state.status_entry == kTrustedEntry) return device_control_id(path, kTrustedEntry);
+        if (state.status_entry == kRenameEntry) return device_control_id(path, kRenameEntry);
+        // The way back goes with the question; Forget stands in the same row.
+        if (state.status_entry == kForgetEntry || state.status_entry == kKeepEntry) {
+            return device_control_id(path, kForgetEntry);
+        }
+    }
+    // The row's own button changes with the device (Pair, Cancel pairing, Connect, Disconnect),
+    // and an answer handed over by another control is news again, brought into view: Details,
+    // in the same row, stays the same control while the device does.
+    return device_control_id(path, kDetailsEntry);
+}
+
 mirn::toolkit::WidgetBox bluetooth_page(const BluetoothState& state,
                                         mirn::collab::Document& document,
-                                        std::optional<ma::ActionBinding<bool>> power,
-                                        bool new_status) {
+                                        std::optional<ma::ActionBinding<bool>> power) {
     const ControlDocument controls(document);
-    // Only a listed device's block can say what its row's press came to.
-    const auto shown_in_row = [&](const BluetoothDevice& device) {
-        return !(state.adapter_off() && !device.paired) && state.listing == ListReading::read;
-    };
-    const bool in_a_row =
-        state.status_device && std::ranges::any_of(state.devices, [&](const BluetoothDevice& d) {
-            return d.path == *state.status_device && shown_in_row(d);
-        });
     const ma::Resource section = bluetooth_resource(std::span<const BluetoothDevice>());
 
     WidgetList content;
@@ -199,8 +209,6 @@ mirn::toolkit::WidgetBox bluetooth_page(const BluetoothState& state,
     top.push_back(std::move(scan));
     top.push_back(button(std::string(kRefreshButtonId), "Refresh", controls, kRefreshKey,
                          &section, kRefreshAction));
-    // What the switch or these buttons came to shows beside the buttons: no row moves for it.
-    if (state.status && !in_a_row) top.push_back(answer_text(*state.status, new_status));
     top.push_back(Spacer::flexible());
     content.push_back(button_row(std::move(top)));
     // Only a list that was read is shown, and only such a list can be empty: before the first
@@ -214,11 +222,11 @@ mirn::toolkit::WidgetBox bluetooth_page(const BluetoothState& state,
         // paired ones stay, to be reached once it is on again.
         std::vector<const BluetoothDevice*> nearby;
         for (const BluetoothDevice& device : state.devices) {
-            if (shown_in_row(device)) nearby.push_back(&device);
+            if (shown_in_row(state, device)) nearby.push_back(&device);
         }
         push_list_rows(
             content, nearby.size(), "device",
-            [&](std::size_t i) { return device_block(state, *nearby[i], controls, new_status); },
+            [&](std::size_t i) { return device_block(state, *nearby[i], controls); },
             read_whole(state.devices.size()));
     }
     if (state.listing == ListReading::read && state.adapter_off()) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The Bluetooth page: one card with the power switch in its header, the discovery and refresh
-// buttons, the status line and one block per device. A pure function of the pane's state; the
-// controls keep their values in the control document. UI thread only.
+// buttons and one block per device. A pure function of the pane's state; the controls keep their
+// values in the control document. UI thread only.
 
 #include <optional>
 
@@ -18,11 +18,14 @@ inline constexpr std::string_view kPowerToggleId = "bluetooth.toggle";
 inline constexpr std::string_view kScanButtonId = "settings.bluetooth.scan";
 inline constexpr std::string_view kRefreshButtonId = "settings.bluetooth.refresh";
 
-// `power` is the switch's binding; without one the switch is shown unbound. `new_status`: the
-// status line was not on the page before, and is brought into view.
+// `power` is the switch's binding; without one the switch is shown unbound. The status line is
+// not part of it: the pane says it under `status_control`.
 mirn::toolkit::WidgetBox bluetooth_page(const BluetoothState& state,
                                         mirn::collab::Document& document,
-                                        std::optional<mirn::actions::ActionBinding<bool>> power,
-                                        bool new_status = false);
+                                        std::optional<mirn::actions::ActionBinding<bool>> power);
+
+// The accessible id of the control the status line answers, as the page for `state` shows it:
+// the control pressed, or the one in its place once it went.
+std::string status_control(const BluetoothState& state);
 
 }  // namespace settings::panes::bluetooth

@@ -30,11 +30,11 @@ void BluetoothPane::device_actions(bool open) {
     const std::vector<BluetoothDevice> devices = state_.devices;
     for (const BluetoothDevice& device : devices) {
         const std::string& path = device.path;
-        // What a press on the row comes to is said in the row.
-        const auto pressed = [&](std::string_view entry, bool in_details = false) {
+        // What a press comes to is said under the control pressed.
+        const auto pressed = [&](std::string_view entry) {
             if (!take_press(doc, device_control_path(path, entry))) return false;
             state_.status_device = path;
-            state_.status_at = in_details ? StatusPlace::details_buttons : StatusPlace::row;
+            state_.status_entry = entry;
             return true;
         };
         if (pressed(kPairEntry) && open && !state_.pairing_device) {
@@ -65,12 +65,12 @@ void BluetoothPane::device_actions(bool open) {
             read_flag(doc, device_control_path(path, kTrustedEntry));
         if (trusted && *trusted != device.trusted && !trust_asked_.contains(path)) {
             state_.status_device = path;
-            state_.status_at = StatusPlace::trust_switch;
+            state_.status_entry = kTrustedEntry;
             change_trust(device, *trusted);
         }
-        if (pressed(kRenameEntry, true)) rename(device);
-        if (pressed(kForgetEntry, true)) forget(device, open);
-        if (pressed(kKeepEntry, true)) keep(device);
+        if (pressed(kRenameEntry)) rename(device);
+        if (pressed(kForgetEntry)) forget(device, open);
+        if (pressed(kKeepEntry)) keep(device);
     }
 }
 

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bluetooth_harness.hpp"
 #include "json/value.hpp"
@@ -94,6 +96,70 @@ TEST(BluetoothPage, ADetailsAnswerStandsUnderThePressedControl) {
     EXPECT_GT(order_of(trusted, false),
               order_of("settings.bluetooth.trusted.dev_F4_73_35_9A_10_C2", true));
     EXPECT_LT(order_of(trusted, false), order_of("bluetooth.alias.dev_F4_73_35_9A_10_C2", true));
+}
+
+// Every press is answered right under the row of the control pressed, the adapter's as well as
+// a device's: the switch's at the head of the card, under it; Find devices' under its buttons,
+// above the list; a device's under its control also when the reading its press brought moves
+// the device up the list.
+TEST(BluetoothPage, EachAnswerStandsUnderTheRowOfItsControl) {
+    namespace msg = panes::bluetooth::msg;
+    const BluetoothDevice headphones = fake_device("dev_AA", "Headphones", true, true);
+    const BluetoothDevice keyboard = fake_device("dev_BB", "Keyboard", true, false);
+    struct Case {
+        std::string name;
+        std::function<void(BluetoothHarness&)> press;
+        std::string said;
+        std::string after;   // the pressed control, or the last of its row
+        std::string before;  // what follows that row
+    };
+    const auto keyboard_first = [&](BluetoothHarness& harness) {
+        harness.backend->listed = {harness.backend->listed[1], harness.backend->listed[0]};
+    };
+    const std::vector<Case> cases = {
+        {"the power switch", [](BluetoothHarness& h) { h.hand(bt::SetPowered{false}); },
+         std::string(msg::kPoweredOff), "bluetooth.toggle", "settings.bluetooth.scan"},
+        {"Find devices", [](BluetoothHarness& h) { h.hand(bt::StartScan{}); },
+         std::string(msg::kDiscoveryStarted), "settings.bluetooth.refresh",
+         "settings.bluetooth.details.dev_AA"},
+        {"a row's button",
+         [&](BluetoothHarness& h) {
+             keyboard_first(h);
+             h.hand(bt::Connect{keyboard.path});
+         },
+         msg::connected("Keyboard"), "settings.bluetooth.details.dev_BB",
+         "settings.bluetooth.details.dev_AA"},
+        {"the trust switch",
+         [&](BluetoothHarness& h) {
+             h.press(keyboard, "details");
+             h.fixture.settle();
+             keyboard_first(h);
+             h.press(keyboard, "trusted");
+             h.fixture.settle();
+         },
+         msg::trusted("Keyboard"), "settings.bluetooth.trusted.dev_BB", "bluetooth.alias.dev_BB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BluetoothHarness harness({headphones, keyboard});
+        c.press(harness);
+        std::vector<mirn::toolkit::AccessibilityNode> nodes;
+        flatten(mirn::ui::accessibility::build_tree(harness.fixture.driver().root()), nodes);
+        const auto at = [&](std::string_view wanted) {
+            std::vector<std::size_t> found;
+            for (std::size_t i = 0; i < nodes.size(); ++i) {
+                if (nodes[i].id.value_or("") == wanted || nodes[i].label == wanted) {
+                    found.push_back(i);
+                }
+            }
+            return found;
+        };
+        ASSERT_EQ(at(c.said).size(), 1u);
+        ASSERT_EQ(at(c.after).size(), 1u);
+        ASSERT_EQ(at(c.before).size(), 1u);
+        EXPECT_GT(at(c.said)[0], at(c.after)[0]);
+        EXPECT_LT(at(c.said)[0], at(c.before)[0]);
+    }
 }
 
 TEST(BluetoothPage, AnEmptyListSaysWhetherTheAdapterIsLooking) {
