@@ -169,7 +169,7 @@ TEST_F(AgentModelsEndToEnd, AKeyIsNeverMovedToPlainHttpElsewhere) {
     ASSERT_TRUE(shows("Remove key"));
     json typed = testing::activate(app_, "agent-models-api-key-anthropic", "set-value", "sk-test");
     ASSERT_EQ(typed["state"], "completed") << typed;
-    json saved = testing::activate(app_, "agent-models-set-api-key-anthropic", "click", "");
+    json saved = finished(testing::activate(app_, "agent-models-set-api-key-anthropic", "click", ""));
     ASSERT_EQ(saved["state"], "completed") << saved;
     ASSERT_TRUE(shows("API key saved in the Mirn vault."));
     ASSERT_TRUE(shows("API key is stored in the Mirn vault."));
@@ -216,8 +216,11 @@ TEST_F(AgentModelsEndToEnd, WithoutTheModelManagerAFailedKeySaveIsShown) {
     ASSERT_EQ(
         testing::activate(app_, "agent-models-api-key-anthropic", "set-value", "sk-test")["state"],
         "completed");
-    ASSERT_EQ(testing::activate(app_, "agent-models-set-api-key-anthropic", "click", "")["state"],
-              "completed");
+    // The press is answered by its save, which was refused: the card says why.
+    const json saved =
+        finished(testing::activate(app_, "agent-models-set-api-key-anthropic", "click", ""));
+    EXPECT_EQ(saved["state"], "failed") << saved;
+    EXPECT_EQ(saved["message"], "API key was not saved: " + why) << saved;
     EXPECT_TRUE(shows("API key was not saved: " + why));
     EXPECT_TRUE(testing::save_frame(app_, "agent_models_failed_key_save_without_manager"));
 }

@@ -58,8 +58,8 @@ class KeyringEndToEnd : public ::testing::Test {
         const json typed =
             testing::activate(app_, "agent-models-api-key-anthropic", "set-value", "sk-test");
         ASSERT_EQ(typed["state"], "completed") << typed;
-        const json saved =
-            testing::activate(app_, "agent-models-set-api-key-anthropic", "click", "");
+        const json saved = testing::finished(
+            app_, testing::activate(app_, "agent-models-set-api-key-anthropic", "click", ""));
         ASSERT_EQ(saved["state"], "completed") << saved;
         ASSERT_TRUE(shows(kKeyStored));
     }

@@ -156,6 +156,7 @@ std::vector<mirn::actions::Resource> AgentModelsPane::resources() const {
 void AgentModelsPane::sync_state(mirn::toolkit::SyncContext&) {
     const AgentModelsState before = state_;
     receive_results();
+    take_provider_saves();
     watch_provider_files();
     take_notice();
     provider_presses();
@@ -167,7 +168,7 @@ void AgentModelsPane::sync_state(mirn::toolkit::SyncContext&) {
         run_presses();
     }
     start_next_job();
-    set_waiting(job_in_flight_.has_value() || !jobs_.empty());
+    set_waiting(job_in_flight_.has_value() || !jobs_.empty() || provider_saves_.busy());
     if (!(state_ == before)) state_changed();
 }
 
@@ -201,7 +202,9 @@ void AgentModelsPane::apply(ModelJobDone done) {
     snapshot_listing().remember(known_snapshot(*done.snapshot));
     if (*done.snapshot) {
         // Only an answered snapshot moves the local provider; an outage must not erase it.
-        sync_local_provider(store_, (*done.snapshot)->models);
+        provider_saves_.run([store = store_, models = (*done.snapshot)->models] {
+            sync_local_provider(store, models);
+        });
         state_.snapshot = std::move(**done.snapshot);
         state_.service_available = true;
         state_.message.reset();
@@ -258,6 +261,38 @@ void AgentModelsPane::provider_presses() {
     mirn::collab::Document& doc = document();
     const mirn::collab::ObjId root = mirn::collab::ObjId::root();
     for (const std::string& id : provider_ids_) {
+        if (doc_take_flag(doc, root, provider_details_press(id))) {
+            // What was typed when pressed is saved, whatever is typed while it waits.
+            if (const std::optional<ProviderFields> typed = buffers_->shown_fields(id)) {
+                ProviderFields pressed{
+                    mirn::toolkit::LocalState<std::string>::create(typed->name.get()),
+                    mirn::toolkit::LocalState<std::string>::create(typed->endpoint.get()),
+                    mirn::toolkit::LocalState<std::string>::create(typed->model.get()),
+                    typed->endpoint_refusal};
+                save_provider(fmt::format("agent-models-save-provider-{}", id),
+                              [store = store_, id, pressed] {
+                                  return save_provider_details(store, id, pressed);
+                              });
+            }
+        }
+        if (doc_take_flag(doc, root, provider_key_press(id))) {
+            // The key leaves the field for the save, inside it alone: the field is empty from
+            // now on, and the buffer the save carries is zeroed however it ends.
+            mirn::secret::SecretBuffer field = buffers_->api_key(id);
+            mirn::secret::SecretString taken;
+            field.edit([&](mirn::secret::SecretString& text) { taken.swap(text); });
+            field.clear();
+            mirn::secret::SecretBuffer carried;
+            carried.set(std::move(taken));
+            save_provider(fmt::format("agent-models-set-api-key-{}", id),
+                          [store = store_, id, carried = std::move(carried)]() mutable {
+                              return save_provider_key(store, id, carried);
+                          });
+        }
+        if (doc_take_flag(doc, root, provider_key_removal_press(id))) {
+            save_provider(fmt::format("agent-models-remove-api-key-{}", id),
+                          [store = store_, id] { return remove_provider_key(store, id); });
+        }
         if (doc_take_flag(doc, root, provider_removal_press(id))) {
             state_.pending_provider_removal = id;
         }
@@ -266,6 +301,27 @@ void AgentModelsPane::provider_presses() {
             state_.pending_provider_removal.reset();
         }
     }
+}
+
+void AgentModelsPane::save_provider(std::string control, ProviderSaves::Save save) {
+    provider_saves_.run_answering(control_save_began({std::move(control)}), std::move(save));
+}
+
+void AgentModelsPane::take_provider_saves() {
+    std::optional<std::string> told;
+    while (std::optional<std::optional<std::string>> notice = provider_saves_.take()) {
+        if (*notice) told = std::move(*notice);
+    }
+    if (!told) return;
+    // The notice tells of the files as the saves left them: their change is its news, not
+    // another program's.
+    watch_provider_files();
+    state_.provider_message = std::move(told);
+    state_changed();
+}
+
+bool AgentModelsPane::say_save_refusal_in_place(std::string_view, std::string_view) {
+    return true;
 }
 
 void AgentModelsPane::seed() {
@@ -454,8 +510,8 @@ const mirn::toolkit::LocalState<OperationStatus>& AgentModelsPane::status_of(
 mirn::toolkit::WidgetBox AgentModelsPane::view() const {
     const bool new_question = state_.pending_remove && state_.pending_remove != asked_shown_;
     asked_shown_ = state_.pending_remove;
-    ViewInputs inputs{state_,           document(),   store_, buffers_,
-                      provider_notice_, new_question, std::exchange(answer_fresh_, false)};
+    ViewInputs inputs{state_, document(), store_, buffers_, new_question,
+                      std::exchange(answer_fresh_, false)};
     return agent_models_view(inputs);
 }
 

@@ -21,6 +21,7 @@
 #include "panes/agent_models/model_manager.hpp"
 #include "panes/agent_models/provider_actions.hpp"
 #include "panes/agent_models/provider_buffers.hpp"
+#include "panes/agent_models/provider_saves.hpp"
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
@@ -43,8 +44,8 @@ class AgentModelsPane final : public OperationPane<actions::AgentModelOperation>
 
     // Where accelerator staging reports, when the application runs it in a lane of its own.
     AgentModelsPane& with_staging_status(mirn::toolkit::LocalState<OperationStatus> cell);
-    // The application's cell for provider notices: the card's buttons write there too, so that
-    // one cell carries every notice about providers and keys.
+    // The application's cell for the notices of provider operations, shown on the providers
+    // card as the card's own saves' notices are.
     AgentModelsPane& with_provider_notices(
         mirn::toolkit::LocalState<std::optional<std::string>> cell);
 
@@ -64,6 +65,8 @@ class AgentModelsPane final : public OperationPane<actions::AgentModelOperation>
   private:
     void sync_state(mirn::toolkit::SyncContext& context) override;
     mirn::toolkit::WidgetBox view() const override;
+    // The card's saves say their refusals on the card themselves.
+    bool say_save_refusal_in_place(std::string_view control, std::string_view why) override;
 
     void receive_results();
     void apply(ModelJobDone done);
@@ -82,8 +85,12 @@ class AgentModelsPane final : public OperationPane<actions::AgentModelOperation>
     void complete(const actions::AgentModelOperation& operation, DeviceLocalOutcome outcome);
     void watch_provider_files();
     std::string provider_files_now() const;
-    // The hosted providers' remove and keep presses.
+    // The hosted providers' presses: remove and keep, and the card's saves.
     void provider_presses();
+    // The card's saves, begun on the providers' worker: the pressed control waits for it, and
+    // its notice shows on the card.
+    void save_provider(std::string control, ProviderSaves::Save save);
+    void take_provider_saves();
 
     std::shared_ptr<const LocalModelService> service_;
     ProviderStore store_;
@@ -99,6 +106,8 @@ class AgentModelsPane final : public OperationPane<actions::AgentModelOperation>
     // The job in flight's way to answer its operation once the page has closed.
     std::shared_ptr<OrphanAnswer> orphan_;
     std::optional<mirn::toolkit::LocalState<OperationStatus>> staging_status_;
+    // Every write of the provider files the page makes, in the order made.
+    ProviderSaves provider_saves_;
     // What the provider files looked like when the page was last built.
     std::string provider_files_stamp_;
     // The hosted providers as the files last listed them, whose presses the pane takes.

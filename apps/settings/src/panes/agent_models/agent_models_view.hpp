@@ -21,7 +21,6 @@ struct ViewInputs {
     mirn::collab::Document& document;
     const ProviderStore& store;
     const std::shared_ptr<ProviderBuffers>& buffers;
-    const mirn::toolkit::LocalState<std::optional<std::string>>& provider_notice;
     // The removal question asked is not on the page yet: it is brought into view.
     bool new_question = false;
     // The message under a model's buttons is not on the page yet: it is brought into view.

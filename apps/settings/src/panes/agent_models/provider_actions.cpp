@@ -24,12 +24,12 @@ bool blank(std::string_view text) {
     return text.find_first_not_of(kProviderWhiteSpace) == std::string_view::npos;
 }
 
-std::string details_not_saved(std::string_view why) {
-    return fmt::format("Provider details were not saved: {}", why);
+std::unexpected<std::string> details_not_saved(std::string_view why) {
+    return std::unexpected(fmt::format("Provider details were not saved: {}", why));
 }
 
-std::string key_not_saved(std::string_view why) {
-    return fmt::format("API key was not saved: {}", why);
+std::unexpected<std::string> key_not_saved(std::string_view why) {
+    return std::unexpected(fmt::format("API key was not saved: {}", why));
 }
 
 apc::ModelDescriptor local_model_descriptor(const LocalModelPackage& package) {
@@ -49,8 +49,8 @@ ProviderStore ProviderStore::defaults() {
     return {apc::ProviderConfig::default_path(), gateway::default_key_dir()};
 }
 
-std::string save_provider_details(const ProviderStore& store, std::string_view provider_id,
-                                  const ProviderFields& fields) {
+ProviderNotice save_provider_details(const ProviderStore& store, std::string_view provider_id,
+                                     const ProviderFields& fields) {
     const std::string name = fields.name.get();
     const std::string endpoint = fields.endpoint.get();
     const std::string model = fields.model.get();
@@ -81,8 +81,8 @@ std::string save_provider_details(const ProviderStore& store, std::string_view p
     return "Provider details saved.";
 }
 
-std::string save_provider_key(const ProviderStore& store, std::string_view provider_id,
-                              mirn::secret::SecretBuffer& key) {
+ProviderNotice save_provider_key(const ProviderStore& store, std::string_view provider_id,
+                                 mirn::secret::SecretBuffer& key) {
     mirn::secret::SecretString taken;
     key.edit([&](mirn::secret::SecretString& text) { taken.swap(text); });
     key.clear();
@@ -99,9 +99,12 @@ std::string save_provider_key(const ProviderStore& store, std::string_view provi
     return "API key saved in the Mirn vault.";
 }
 
-std::string remove_provider_key(const ProviderStore& store, std::string_view provider_id) {
+ProviderNotice remove_provider_key(const ProviderStore& store, std::string_view provider_id) {
     auto removed = gateway::remove_api_key_in(store.key_dir, provider_id);
-    if (!removed) return fmt::format("API key was not removed: {}", removed.error().message);
+    if (!removed) {
+        return std::unexpected(
+            fmt::format("API key was not removed: {}", removed.error().message));
+    }
     return "API key removed from the Mirn vault.";
 }
 
@@ -155,6 +158,18 @@ std::string provider_removal_press(std::string_view provider_id) {
 
 std::string provider_keep_press(std::string_view provider_id) {
     return fmt::format("agent_models.provider.keep.{}", provider_id);
+}
+
+std::string provider_details_press(std::string_view provider_id) {
+    return fmt::format("agent_models.provider.save_details.{}", provider_id);
+}
+
+std::string provider_key_press(std::string_view provider_id) {
+    return fmt::format("agent_models.provider.save_key.{}", provider_id);
+}
+
+std::string provider_key_removal_press(std::string_view provider_id) {
+    return fmt::format("agent_models.provider.remove_key.{}", provider_id);
 }
 
 std::string keep_provider_id(std::string_view provider_id) {

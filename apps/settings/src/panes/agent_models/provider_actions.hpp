@@ -1,9 +1,11 @@
 #pragma once
 
 // What the providers card's own buttons do, and how the local provider follows the model
-// manager. Each answers the notice for the person; none ever holds key text beyond the call.
-// UI thread only.
+// manager. Each answers the notice for the person, what was saved or why nothing was; none ever
+// holds key text beyond the call. They wait for the provider files' locks: the page runs them on
+// its worker (ProviderSaves), never on the window's thread.
 
+#include <expected>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -30,13 +32,22 @@ std::string provider_keep_press(std::string_view provider_id);
 std::string keep_provider_id(std::string_view provider_id);
 inline constexpr std::string_view kBlankApiKey = "enter an API key";
 
+// The card's presses of a provider's Save details, Save key and Remove key buttons, which the
+// pane takes from the control document.
+std::string provider_details_press(std::string_view provider_id);
+std::string provider_key_press(std::string_view provider_id);
+std::string provider_key_removal_press(std::string_view provider_id);
+
+// The notice of a save: what was saved, or why nothing was.
+using ProviderNotice = std::expected<std::string, std::string>;
+
 // Saves the typed name, endpoint and model of the provider.
-std::string save_provider_details(const ProviderStore& store, std::string_view provider_id,
-                                  const ProviderFields& fields);
+ProviderNotice save_provider_details(const ProviderStore& store, std::string_view provider_id,
+                                     const ProviderFields& fields);
 // Moves the typed key into the vault; the buffer is left empty and zeroed whatever happens.
-std::string save_provider_key(const ProviderStore& store, std::string_view provider_id,
-                              mirn::secret::SecretBuffer& key);
-std::string remove_provider_key(const ProviderStore& store, std::string_view provider_id);
+ProviderNotice save_provider_key(const ProviderStore& store, std::string_view provider_id,
+                                 mirn::secret::SecretBuffer& key);
+ProviderNotice remove_provider_key(const ProviderStore& store, std::string_view provider_id);
 
 // Points the local provider at the running loopback model and lists the ready models; only
 // for a snapshot the model manager answered. Errors are silent: the next snapshot retries.

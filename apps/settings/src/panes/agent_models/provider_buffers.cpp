@@ -34,6 +34,13 @@ ProviderFields ProviderBuffers::fields(std::string_view provider_id, std::string
     return kept.fields;
 }
 
+std::optional<ProviderFields> ProviderBuffers::shown_fields(std::string_view provider_id) {
+    std::lock_guard guard(lock_);
+    const auto found = fields_.find(provider_id);
+    if (found == fields_.end()) return std::nullopt;
+    return found->second.fields;
+}
+
 mirn::secret::SecretBuffer ProviderBuffers::api_key(std::string_view provider_id) {
     std::lock_guard guard(lock_);
     auto found = api_keys_.find(provider_id);

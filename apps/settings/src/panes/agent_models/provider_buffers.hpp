@@ -30,6 +30,9 @@ class ProviderBuffers {
     // into it since: then what they typed stays until they save or leave it.
     ProviderFields fields(std::string_view provider_id, std::string_view name,
                           std::string_view endpoint, std::string_view model);
+    // The provider's fields as they stand, without following the store; none when the card
+    // never showed them.
+    std::optional<ProviderFields> shown_fields(std::string_view provider_id);
     // The provider's API key buffer, made empty on first use.
     mirn::secret::SecretBuffer api_key(std::string_view provider_id);
     // Zero-fills every API key buffer.

@@ -58,15 +58,6 @@ WidgetBox provider_action_button(const ma::Resource& resource, std::string id, s
     return button;
 }
 
-// A button whose press runs `handler` and hands its notice to the pane.
-WidgetBox handler_button(std::string id, std::string label,
-                         const mirn::toolkit::LocalState<std::optional<std::string>>& notice,
-                         std::function<std::string()> handler) {
-    auto button = std::make_unique<Button>(std::move(id), std::move(label));
-    button->on_invoke([notice, handler = std::move(handler)] { notice.publish(handler()); });
-    return button;
-}
-
 // A field named `name` for assistive technology; its placeholder is the hint that describes it.
 std::unique_ptr<TextInput> field(std::string id, std::string name, std::string placeholder,
                                  const mirn::toolkit::LocalState<std::string>& cell) {
@@ -107,11 +98,10 @@ WidgetBox provider_block(const ViewInputs& inputs, const apc::ProviderConfig& co
 
     const bool anthropic = profile.protocol == apc::ProviderProtocol::anthropic;
     WidgetList buttons;
-    buttons.push_back(handler_button(fmt::format("agent-models-save-provider-{}", id),
-                                     "Save details", inputs.provider_notice,
-                                     [store, id, fields] {
-                                         return save_provider_details(store, id, fields);
-                                     }));
+    // The card's own saves are presses the pane takes: it saves on its worker.
+    buttons.push_back(std::make_unique<Button>(fmt::format("agent-models-save-provider-{}", id),
+                                               "Save details",
+                                               controls.key(provider_details_press(id))));
     buttons.push_back(provider_action_button(
         resource, fmt::format("agent-models-protocol-{}", id),
         anthropic ? "Use OpenAI-compatible" : "Use Anthropic", id, "set-protocol"));
@@ -145,14 +135,12 @@ WidgetBox provider_block(const ViewInputs& inputs, const apc::ProviderConfig& co
     WidgetList key_row;
     // What a new provider lacks first is its key: the keyboard goes there when it is added.
     key_row.push_back(first_field(std::move(key_input)));
-    key_row.push_back(handler_button(fmt::format("agent-models-set-api-key-{}", id),
-                                     stored ? "Replace key" : "Save key", inputs.provider_notice,
-                                     [store, id, key]() mutable {
-                                         return save_provider_key(store, id, key);
-                                     }));
-    key_row.push_back(handler_button(fmt::format("agent-models-remove-api-key-{}", id),
-                                     "Remove key", inputs.provider_notice,
-                                     [store, id] { return remove_provider_key(store, id); }));
+    key_row.push_back(std::make_unique<Button>(fmt::format("agent-models-set-api-key-{}", id),
+                                               stored ? "Replace key" : "Save key",
+                                               controls.key(provider_key_press(id))));
+    key_row.push_back(std::make_unique<Button>(fmt::format("agent-models-remove-api-key-{}", id),
+                                               "Remove key",
+                                               controls.key(provider_key_removal_press(id))));
     rows.push_back(gapped_row(std::move(key_row), false));
     rows.push_back(hint_text(key_status_text(held)));
     if (profile.model) {

@@ -191,6 +191,7 @@ void Pane::take_control_answers() {
     if (answers.cancelled) control_save_withdrawn();
     if (answers.saved && refused_.said.text()) refused_.said.clear();
     if (!answers.refused) return;
+    if (say_save_refusal_in_place(answers.refused->control, answers.refused->why)) return;
     set_answer(refused_, answers.refused->control,
                refusal_text(control_not_saved(answers.refused->control, answers.refused->why)));
     refused_.refusal.reset();

@@ -115,6 +115,13 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
         (void)refusal;
         return false;
     }
+    // The same for the refused save of a change begun with `control_save_began` (`control` its
+    // first id): a pane that says why beside the control itself answers true.
+    virtual bool say_save_refusal_in_place(std::string_view control, std::string_view why) {
+        (void)control;
+        (void)why;
+        return false;
+    }
     // "That was not done: " and the refusal, as a sentence, naming a control of the page by its
     // label.
     std::string refusal_text(std::string_view refusal) const;

@@ -55,6 +55,17 @@ struct AgentModelsHarness {
         }
         return true;
     }
+    // A press's answer once it has one: the save answers it on the worker, and the window
+    // learns so at a later turn.
+    mirn::ui::host::Outcome answer_of(const mirn::ui::host::Outcome& pressed) {
+        mirn::ui::host::Outcome outcome = pressed;
+        until([&] {
+            if (outcome.state != mirn::ui::host::OutcomeState::Pending) return true;
+            outcome = fixture.poll(pressed);
+            return outcome.state != mirn::ui::host::OutcomeState::Pending;
+        });
+        return outcome;
+    }
     void answered() {
         fixture.turn();
         ASSERT_TRUE(until([&] { return state().answered; }));

@@ -13,10 +13,12 @@
 
 #include "agent_models_harness.hpp"
 #include "agent_provider_config/provider_config.hpp"
+#include "file_lock/file_lock.hpp"
 #include "log/capture.hpp"
 #include "model_gateway/api_keys.hpp"
 #include "model_gateway/endpoint_change.hpp"
 #include "panes/agent_models/model_actions.hpp"
+#include "panes/kit/control_saves.hpp"
 #include "preferences/control_doc.hpp"
 #include "support/page_nodes.hpp"
 #include "ui/controls/document_key.hpp"
@@ -26,6 +28,15 @@ namespace {
 
 void write_bytes(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Anthropic among the stored providers, as an Add leaves it.
+void store_anthropic_provider() {
+    mirn::agent_provider_config::ProviderConfig config =
+        mirn::agent_provider_config::ProviderConfig::load();
+    config.upsert(mirn::agent_provider_config::ProviderProfile::hosted(
+        mirn::agent_provider_config::ProviderProtocol::anthropic, "anthropic"));
+    ASSERT_TRUE(config.save());
 }
 
 constexpr std::string_view kProvidersHint =
@@ -177,24 +188,26 @@ TEST(AgentModelsPane, ProviderNoticesShowOnTheProvidersCardWhateverTheModelServi
     for (const bool with_manager : {true, false}) {
         SCOPED_TRACE(with_manager ? "with the model manager" : "without it");
         AgentModelsHarness h(with_manager);
-        mirn::agent_provider_config::ProviderConfig config =
-            mirn::agent_provider_config::ProviderConfig::load();
-        config.upsert(mirn::agent_provider_config::ProviderProfile::hosted(
-            mirn::agent_provider_config::ProviderProtocol::anthropic, "anthropic"));
-        ASSERT_TRUE(config.save());
+        ASSERT_NO_FATAL_FAILURE(store_anthropic_provider());
         h.answered();
-        h.fixture.activate("agent-models-set-api-key-anthropic", "click");
-        h.fixture.turn();
-        EXPECT_EQ(h.state().provider_message, "API key was not saved: enter an API key");
+        const auto blank = h.fixture.activate("agent-models-set-api-key-anthropic", "click");
+        ASSERT_TRUE(h.until([&] {
+            return h.state().provider_message == "API key was not saved: enter an API key";
+        }));
+        // The press is answered as its save ended; the card alone says why.
+        EXPECT_EQ(h.answer_of(blank).state, mirn::ui::host::OutcomeState::Failed);
         EXPECT_FALSE(h.state().message.has_value());
         EXPECT_TRUE(h.shows("API key was not saved: enter an API key"));
+        EXPECT_FALSE(shows_text_beginning(h.fixture.pane(), "That was not done"));
         EXPECT_TRUE(h.shows("Save key"));
 
         h.fixture.activate("agent-models-api-key-anthropic", "set-value", "sk-typed");
-        h.fixture.activate("agent-models-set-api-key-anthropic", "click");
-        h.fixture.turn();
-        EXPECT_EQ(h.state().provider_message, "API key saved in the Mirn vault.");
+        const auto saved = h.fixture.activate("agent-models-set-api-key-anthropic", "click");
+        // The key left the field with the press.
         EXPECT_TRUE(h.pane().buffers()->api_key("anthropic").is_empty());
+        ASSERT_TRUE(h.until(
+            [&] { return h.state().provider_message == "API key saved in the Mirn vault."; }));
+        EXPECT_EQ(h.answer_of(saved).state, mirn::ui::host::OutcomeState::Completed);
         h.fixture.turn();
         EXPECT_TRUE(h.shows("API key saved in the Mirn vault."));
         EXPECT_TRUE(h.shows("Replace key"));
@@ -203,15 +216,64 @@ TEST(AgentModelsPane, ProviderNoticesShowOnTheProvidersCardWhateverTheModelServi
     }
 }
 
+// Another program holds the key vault's lock: the card's save waits for it on the page's worker,
+// its button showing so, while the window turns; presses made meanwhile land after it, in order.
+TEST(AgentModelsPane, AKeySaveWaitsForTheVaultsLockOffTheWindowAndTheNextPressFollows) {
+    AgentModelsHarness h(false);
+    ASSERT_NO_FATAL_FAILURE(store_anthropic_provider());
+    h.answered();
+    const std::filesystem::path key_dir = mirn::model_gateway::default_key_dir();
+    std::optional<mirn::file_lock::FileLock> other(*mirn::file_lock::FileLock::acquire(
+        mirn::file_lock::FileLock::beside(key_dir / mirn::model_gateway::kKeyFileName),
+        "the API keys"));
+
+    h.fixture.activate("agent-models-api-key-anthropic", "set-value", "sk-typed");
+    const auto saved = h.fixture.activate("agent-models-set-api-key-anthropic", "click");
+    EXPECT_EQ(saved.state, mirn::ui::host::OutcomeState::Pending);
+    EXPECT_TRUE(h.pane().buffers()->api_key("anthropic").is_empty());
+    const auto removed = h.fixture.activate("agent-models-remove-api-key-anthropic", "click");
+    EXPECT_EQ(removed.state, mirn::ui::host::OutcomeState::Pending);
+    h.fixture.turn();
+    const auto button = node_with_id(h.fixture.pane(), "agent-models-set-api-key-anthropic");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->description, std::string(panes::kWaitingNote));
+    EXPECT_EQ(h.fixture.poll(saved).state, mirn::ui::host::OutcomeState::Pending);
+    EXPECT_FALSE(h.state().provider_message.has_value());
+
+    other.reset();
+    ASSERT_TRUE(h.until([&] {
+        return h.state().provider_message == "API key removed from the Mirn vault.";
+    }));
+    EXPECT_EQ(h.answer_of(saved).state, mirn::ui::host::OutcomeState::Completed);
+    EXPECT_EQ(h.answer_of(removed).state, mirn::ui::host::OutcomeState::Completed);
+    EXPECT_FALSE(mirn::model_gateway::secret_configured_in(key_dir, "anthropic").value_or(true));
+    h.fixture.turn();
+    EXPECT_NE(node_with_id(h.fixture.pane(), "agent-models-set-api-key-anthropic")->description,
+              std::string(panes::kWaitingNote));
+}
+
+// Save details saves the fields as they were typed when pressed, whatever is typed while it
+// runs, and says so on the card.
+TEST(AgentModelsPane, SaveDetailsSavesTheFieldsAsTypedWhenPressed) {
+    AgentModelsHarness h(false);
+    ASSERT_NO_FATAL_FAILURE(store_anthropic_provider());
+    h.answered();
+    h.fixture.activate("agent-models-label-anthropic", "set-value", "Mine");
+    const auto pressed = h.fixture.activate("agent-models-save-provider-anthropic", "click");
+    h.fixture.activate("agent-models-label-anthropic", "set-value", "Later");
+    ASSERT_TRUE(
+        h.until([&] { return h.state().provider_message == "Provider details saved."; }));
+    EXPECT_EQ(h.answer_of(pressed).state, mirn::ui::host::OutcomeState::Completed);
+    const auto saved = mirn::agent_provider_config::ProviderConfig::load();
+    ASSERT_NE(saved.find("anthropic"), nullptr);
+    EXPECT_EQ(saved.find("anthropic")->label, "Mine");
+}
+
 // A key file that cannot be opened is never taken for one without the key, and a save it
 // refuses says why, on the page and in the log.
 TEST(AgentModelsPane, AnUnreadableKeyVaultIsToldAndASaveItRefusesSaysWhy) {
     AgentModelsHarness h(false);
-    mirn::agent_provider_config::ProviderConfig config =
-        mirn::agent_provider_config::ProviderConfig::load();
-    config.upsert(mirn::agent_provider_config::ProviderProfile::hosted(
-        mirn::agent_provider_config::ProviderProtocol::anthropic, "anthropic"));
-    ASSERT_TRUE(config.save());
+    ASSERT_NO_FATAL_FAILURE(store_anthropic_provider());
     const std::filesystem::path vault =
         mirn::model_gateway::default_key_dir() / mirn::model_gateway::kKeyFileName;
     std::filesystem::create_directories(vault.parent_path());
@@ -226,8 +288,7 @@ TEST(AgentModelsPane, AnUnreadableKeyVaultIsToldAndASaveItRefusesSaysWhy) {
 
     h.fixture.activate("agent-models-api-key-anthropic", "set-value", "sk-typed");
     h.fixture.activate("agent-models-set-api-key-anthropic", "click");
-    h.fixture.turn();
-    EXPECT_TRUE(h.shows(fmt::format("API key was not saved: {}", kWhy)));
+    EXPECT_TRUE(h.until([&] { return h.shows(fmt::format("API key was not saved: {}", kWhy)); }));
     EXPECT_TRUE(h.pane().buffers()->api_key("anthropic").is_empty());
     EXPECT_TRUE(log.mentions(vault.string()));
     std::ifstream kept(vault, std::ios::binary);

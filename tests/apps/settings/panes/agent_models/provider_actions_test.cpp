@@ -40,6 +40,9 @@ TEST(ProviderBuffers, AFieldFollowsTheStoreUnlessThePersonTypedIntoIt) {
     EXPECT_EQ(fields.model.get(), "typed model");
 }
 
+// The notice's words, whether it says what was saved or why nothing was.
+std::string said(const ProviderNotice& notice) { return notice ? *notice : notice.error(); }
+
 class ProviderActions : public ::testing::Test {
   protected:
     ::mirn::account_store::testing::TempDir temp;
@@ -71,7 +74,7 @@ class ProviderActions : public ::testing::Test {
         fields.name.publish(std::string(name));
         fields.endpoint.publish(std::string(url));
         fields.model.publish(std::string(model));
-        return save_provider_details(store, id, fields);
+        return said(save_provider_details(store, id, fields));
     }
 };
 
@@ -167,8 +170,8 @@ TEST_F(ProviderActions, APlainHttpServerWithoutAKeyStaysAllowed) {
     mirn::secret::SecretBuffer key = buffers.api_key("b");
     key.set("sk-b");
     EXPECT_EQ(save_provider_key(store, "b", key),
-              "API key was not saved: an API key is only sent over https, or over http to a "
-              "loopback address");
+              std::unexpected(std::string("API key was not saved: an API key is only sent over "
+                                          "https, or over http to a loopback address")));
     EXPECT_TRUE(key.is_empty());
     EXPECT_FALSE(has_key("b"));
     EXPECT_EQ(config().validation_errors([&](std::string_view id) { return has_key(id); }).size(),
@@ -187,7 +190,8 @@ TEST_F(ProviderActions, KeysAreSavedReplacedAndRemoved) {
     seed();
     mirn::secret::SecretBuffer key = buffers.api_key("b");
     key.set("   ");
-    EXPECT_EQ(save_provider_key(store, "b", key), "API key was not saved: enter an API key");
+    EXPECT_EQ(save_provider_key(store, "b", key),
+              std::unexpected(std::string("API key was not saved: enter an API key")));
     EXPECT_FALSE(has_key("b"));
 
     key.set("sk-b");
@@ -201,8 +205,12 @@ TEST_F(ProviderActions, KeysAreSavedReplacedAndRemoved) {
 
     ::mirn::account_store::testing::write_bytes(store.key_dir / "api-keys.enc", "damaged");
     key.set("sk-b");
-    EXPECT_TRUE(save_provider_key(store, "b", key).starts_with("API key was not saved: "));
-    EXPECT_TRUE(remove_provider_key(store, "b").starts_with("API key was not removed: "));
+    const ProviderNotice saved = save_provider_key(store, "b", key);
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_TRUE(saved.error().starts_with("API key was not saved: ")) << saved.error();
+    const ProviderNotice removed = remove_provider_key(store, "b");
+    ASSERT_FALSE(removed.has_value());
+    EXPECT_TRUE(removed.error().starts_with("API key was not removed: ")) << removed.error();
 }
 
 TEST_F(ProviderActions, WipingLeavesEveryKeyBufferEmpty) {

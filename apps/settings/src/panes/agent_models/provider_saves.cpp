@@ -1,0 +1,58 @@
+#include "panes/agent_models/provider_saves.hpp"
+
+#include <utility>
+
+#include "actions/action_error.hpp"
+
+namespace settings::panes::agent_models {
+
+ProviderSaves::~ProviderSaves() {
+    for (const mirn::actions::LaterAnswer& answer : unanswered_) (void)answer.withdraw();
+}
+
+void ProviderSaves::run_answering(mirn::actions::LaterAnswer answer, Save save) {
+    auto phase = std::make_shared<std::atomic<int>>(kWaiting);
+    answer.on_withdraw([phase] {
+        int waiting = kWaiting;
+        return phase->compare_exchange_strong(waiting, kWithdrawn) || waiting == kWithdrawn;
+    });
+    std::erase_if(unanswered_, [](const mirn::actions::LaterAnswer& earlier) {
+        return earlier.given().has_value();
+    });
+    unanswered_.push_back(answer);
+    const auto refuse = [answer](const std::string& why) {
+        answer.give(std::unexpected(mirn::actions::ActionError::rejected(why)));
+    };
+    const bool posted = jobs_.post(
+        [answer, phase, refuse, save = std::move(save)](std::stop_token) mutable
+        -> std::optional<std::string> {
+            int waiting = kWaiting;
+            if (!phase->compare_exchange_strong(waiting, kBegun)) return std::nullopt;
+            Notice notice = save();
+            if (notice) {
+                answer.give({});
+                return std::move(*notice);
+            }
+            refuse(notice.error());
+            return std::move(notice.error());
+        },
+        [refuse](const JobFailure& failure) -> std::optional<std::string> {
+            refuse(failure.text);
+            return failure.text;
+        });
+    // A window that takes no results any more runs nothing: the press is withdrawn.
+    if (!posted) (void)answer.withdraw();
+}
+
+void ProviderSaves::run(std::move_only_function<void()> work) {
+    (void)jobs_.post(
+        [work = std::move(work)](std::stop_token) mutable -> std::optional<std::string> {
+            work();
+            return std::nullopt;
+        },
+        [](const JobFailure&) -> std::optional<std::string> { return std::nullopt; });
+}
+
+std::optional<std::optional<std::string>> ProviderSaves::take() { return jobs_.poll(); }
+
+}  // namespace settings::panes::agent_models
