@@ -226,7 +226,7 @@ void AgentModelsPane::take_notice() {
     std::optional<std::string> notice = provider_notice_.get();
     if (!notice) return;
     provider_notice_.publish(std::nullopt);
-    state_.provider_message = std::move(*notice);
+    tell_provider_message(std::move(*notice), std::nullopt);
     // The notice tells of the files as its press left them; a later change is not its news.
     watch_provider_files();
     state_changed();
@@ -253,8 +253,18 @@ void AgentModelsPane::watch_provider_files() {
     if (first) return;
     // Something else changed the files (a provider removed with its key, a setting from
     // outside): the card loads them anew, and a notice about them as they were is dropped.
-    if (state_.provider_message) state_.provider_message.reset();
+    if (state_.provider_message) tell_provider_message(std::nullopt, std::nullopt);
     state_changed();
+}
+
+void AgentModelsPane::tell_provider_message(std::optional<std::string> text,
+                                            std::optional<std::string> control) {
+    // The answer under a button goes with the message it says: a later one, about another
+    // press or about the providers, takes its place.
+    if (state_.provider_message_control) withdraw_answer();
+    if (text && control) answer_press(*control, *text);
+    state_.provider_message = std::move(text);
+    state_.provider_message_control = std::move(control);
 }
 
 void AgentModelsPane::provider_presses() {
@@ -304,19 +314,20 @@ void AgentModelsPane::provider_presses() {
 }
 
 void AgentModelsPane::save_provider(std::string control, ProviderSaves::Save save) {
-    provider_saves_.run_answering(control_save_began({std::move(control)}), std::move(save));
+    mirn::actions::LaterAnswer answer = control_save_began({control});
+    provider_saves_.run_answering(std::move(control), std::move(answer), std::move(save));
 }
 
 void AgentModelsPane::take_provider_saves() {
-    std::optional<std::string> told;
-    while (std::optional<std::optional<std::string>> notice = provider_saves_.take()) {
+    std::optional<ProviderSaves::Told> told;
+    while (std::optional<std::optional<ProviderSaves::Told>> notice = provider_saves_.take()) {
         if (*notice) told = std::move(*notice);
     }
     if (!told) return;
     // The notice tells of the files as the saves left them: their change is its news, not
     // another program's.
     watch_provider_files();
-    state_.provider_message = std::move(told);
+    tell_provider_message(std::move(told->text), std::move(told->control));
     state_changed();
 }
 

@@ -91,6 +91,10 @@ class AgentModelsPane final : public OperationPane<actions::AgentModelOperation>
     // its notice shows on the card.
     void save_provider(std::string control, ProviderSaves::Save save);
     void take_provider_saves();
+    // Says what a provider change came to: under the card's button `control` whose save it
+    // answers, or at the head of the providers card; none takes the last one away.
+    void tell_provider_message(std::optional<std::string> text,
+                               std::optional<std::string> control);
 
     std::shared_ptr<const LocalModelService> service_;
     ProviderStore store_;

@@ -25,9 +25,12 @@ struct AgentModelsState {
     // that nothing above them grows and moves the buttons the person may press again. An answer
     // to automation, which pressed nothing, or about no listed model, is said at the top.
     std::optional<std::string> message_at;
-    // About the hosted providers and their keys, shown on their card whether or not the model
-    // manager is there.
+    // About the hosted providers and their keys, whether or not the model manager is there.
     std::optional<std::string> provider_message;
+    // The card's button whose save `provider_message` answers: the pane base says it under that
+    // button. None: it answers a change of the providers themselves (added, removed, set from a
+    // script), and heads the providers card.
+    std::optional<std::string> provider_message_control;
 
     bool operator==(const AgentModelsState&) const = default;
 };

@@ -10,7 +10,8 @@ ProviderSaves::~ProviderSaves() {
     for (const mirn::actions::LaterAnswer& answer : unanswered_) (void)answer.withdraw();
 }
 
-void ProviderSaves::run_answering(mirn::actions::LaterAnswer answer, Save save) {
+void ProviderSaves::run_answering(std::string control, mirn::actions::LaterAnswer answer,
+                                  Save save) {
     auto phase = std::make_shared<std::atomic<int>>(kWaiting);
     answer.on_withdraw([phase] {
         int waiting = kWaiting;
@@ -24,21 +25,21 @@ void ProviderSaves::run_answering(mirn::actions::LaterAnswer answer, Save save) 
         answer.give(std::unexpected(mirn::actions::ActionError::rejected(why)));
     };
     const bool posted = jobs_.post(
-        [answer, phase, refuse, save = std::move(save)](std::stop_token) mutable
-        -> std::optional<std::string> {
+        [answer, phase, refuse, control, save = std::move(save)](std::stop_token) mutable
+        -> std::optional<Told> {
             int waiting = kWaiting;
             if (!phase->compare_exchange_strong(waiting, kBegun)) return std::nullopt;
             Notice notice = save();
             if (notice) {
                 answer.give({});
-                return std::move(*notice);
+                return Told{std::move(control), std::move(*notice)};
             }
             refuse(notice.error());
-            return std::move(notice.error());
+            return Told{std::move(control), std::move(notice.error())};
         },
-        [refuse](const JobFailure& failure) -> std::optional<std::string> {
+        [refuse, control](const JobFailure& failure) -> std::optional<Told> {
             refuse(failure.text);
-            return failure.text;
+            return Told{control, failure.text};
         });
     // A window that takes no results any more runs nothing: the press is withdrawn.
     if (!posted) (void)answer.withdraw();
@@ -46,13 +47,13 @@ void ProviderSaves::run_answering(mirn::actions::LaterAnswer answer, Save save) 
 
 void ProviderSaves::run(std::move_only_function<void()> work) {
     (void)jobs_.post(
-        [work = std::move(work)](std::stop_token) mutable -> std::optional<std::string> {
+        [work = std::move(work)](std::stop_token) mutable -> std::optional<Told> {
             work();
             return std::nullopt;
         },
-        [](const JobFailure&) -> std::optional<std::string> { return std::nullopt; });
+        [](const JobFailure&) -> std::optional<Told> { return std::nullopt; });
 }
 
-std::optional<std::optional<std::string>> ProviderSaves::take() { return jobs_.poll(); }
+std::optional<std::optional<ProviderSaves::Told>> ProviderSaves::take() { return jobs_.poll(); }
 
 }  // namespace settings::panes::agent_models

@@ -23,6 +23,11 @@ class ProviderSaves {
     // A save's notice for the person: what was saved, or why nothing was.
     using Notice = std::expected<std::string, std::string>;
     using Save = std::move_only_function<Notice()>;
+    // What a save came to, and the control whose press it answers.
+    struct Told {
+        std::string control;
+        std::string text;
+    };
 
     ProviderSaves() = default;
     ProviderSaves(const ProviderSaves&) = delete;
@@ -31,15 +36,16 @@ class ProviderSaves {
     // itself when it ends.
     ~ProviderSaves();
 
-    // Runs `save` behind the others. `answer` (the press's, from the pane base) is given its
-    // outcome on the worker, and a Cancel withdraws the save while it waits.
-    void run_answering(mirn::actions::LaterAnswer answer, Save save);
+    // Runs `save` behind the others for the press of `control`. `answer` (the press's, from
+    // the pane base) is given its outcome on the worker, and a Cancel withdraws the save while
+    // it waits.
+    void run_answering(std::string control, mirn::actions::LaterAnswer answer, Save save);
     // Runs `work` behind the others; it answers nobody and tells nothing.
     void run(std::move_only_function<void()> work);
 
     // The notice of the oldest save that ended and was not taken yet; an empty one for work
     // that tells nothing or a save withdrawn.
-    std::optional<std::optional<std::string>> take();
+    std::optional<std::optional<Told>> take();
     // Saves or work queued or running, or notices not taken.
     bool busy() const { return jobs_.busy(); }
 
@@ -47,7 +53,7 @@ class ProviderSaves {
     // Where a save stands: waiting, begun on the worker, or withdrawn before it began.
     enum Phase : int { kWaiting, kBegun, kWithdrawn };
 
-    JobQueue<std::optional<std::string>> jobs_;
+    JobQueue<std::optional<Told>> jobs_;
     std::vector<mirn::actions::LaterAnswer> unanswered_;
 };
 

@@ -166,7 +166,9 @@ mirn::toolkit::WidgetBox hosted_providers_card(const ViewInputs& inputs) {
     WidgetList rows;
     rows.push_back(hint_text("Hosted and compatible endpoints are personal to this device. "
                              "Credentials remain references in the system vault."));
-    if (inputs.state.provider_message) rows.push_back(hint_text(*inputs.state.provider_message));
+    if (inputs.state.provider_message && !inputs.state.provider_message_control) {
+        rows.push_back(hint_text(*inputs.state.provider_message));
+    }
     if (mirn::model_gateway::keys_use_local_key_in(inputs.store.key_dir)) {
         rows.push_back(hint_text(kLocalKeyNotice));
     }

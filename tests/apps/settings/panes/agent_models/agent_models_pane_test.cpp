@@ -51,8 +51,12 @@ TEST(AgentModelsPane, TheFirstSnapshotArrivesFromTheWorkerAndMovesTheLocalProvid
     EXPECT_TRUE(h.shows("Signed hardware match"));
     EXPECT_TRUE(h.shows("Signature check failed for shard 2."));
     EXPECT_TRUE(h.shows(kProvidersHint));
+    // The local provider is kept in step, on the page's worker, but never shown among the
+    // hosted ones.
+    ASSERT_TRUE(h.until([] {
+        return mirn::agent_provider_config::ProviderConfig::load().providers().size() == 1u;
+    }));
     const auto config = mirn::agent_provider_config::ProviderConfig::load();
-    // The local provider is kept in step but never shown among the hosted ones.
     h.fixture.turn();
     EXPECT_FALSE(h.shows("This device (local)"));
     ASSERT_EQ(config.providers().size(), 1u);
@@ -183,7 +187,25 @@ TEST(AgentModelsPane, TheLicenceConfirmationOpensAndCloses) {
     ASSERT_TRUE(h.until([&] { return h.runs_of("install") == 1; }));
 }
 
-// A provider's notice is shown on the providers card, with or without the model manager.
+// The page's texts that follow the control `id`, in order, up to the next control.
+std::vector<std::string> texts_after(const mirn::toolkit::Widget& page, std::string_view id) {
+    std::vector<std::string> after;
+    bool past = false;
+    for (const mirn::toolkit::AccessibilityNode& node : page_nodes(page)) {
+        if (past && node.role == mirn::toolkit::Role::Text) {
+            after.push_back(node.label);
+        } else if (past && node.role != mirn::toolkit::Role::Group &&
+                   node.role != mirn::toolkit::Role::Generic) {
+            break;
+        }
+        past = past || node.id == id;
+    }
+    return after;
+}
+
+// A provider's notice is shown on the providers card, with or without the model manager: a
+// save's answer under the row of the button pressed, never at the card's head, where it moved
+// the button under a second press.
 TEST(AgentModelsPane, ProviderNoticesShowOnTheProvidersCardWhateverTheModelService) {
     for (const bool with_manager : {true, false}) {
         SCOPED_TRACE(with_manager ? "with the model manager" : "without it");
@@ -198,6 +220,10 @@ TEST(AgentModelsPane, ProviderNoticesShowOnTheProvidersCardWhateverTheModelServi
         EXPECT_EQ(h.answer_of(blank).state, mirn::ui::host::OutcomeState::Failed);
         EXPECT_FALSE(h.state().message.has_value());
         EXPECT_TRUE(h.shows("API key was not saved: enter an API key"));
+        h.fixture.turn();
+        EXPECT_EQ(texts_after(h.fixture.pane(), "agent-models-remove-api-key-anthropic"),
+                  (std::vector<std::string>{"API key was not saved: enter an API key",
+                                            "No API key stored."}));
         EXPECT_FALSE(shows_text_beginning(h.fixture.pane(), "That was not done"));
         EXPECT_TRUE(h.shows("Save key"));
 
@@ -209,9 +235,10 @@ TEST(AgentModelsPane, ProviderNoticesShowOnTheProvidersCardWhateverTheModelServi
             [&] { return h.state().provider_message == "API key saved in the Mirn vault."; }));
         EXPECT_EQ(h.answer_of(saved).state, mirn::ui::host::OutcomeState::Completed);
         h.fixture.turn();
-        EXPECT_TRUE(h.shows("API key saved in the Mirn vault."));
+        EXPECT_EQ(texts_after(h.fixture.pane(), "agent-models-remove-api-key-anthropic"),
+                  (std::vector<std::string>{"API key saved in the Mirn vault.",
+                                            "API key is stored in the Mirn vault."}));
         EXPECT_TRUE(h.shows("Replace key"));
-        EXPECT_TRUE(h.shows("API key is stored in the Mirn vault."));
         if (!with_manager) h.fixture.save_frame("agent_models_key_saved_without_manager");
     }
 }
