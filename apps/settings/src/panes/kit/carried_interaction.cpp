@@ -18,6 +18,7 @@ using mirn::ui::controls::TextInput;
 struct InUse {
     std::map<std::string, const Dropdown*> lists;
     std::map<std::string, const TextInput*> fields;
+    std::map<std::string, const Widget*> own;
 };
 
 void find_in_use(const Widget& widget, InUse& in_use) {
@@ -28,6 +29,9 @@ void find_in_use(const Widget& widget, InUse& in_use) {
         if (const auto* field = dynamic_cast<const TextInput*>(&widget);
             field && field->is_focused()) {
             in_use.fields.emplace(std::string(*id), field);
+        }
+        if (dynamic_cast<const CarriesInteraction*>(&widget) != nullptr) {
+            in_use.own.emplace(std::string(*id), &widget);
         }
     }
     widget.children([&](const Widget& child) {
@@ -49,6 +53,11 @@ void hand_over(Widget& widget, const InUse& in_use) {
                 field->carry_over(*found->second);
             }
         }
+        if (auto* own = dynamic_cast<CarriesInteraction*>(&widget)) {
+            if (auto found = in_use.own.find(key); found != in_use.own.end()) {
+                own->carry_over_from(*found->second);
+            }
+        }
     }
     widget.children_mut([&](Widget& child) {
         hand_over(child, in_use);
@@ -61,7 +70,9 @@ void hand_over(Widget& widget, const InUse& in_use) {
 void carry_interaction(const Widget& before, Widget& after) {
     InUse in_use;
     find_in_use(before, in_use);
-    if (!in_use.lists.empty() || !in_use.fields.empty()) hand_over(after, in_use);
+    if (!in_use.lists.empty() || !in_use.fields.empty() || !in_use.own.empty()) {
+        hand_over(after, in_use);
+    }
 }
 
 }  // namespace settings::panes

@@ -9,8 +9,19 @@
 
 namespace settings::panes {
 
-// Hands each open drop-down list and the field with the keyboard of `before` to the control of
-// `after` with the same id.
+// A pane's own control that holds something of the person's beyond its value (a highlight the
+// arrow keys moved, not yet chosen) takes it over from the control it replaces in a page built
+// anew, as the drop-down lists and fields do: else a reading that lands while the person is at
+// it puts their place back.
+class CarriesInteraction {
+  public:
+    virtual ~CarriesInteraction() = default;
+    // `before` is the shown page's widget with this control's id.
+    virtual void carry_over_from(const mirn::toolkit::Widget& before) = 0;
+};
+
+// Hands each open drop-down list, the field with the keyboard and what a `CarriesInteraction`
+// holds of `before` to the control of `after` with the same id.
 void carry_interaction(const mirn::toolkit::Widget& before, mirn::toolkit::Widget& after);
 
 }  // namespace settings::panes

@@ -83,6 +83,18 @@ std::optional<std::size_t> TimeZoneMap::zone_at(mirn::toolkit::Point point) cons
     return best;
 }
 
+void TimeZoneMap::carry_over_from(const mirn::toolkit::Widget& before) {
+    const auto* shown = dynamic_cast<const TimeZoneMap*>(&before);
+    if (shown == nullptr || !shown->focused_ || !shown->highlight_ ||
+        *shown->highlight_ >= shown->records_.size()) {
+        return;
+    }
+    const std::string& moved_to = shown->records_[*shown->highlight_].name;
+    // A highlight on the zone in force is where focus puts it anyway: only a move is carried.
+    if (moved_to == shown->current_) return;
+    if (const std::optional<std::size_t> index = index_of(moved_to)) highlight_ = index;
+}
+
 void TimeZoneMap::move_highlight(int dx, int dy) {
     if (records_.empty()) return;
     const std::size_t start = highlight_.value_or(index_of(current_).value_or(0));

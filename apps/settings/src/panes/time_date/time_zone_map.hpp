@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "panes/kit/carried_interaction.hpp"
 #include "panes/time_date/zone_data.hpp"
 #include "toolkit/action_emitter.hpp"
 #include "toolkit/leaf_widget.hpp"
@@ -24,7 +25,7 @@ inline constexpr std::string_view kNoCoordinatesText =
     "Map coordinates are unavailable; use the selector above.";
 
 // UI thread only.
-class TimeZoneMap final : public mirn::toolkit::LeafWidget {
+class TimeZoneMap final : public mirn::toolkit::LeafWidget, public CarriesInteraction {
   public:
     static constexpr double kHeight = 176.0;
     static constexpr double kHitRadius = 11.0;
@@ -57,6 +58,9 @@ class TimeZoneMap final : public mirn::toolkit::LeafWidget {
     const std::string& current() const { return current_; }
     std::optional<std::size_t> highlight() const { return highlight_; }
     std::optional<std::size_t> hovered() const { return hovered_; }
+    // A highlight the person moved on the focused map `before` replaces stays where they moved
+    // it, when the new map lists that zone.
+    void carry_over_from(const mirn::toolkit::Widget& before) override;
     // Test seam: the rectangle a layout would give.
     void place(mirn::toolkit::Rect rect);
 

@@ -196,6 +196,38 @@ TEST_F(TimeZoneMapTest, KeysActOnlyWhileFocusedAndFocusHighlightsTheCurrentZone)
     EXPECT_TRUE(listed.is_focused());
 }
 
+// A page built anew while the person walks the map with the arrows (a reading of the clock or
+// of timedated landed) keeps the highlight where they moved it; the zone in force is no move,
+// and an unfocused map carries nothing.
+TEST_F(TimeZoneMapTest, APageBuiltAnewKeepsTheHighlightThePersonMoved) {
+    const std::vector<ZoneRecord> zones = {zone("A/West", 0, -10), zone("A/Here", 0, 0),
+                                           zone("A/East", 0, 10)};
+    struct Case {
+        const char* name;
+        bool focused;
+        int rights;             // Right presses on the shown map
+        const char* now;        // the zone in force on the page built anew
+        const char* value;      // what the new map then shows
+    };
+    const Case cases[] = {
+        {"moved", true, 1, "A/Here", "A/East"},
+        {"moved, then the zone changed elsewhere", true, 1, "A/West", "A/East"},
+        {"not moved, the zone changed elsewhere", true, 0, "A/West", "A/West"},
+        {"not focused", false, 0, "A/Here", "A/Here"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shown = make(zones, "A/Here");
+        shown->set_focus(c.focused);
+        for (int i = 0; i < c.rights; ++i) key(*shown, mirn::toolkit::Key::Right);
+        auto anew = make(zones, c.now);
+        carry_interaction(*shown, *anew);
+        anew->set_focus(c.focused);
+        EXPECT_EQ(anew->accessibility()->value, c.value);
+        EXPECT_TRUE(sent(*anew).empty());
+    }
+}
+
 TEST_F(TimeZoneMapTest, EnterAndSpaceAreConsumedEvenWithNothingToCommit) {
     for (const mirn::toolkit::Key k : {mirn::toolkit::Key::Enter, mirn::toolkit::Key::Space}) {
         auto map_owner = make({}, "UTC");
