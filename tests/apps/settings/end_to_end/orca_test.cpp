@@ -406,6 +406,13 @@ TEST_F(OrcaReads, TabReturnsToTheOpenSectionAndEveryThemeIsHeardAsTheListIsWalke
         testing::activate(app_, testing::section_row("appearance"), "click", "");
     ASSERT_EQ(opened["state"], "completed") << opened;
     ASSERT_TRUE(within(kWindowLimit, [&] { return section() == "appearance"; }));
+    // The keyboard in the list follows the section opened: on a busy machine that may come
+    // after the section shows, and a key pressed meanwhile would be overtaken by it.
+    ASSERT_TRUE(within(kWindowLimit, [&] {
+        const std::string holder = focused_id();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return !holder.empty() && focused_id() == holder;
+    }));
     ASSERT_NO_FATAL_FAILURE(hear_search_field());
     ASSERT_TRUE(move_focus("Tab"));
     EXPECT_EQ(focused_id(), testing::section_row("appearance"));
@@ -654,6 +661,9 @@ TEST_F(OrcaReads, TheKeyboardAlwaysHasAHolderAndEachAnswerIsHeardOnce) {
         return node.value("id", json("")) == "settings.display.apply";
     }));
     ASSERT_TRUE(tab_to("settings.display.apply", 80)) << focused_id();
+    // Apply is pressed once it was heard, as a person does: a reader still telling what came
+    // before on a busy machine would reach Keep only after the countdown took it away.
+    ASSERT_TRUE(heard({"Apply", "push button"})) << since_mark();
     press("Return");
     ASSERT_TRUE(focus_becomes("settings.display.keep")) << focused_id();
     EXPECT_TRUE(heard({"Keep", "push button"})) << since_mark();

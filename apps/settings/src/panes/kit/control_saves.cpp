@@ -134,7 +134,7 @@ ControlSaves::Answers ControlSaves::take_answers() {
             answers.saved = !answers.refused;
             continue;
         }
-        if (done.withdrawn) continue;
+        if (done.withdrawn || done.behind_refusal) continue;
         if (withdrawn_by_caller(*result)) {
             answers.cancelled = true;
             continue;
@@ -146,7 +146,9 @@ ControlSaves::Answers ControlSaves::take_answers() {
         }
         // Nothing the person changed after it lands behind the refusal they are about to read.
         for (Save& behind : saves_) {
-            if (!behind.withdrawn && behind.answer.withdraw()) behind.withdrawn = true;
+            if (behind.withdrawn) continue;
+            behind.withdrawn = behind.answer.withdraw();
+            behind.behind_refusal = !behind.withdrawn;
         }
     }
     return answers;

@@ -105,6 +105,9 @@ class ControlSaves {
         std::vector<std::string> ids;
         mirn::actions::LaterAnswer answer;
         bool withdrawn = false;
+        // Begun after a save that was refused, and already running then, so it could not be
+        // withdrawn: its own refusal is not said over the first one, which the person reads.
+        bool behind_refusal = false;
     };
     struct Action {
         std::string resource;
