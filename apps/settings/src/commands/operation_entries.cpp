@@ -8,7 +8,6 @@
 #include "accounts/account_lists.hpp"
 #include "accounts/remove_account.hpp"
 #include "commands/command_messages.hpp"
-#include "commands/provider_commands.hpp"
 #include "commands/served_commands.hpp"
 #include "json/json.hpp"
 #include "payloads/operation_key.hpp"
@@ -186,7 +185,10 @@ InvokeOutcome OperationCommands::invoke(OperationKind kind, std::string_view nam
         return InvokeOutcome::handled();
     }
     if (name == actions::command::kAgentProviderOperation) {
-        return invoke_provider_operation(kind, payload);
+        // A provider change is started, never invoked: it saves on the providers' worker
+        // (start_provider_operation), since the configuration's lock may be held for seconds.
+        return kind == OperationKind::Effect ? InvokeOutcome::not_handled()
+                                             : invoke_failed(msg::kProviderNeedsEffect);
     }
     if (name == actions::command::kAccountOperation) {
         return invoke_account_operation(kind, payload);
@@ -201,19 +203,6 @@ InvokeOutcome OperationCommands::invoke(OperationKind kind, std::string_view nam
         return InvokeOutcome::handled();
     }
     return InvokeOutcome::not_handled();
-}
-
-InvokeOutcome OperationCommands::invoke_provider_operation(OperationKind kind,
-                                                           std::string_view payload) {
-    if (kind != OperationKind::Effect) return invoke_failed(msg::kProviderNeedsEffect);
-    auto operation = actions::parse_operation<actions::AgentProviderOperation>(payload);
-    if (!operation) return InvokeOutcome::failed(std::move(operation.error().message));
-    auto applied = apply_provider_operation(host_.provider_files(), *operation);
-    if (!applied) return InvokeOutcome::failed(std::move(applied.error()));
-    host_.select_section(Section::AgentModels);
-    // What the change did beyond what was asked is told on the page it opens.
-    if (*applied) host_.publish_provider_notice(std::move(**applied));
-    return InvokeOutcome::handled();
 }
 
 InvokeOutcome OperationCommands::invoke_account_operation(OperationKind kind,

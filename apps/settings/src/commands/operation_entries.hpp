@@ -71,8 +71,6 @@ class OperationCommands {
                                                          std::string_view payload);
     mirn::toolkit::InvokeOutcome invoke_account_operation(mirn::actions::OperationKind kind,
                                                           std::string_view payload);
-    mirn::toolkit::InvokeOutcome invoke_provider_operation(mirn::actions::OperationKind kind,
-                                                           std::string_view payload);
     std::optional<mirn::toolkit::PollOutcome> poll_device_local(DeviceLocalLane lane, bool cancel);
     std::optional<mirn::toolkit::PollOutcome> poll_account_check(bool cancel);
     std::optional<mirn::toolkit::PollOutcome> poll_provider_operation(

@@ -41,9 +41,20 @@ class ProviderCommandsTest : public ::testing::Test {
 
     ProviderConfig config() const { return ProviderConfig::load_from(host.files.config); }
 
+    // One change from start to its answer, told as handled or failed.
     InvokeOutcome run(std::string_view payload) {
-        return commands.invoke(OperationKind::Effect, kProviderCommand, payload);
+        const std::uint8_t id = next_run_++;
+        const StartOutcome started = start(id, payload);
+        if (started.state == StartOutcome::State::Failed) {
+            return InvokeOutcome::failed(started.message);
+        }
+        EXPECT_EQ(started, StartOutcome::pending());
+        const std::optional<PollOutcome> polled = answer(id);
+        if (!polled) return InvokeOutcome::failed("no answer");
+        if (polled->state == PollOutcome::State::Completed) return InvokeOutcome::handled();
+        return InvokeOutcome::failed(polled->message);
     }
+    std::uint8_t next_run_ = 100;
 
     StartOutcome start(std::uint8_t id, std::string_view payload) {
         return commands.start(invocation(id), OperationKind::Effect, kProviderCommand, payload, {});
