@@ -17,6 +17,7 @@
 #include "settings_store/deferred_saves.hpp"
 #include "toolkit/single_child.hpp"
 #include "toolkit/wake_handle.hpp"
+#include "ui/focus/focus_request.hpp"
 #include "ui/host/invocation_id.hpp"
 #include "ui/layout/session.hpp"
 #include "ui/text/text_renderer.hpp"
@@ -48,9 +49,20 @@ namespace settings::testing {
 // Stands where the application object stands: the pane fills the window, and the device-local
 // operations that reach the top of the tree start on the executor and are polled like the
 // application's own.
-class PaneFixture::Root final : public mirn::toolkit::SingleChild {
+class PaneFixture::Root final : public mirn::toolkit::SingleChild,
+                                 public mirn::ui::focus::FocusRequester {
   public:
     Root(PaneFixture& fixture) : fixture_(fixture) {}
+
+    // The pane hands the keyboard on as in the window: the application passes its asks on.
+    mirn::toolkit::Widget* take_focus_request() override {
+        auto* pane = dynamic_cast<mirn::ui::focus::FocusRequester*>(child());
+        return pane != nullptr ? pane->take_focus_request() : nullptr;
+    }
+    mirn::toolkit::Widget* take_focus_fallback() override {
+        auto* pane = dynamic_cast<mirn::ui::focus::FocusRequester*>(child());
+        return pane != nullptr ? pane->take_focus_fallback() : nullptr;
+    }
 
     void show(mirn::toolkit::WidgetBox pane) { set_child(std::move(pane)); }
     using SingleChild::child;

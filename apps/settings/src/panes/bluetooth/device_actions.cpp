@@ -4,11 +4,15 @@
 // asks) act whenever they are pressed. What a press asks of the system runs on the pane's
 // worker; its answer and the state read after it reach the pane at a later sync.
 
+#include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "panes/bluetooth/bluetooth_entries.hpp"
 #include "panes/bluetooth/bluetooth_messages.hpp"
 #include "panes/bluetooth/bluetooth_pane.hpp"
+#include "panes/bluetooth/bluetooth_view.hpp"
 #include "panes/bluetooth/device_keys.hpp"
 
 namespace settings::panes::bluetooth {
@@ -20,6 +24,19 @@ std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n\f\v");
     const auto last = text.find_last_not_of(" \t\r\n\f\v");
     return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+// Who takes the keyboard from "Confirm forget" once its device is forgotten: the device itself
+// while the adapter still lists it (nearby), else the like control of the device now in its
+// place, else of the one before it, else Find devices. Never the adapter's switch at the head of
+// the card, where a second Return would turn Bluetooth off.
+std::string keyboard_after_forget(const std::vector<BluetoothDevice>& devices,
+                                  const std::string& path, std::size_t at) {
+    const auto listed = std::ranges::find(devices, path, &BluetoothDevice::path);
+    if (listed != devices.end()) return device_control_id(path, kDetailsEntry);
+    if (at < devices.size()) return device_control_id(devices[at].path, kDetailsEntry);
+    if (!devices.empty()) return device_control_id(devices.back().path, kDetailsEntry);
+    return std::string(kScanButtonId);
 }
 
 }  // namespace
@@ -172,7 +189,13 @@ void BluetoothPane::forget(const BluetoothDevice& device, bool open) {
                 pane.state_.status = msg::forget_failed(name, done.error());
                 pane.report(operation, DeviceLocalOutcome::failure(*pane.state_.status));
             }
+            const auto& before = pane.state_.devices;
+            const auto at = static_cast<std::size_t>(
+                std::ranges::find(before, path, &BluetoothDevice::path) - before.begin());
             pane.apply_reading(std::move(reading));
+            if (done) {
+                pane.hand_keyboard_if_lost_to(keyboard_after_forget(pane.state_.devices, path, at));
+            }
         };
     });
 }

@@ -12,6 +12,7 @@
 #include "bluetooth_harness.hpp"
 #include "json/value.hpp"
 #include "panes/bluetooth/bluetooth_catalogue.hpp"
+#include "ui/focus/focus_order.hpp"
 
 namespace settings::testing {
 namespace {
@@ -159,6 +160,52 @@ TEST(BluetoothPage, EachAnswerStandsUnderTheRowOfItsControl) {
         ASSERT_EQ(at(c.before).size(), 1u);
         EXPECT_GT(at(c.said)[0], at(c.after)[0]);
         EXPECT_LT(at(c.said)[0], at(c.before)[0]);
+    }
+}
+
+// "Confirm forget" goes with its device's block once the adapter lists the device no more: the
+// keyboard goes to the like control of the device now in its place, else of the one before it,
+// else to Find devices; never to the adapter's switch, where a second Return would turn
+// Bluetooth off.
+TEST(BluetoothPage, AForgottenDeviceHandsTheKeyboardOnAlongTheList) {
+    const BluetoothDevice headphones = fake_device("dev_AA", "Headphones", true, true);
+    const BluetoothDevice keyboard = fake_device("dev_BB", "Keyboard", true, false);
+    struct Case {
+        std::string name;
+        std::vector<BluetoothDevice> listed;
+        BluetoothDevice forgotten;
+        std::string heir;
+    };
+    const Case cases[] = {
+        {"the first of two", {headphones, keyboard}, headphones,
+         "settings.bluetooth.details.dev_BB"},
+        {"the last of two", {headphones, keyboard}, keyboard, "settings.bluetooth.details.dev_AA"},
+        {"the only one", {keyboard}, keyboard, "settings.bluetooth.scan"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BluetoothHarness harness(c.listed);
+        harness.press(c.forgotten, "details");
+        harness.fixture.settle();
+        harness.press(c.forgotten, "forget");
+        harness.fixture.settle();
+        const std::string confirm =
+            panes::bluetooth::device_control_id(c.forgotten.path, "forget");
+        ASSERT_EQ(harness.label_of(confirm), "Confirm forget");
+        auto& focus = harness.fixture.driver().interaction().focus();
+        mirn::toolkit::Widget* pressed =
+            mirn::ui::focus::focusable_with_id(harness.fixture.driver().root(), confirm);
+        ASSERT_NE(pressed, nullptr);
+        focus.focus(*pressed);
+        // BlueZ drops a forgotten device that is not in range.
+        std::erase_if(harness.backend->listed,
+                      [&](const BluetoothDevice& d) { return d.path == c.forgotten.path; });
+        harness.hand(bt::Forget{c.forgotten.path});
+        harness.fixture.settle();
+        ASSERT_EQ(harness.label_of(confirm), "");
+        const mirn::toolkit::Widget* holder = focus.focused();
+        ASSERT_NE(holder, nullptr);
+        EXPECT_EQ(holder->id().value_or(""), c.heir);
     }
 }
 
