@@ -5,8 +5,10 @@
 #include <sdbus-c++/sdbus-c++.h>
 
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "shared/mock_system_bus.hpp"
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
+#include "support/screen_reader_run.hpp"
 #include "support/x_hands.hpp"
 #include "support/xvfb.hpp"
 
@@ -42,6 +45,10 @@ class NetworkFormsByHand : public ::testing::Test {
         std::vector<std::string> env = kernel_.environment();
         env.push_back("MIRN_DEVICE_STATE=");
         env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + bus_.address());
+        if (a11y_) {
+            ASSERT_FALSE(a11y_->address().empty()) << "the accessibility bus did not start";
+            for (std::string& entry : a11y_->program_env()) env.push_back(std::move(entry));
+        }
         ASSERT_TRUE(app_.start(x_.display(), env)) << app_.error();
         ASSERT_TRUE(app_.wait_ready(20s)) << app_.error();
         ASSERT_TRUE(hands_.ready());
@@ -125,9 +132,23 @@ class NetworkFormsByHand : public ::testing::Test {
     MockSystemBus bus_;
     mirn::testing::FakeRfkill kernel_{{{"wlan", false}}};
     testing::Xvfb x_;
+    // Made by a test that listens as a screen reader does, before the program starts.
+    std::optional<testing::AccessibilityBus> a11y_;
     testing::RunningApp app_;
     testing::Window window_{app_};
     testing::XHands hands_{x_.display(), app_};
+};
+
+// The same page with a screen reader listening.
+class NetworkFormsHeard : public NetworkFormsByHand {
+  protected:
+    void SetUp() override {
+        a11y_.emplace();
+        NetworkFormsByHand::SetUp();
+    }
+    json reader(const std::vector<std::string>& command) {
+        return testing::screen_reader(*a11y_, app_, x_.display(), command);
+    }
 };
 
 // A password the network cannot take is refused beside its field, which keeps what was typed,
@@ -358,6 +379,90 @@ TEST_F(NetworkFormsByHand, ForgetHasAWayBackAndHandsTheKeyboardOn) {
     EXPECT_TRUE(window_.says("Forgot Attic."));
     EXPECT_TRUE(testing::becomes([&] { return window_.focused(cellar_forget); })) << tree();
     EXPECT_FALSE(profile_named("Cellar").empty());
+}
+
+// A join NetworkManager refuses for another reason than the password closes the form: the
+// keyboard goes back to the network's own button, which opened it, never on down the page, where
+// a second Return refreshed the list.
+TEST_F(NetworkFormsByHand, AFailedJoinLeavesTheKeyboardWithItsNetwork) {
+    mirn::testing::MockedJoins failing;
+    failing.device_reason = 11;  // the supplicant timed out
+    mirn::testing::mock_joins(bus_, failing);
+    const std::string connect = "settings.network.connect.Loft 5G";
+    const std::string field = "settings.network.password.Loft 5G";
+    ASSERT_TRUE(hands_.click(connect));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(field); })) << tree();
+    ASSERT_TRUE(hands_.type("loftfive-pass"));
+    ASSERT_TRUE(hands_.keys({"Return"}));
+    ASSERT_TRUE(testing::becomes([&] { return joins() == 1; })) << tree();
+    ASSERT_TRUE(text_saying("Could not configure Loft 5G").is_object()) << tree();
+    EXPECT_TRUE(testing::becomes([&] { return window_.focused(connect); }))
+        << window_.focused_id();
+    EXPECT_FALSE(window_.focused("settings.network.refresh"));
+}
+
+// A refused join's answer stands beside its form; presses made elsewhere afterwards leave the
+// view where the person has it: each pressed control stays in the window, where the old answer
+// pulled the view back up to the form (a control from y 740 to 1220).
+TEST_F(NetworkFormsByHand, LaterPressesLeaveAnOldRefusalWhereItStands) {
+    ASSERT_TRUE(hands_.click("settings.network.connect.Loft 5G"));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused("settings.network.password.Loft 5G"); }))
+        << tree();
+    ASSERT_TRUE(hands_.type("abc"));
+    ASSERT_TRUE(hands_.keys({"Return"}));
+    ASSERT_TRUE(text_saying("must be 8 to 63 characters").is_object()) << tree();
+    for (const std::string id : {"settings.network.hotspot.apply", "settings.network.airplane"}) {
+        SCOPED_TRACE(id);
+        const auto reached = hands_.reach(id);
+        ASSERT_TRUE(reached.has_value()) << tree();
+        ASSERT_TRUE(hands_.click(id));
+        // What the press brings (the hotspot's refusal, the radios read again) has come.
+        std::this_thread::sleep_for(1500ms);
+        const json after = window_.node(id);
+        EXPECT_TRUE(in_view(after)) << *reached << after;
+        EXPECT_LT(std::abs(after["bounds"][1].get<double>() - (*reached)["bounds"][1].get<double>()),
+                  60.0)
+            << *reached << after;
+    }
+}
+
+// "Connection policy" opens its editor under the button, with the keyboard in the editor's first
+// control and that control in view: it opened under every saved network, below the window, with
+// the keyboard left on the button.
+TEST_F(NetworkFormsByHand, ConnectionPolicyOpensItsEditorInViewWithTheKeyboardInIt) {
+    const std::string editor = "settings.network.advanced";
+    const std::string first = "network.advanced.profile";
+    ASSERT_TRUE(testing::becomes([&] { return shown(editor); })) << tree();
+    ASSERT_TRUE(hands_.click(editor));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(first); })) << window_.focused_id();
+    EXPECT_TRUE(in_view(window_.node(first))) << window_.node(first);
+    const json button = window_.node(editor);
+    EXPECT_TRUE(in_view(button)) << button;
+    EXPECT_GT(window_.node(first)["bounds"][1].get<double>(), button["bounds"][3].get<double>());
+    EXPECT_TRUE(in_view(text_saying("Connection policy for"))) << tree();
+}
+
+// What a press brings is told in true words, once: Connect on a secured network the device
+// keeps no password for asks for the password, and was told as "Connecting…"; Forget's question
+// was told as it came and again as its way back's own description.
+TEST_F(NetworkFormsHeard, APressIsToldInTrueWordsOnce) {
+    const std::string connect = "settings.network.connect.Loft 5G";
+    ASSERT_EQ(reader({"focus", connect}), json(true));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(connect); }));
+    const json asked = reader({"hear", testing::kSpokenEvents, "Enter the password", "key", "Return"});
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused("settings.network.password.Loft 5G"); }))
+        << window_.focused_id();
+    EXPECT_EQ(testing::times_told(asked, tree(), "Connecting to Loft 5G"), 0) << asked.dump();
+
+    ASSERT_TRUE(testing::becomes([&] { return !profile_named("Attic").empty(); }));
+    const std::string forget = profile_control("forget", "Attic");
+    const std::string keep = profile_control("keep", "Attic");
+    ASSERT_TRUE(testing::becomes([&] { return shown(forget); })) << tree();
+    ASSERT_EQ(reader({"focus", forget}), json(true));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(forget); }));
+    const json question = reader({"hear", testing::kSpokenEvents, "Forget Attic?", "key", "Return"});
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(keep); })) << window_.focused_id();
+    EXPECT_EQ(testing::times_told(question, tree(), "Forget Attic?"), 1) << question.dump();
 }
 
 }  // namespace network_forms_by_hand

@@ -365,7 +365,6 @@ void NetworkPane::handle_hotspot_buttons() {
             state_.qr_visible = !state_.qr_visible;
             // The code is the answer: it comes into view whole, not a notice above it.
             qr_new_ = state_.qr_visible;
-            if (!apply) answer_new_ = false;
         }
     }
     dirty_ = true;
@@ -580,11 +579,12 @@ void NetworkPane::handle_wifi_rows() {
         if (!doc::take(d, keys::join(n.ssid))) continue;
         // Under the network's row: the form goes once the join starts.
         answer_by(keys::control_id(keys::connect(n.ssid)));
-        // A refusal is said beside the form's field, brought into view.
-        answer_new_ = true;
         mirn::secret::SecretBuffer& typed = wifi_buffer(n.ssid);
         if (auto refused = join_refusal(n, typed)) {
+            // Said beside the form's field and brought into view for this press alone.
             state_.join_refusal = std::move(refused);
+            join_refusal_new_ = true;
+            dirty_ = true;
             continue;
         }
         state_.join_refusal.reset();
@@ -593,6 +593,9 @@ void NetworkPane::handle_wifi_rows() {
         start_wifi_join(n.ssid, n.security, std::move(password), false);
         typed.clear();
         set_expanded_network(std::nullopt);
+        // The form goes with the keyboard in it: its way back, the network's own button, takes
+        // the keyboard, so that a second Return never reaches a control further down the page.
+        hand_keyboard_if_lost_to(keys::control_id(keys::connect(n.ssid)));
     }
 }
 
@@ -625,7 +628,10 @@ void NetworkPane::start_wifi_join(const std::string& ssid, std::uint8_t security
         return;
     }
     joins_in_flight_.push_back(ssid);
-    set_notice(fmt::format("Connecting to {}\u2026", ssid));
+    // A secured network the device keeps no password for is only looked up in the person's
+    // shared passwords: where none is found, its answer is the form asking for the password,
+    // and "Connecting" would be told while nothing connects.
+    if (!lookup || saved) set_notice(fmt::format("Connecting to {}\u2026", ssid));
     ConnectRequest request{ssid, std::move(password), lookup, security, saved};
     start_worker(job::Named{ssid}, [request = std::move(request), continuity = backends_.continuity,
                                     consent = backends_.consent,

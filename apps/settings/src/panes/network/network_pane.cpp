@@ -100,11 +100,8 @@ mirn::secret::SecretBuffer& NetworkPane::wifi_buffer(std::string_view ssid) {
 }
 
 void NetworkPane::set_notice(std::string text) {
-    // A reading that says the same again is no news to bring into view.
-    if (state_.notice != text) {
-        answer_new_ = true;
-        notice_new_ = true;
-    }
+    // A reading that says the same again is no news to tell.
+    if (state_.notice != text) notice_new_ = true;
     state_.notice = std::move(text);
 }
 
@@ -700,7 +697,8 @@ mirn::toolkit::WidgetBox NetworkPane::view() const {
     }
     return network_view({state_, document(), wifi_passwords_, hotspot_password_, mobile_pin_,
                          enterprise_password_, std::move(wifi),
-                         std::exchange(answer_new_, false), std::exchange(qr_new_, false)});
+                         std::exchange(join_refusal_new_, false),
+                         std::exchange(qr_new_, false)});
 }
 
 mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {

@@ -228,9 +228,10 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
     NetworkState state_;
     bool seed_pending_ = true;
     bool dirty_ = false;
-    // A notice or refusal the page has not shown yet: the next page brings it into view. Taken
-    // by the const view that builds that page.
-    mutable bool answer_new_ = false;
+    // The refusal of a join answers the press just made: the next page brings it into view,
+    // once. It stands beside its form while the person goes on elsewhere, and a later press's
+    // answer is no reason to bring it into view again. Taken by the const view.
+    mutable bool join_refusal_new_ = false;
     // The notice changed or answers a new press: handed to the pane base as a fresh answer.
     bool notice_new_ = false;
     // The hotspot's QR code has just been opened: the next page brings it into view whole.

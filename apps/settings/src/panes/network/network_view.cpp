@@ -208,10 +208,9 @@ class PageBuilder {
         }
         body.push_back(value_row("Status", status));
         // What the service said of itself, nobody having pressed for it (a scan that failed).
-        // An answer to a press stands by the control pressed, where the pane base puts it.
-        if (s_.notice && !s_.notice_control) {
-            body.push_back(answer_text(*s_.notice, in_.new_answer));
-        }
+        // An answer to a press stands by the control pressed, where the pane base puts it. Not
+        // brought into view: it answers no press, and the person may be reading further down.
+        if (s_.notice && !s_.notice_control) body.push_back(answer_text(*s_.notice, false));
         if (s_.wifi_enabled) {
             // The first rows, as every list of the machine's is laid out, and a count of the rest.
             const std::size_t count = s_.wifi_networks.size();
@@ -250,7 +249,7 @@ class PageBuilder {
         form.push_back(fixed_width_box(wifi_password_field(n.ssid), kControlSlotWidth));
         form.push_back(button("settings.network.join." + n.ssid, "Join", keys::join(n.ssid)));
         body.push_back(item_block(n.ssid, row(std::move(form))));
-        if (s_.join_refusal) body.push_back(answer_text(*s_.join_refusal, in_.new_answer));
+        if (s_.join_refusal) body.push_back(answer_text(*s_.join_refusal, in_.new_join_refusal));
     }
 
     WidgetBox enterprise_card() {
@@ -372,6 +371,9 @@ class PageBuilder {
             return card_with_action("Connection profiles", std::move(header),
                                     card_column(std::move(body)));
         }
+        // The button stands over the editor it opens, so that the editor opens where it was
+        // pressed rather than under every saved network, out of the window.
+        if (s_.policy_editor_open) policy_editor(wifi, body);
         for (const auto& p : wifi) {
             WidgetList items;
             items.push_back(text(p.name));
@@ -384,11 +386,10 @@ class PageBuilder {
                 // network; the confirmation goes before it.
                 items.push_back(button(keys::control_id(keys::confirm_forget(p.uuid)),
                                        "Confirm forget", keys::confirm_forget(p.uuid)));
-                auto keep = button(keys::control_id(keys::keep(p.uuid)), "Keep network",
-                                   keys::keep(p.uuid));
-                // Whoever reaches the way back hears what it answers.
-                keep->with_description(forget_question(p.name));
-                items.push_back(way_back(std::move(keep)));
+                // The question is told as the way back takes the keyboard, as every answer is:
+                // the way back does not say it again as its own description.
+                items.push_back(way_back(button(keys::control_id(keys::keep(p.uuid)),
+                                                "Keep network", keys::keep(p.uuid))));
             } else {
                 items.push_back(button(keys::control_id(keys::forget(p.uuid)), "Forget\u2026",
                                        keys::forget(p.uuid)));
@@ -406,7 +407,6 @@ class PageBuilder {
             "Sharing is opt-in and seals only the network name, security mode, and passphrase for "
             "your certified devices. Interface, MAC, IP, DNS, proxy, and auto-connect settings "
             "stay on this device."));
-        if (s_.policy_editor_open) policy_editor(wifi, body);
         return card_with_action("Connection profiles", std::move(header),
                                 card_column(std::move(body)));
     }
@@ -416,10 +416,15 @@ class PageBuilder {
         for (const auto& p : wifi) {
             if (s_.advanced_profile == p.uuid) chosen = &p;
         }
+        // The editor opens with the keyboard in its first control.
+        bool first = true;
+        const auto landing = [&first](WidgetBox control) {
+            return std::exchange(first, false) ? first_field(std::move(control)) : std::move(control);
+        };
         if (wifi.size() >= 2) {
             body.push_back(labeled_control_row(
-                "Edit profile",
-                dropdown(profile_labels(wifi), keys::kAdvancedProfile, profile_label(*chosen))));
+                "Edit profile", landing(dropdown(profile_labels(wifi), keys::kAdvancedProfile,
+                                                 profile_label(*chosen)))));
         }
         body.push_back(hint_text(fmt::format(
             "Connection policy for {}. NetworkManager remains the source of truth.", chosen->name)));
@@ -430,8 +435,8 @@ class PageBuilder {
             return;
         }
         body.push_back(labeled_control_row(
-            "Metered",
-            dropdown({"Automatic", "Metered", "Unmetered"}, keys::metered(uuid), "Automatic")));
+            "Metered", landing(dropdown({"Automatic", "Metered", "Unmetered"}, keys::metered(uuid),
+                                        "Automatic"))));
         body.push_back(labeled_control_row(
             "Wi-Fi address",
             dropdown({"Stable per network", "Random each connection", "Permanent hardware address"},

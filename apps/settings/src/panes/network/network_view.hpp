@@ -24,8 +24,8 @@ struct NetworkViewInputs {
     const mirn::secret::SecretBuffer& enterprise_password;
     // The Wi-Fi switch's action; none leaves the switch unbound.
     std::optional<mirn::actions::ActionBinding<bool>> wifi_binding;
-    // The notice or join refusal is new: brought into view once shown.
-    bool new_answer = false;
+    // The join refusal answers the press just made: brought into view once shown.
+    bool new_join_refusal = false;
     // The hotspot's QR code was just opened: brought into view whole once shown.
     bool new_qr = false;
 };
