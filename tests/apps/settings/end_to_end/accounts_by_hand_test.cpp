@@ -80,6 +80,58 @@ TEST_F(AccountsByHand, AddAccountGivesTheFormTheKeyboard) {
     })) << window_.tree();
 }
 
+// "Remove" asks its question under the account's row, in view, with the keyboard on the way
+// back, so that a second Return keeps the account: the question opened at the page's top, above
+// the window, and left the keyboard on Remove.
+TEST_F(AccountsByHand, RemoveAsksUnderItsRowWithTheKeyboardOnTheWayBack) {
+    const std::string remove = "settings.accounts.remove.caldav-team";
+    const std::string cancel = "settings.accounts.remove.cancel";
+    ASSERT_TRUE(hands_.click(remove));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(cancel); })) << window_.focused_id();
+    json question;
+    ASSERT_TRUE(testing::becomes([&] {
+        question = testing::find_node(window_.tree(), [](const json& node) {
+                       return node["label"].get<std::string>().find(
+                                  "will be removed from this device") != std::string::npos;
+                   }).value_or(json());
+        return question.is_object();
+    })) << window_.tree();
+    const json pressed = window_.node(remove);
+    EXPECT_GE(question["bounds"][1].get<double>(), pressed["bounds"][3].get<double>())
+        << question << pressed;
+    EXPECT_GE(pressed["bounds"][1].get<double>(), 0.0) << pressed;
+    // The second Return keeps the account.
+    ASSERT_TRUE(hands_.keys({"Return"}));
+    EXPECT_TRUE(testing::becomes([&] { return !window_.shown(cancel); })) << window_.tree();
+    EXPECT_TRUE(window_.says("Team calendar"));
+}
+
+// Cancel gives the keyboard back to the button that opened its form: it went to whatever came
+// into the form's place, the Email card's "Add account", and Return there opened another form.
+TEST_F(AccountsByHand, CancelGivesTheKeyboardBackToTheButtonThatOpenedTheForm) {
+    struct Case {
+        const char* opener;
+        const char* field;
+        const char* cancel;
+    };
+    const Case cases[] = {
+        {"settings.accounts.add.caldav", "accounts.form.name", "settings.accounts.form.cancel"},
+        {"settings.accounts.edit.caldav-team", "accounts.form.name", "settings.accounts.form.cancel"},
+        {"settings.accounts.reauth.caldav-team", "accounts.reauth.password",
+         "settings.accounts.reauth.cancel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opener);
+        ASSERT_TRUE(hands_.click(c.opener));
+        ASSERT_TRUE(testing::becomes([&] { return window_.focused(c.field); }))
+            << window_.focused_id();
+        ASSERT_TRUE(hands_.click(c.cancel));
+        ASSERT_TRUE(testing::becomes([&] { return !window_.shown(c.field); })) << window_.tree();
+        EXPECT_TRUE(testing::becomes([&] { return window_.focused(c.opener); }))
+            << window_.focused_id();
+    }
+}
+
 // The page follows the store while it is shown: replaced by another program, then removed.
 TEST_F(AccountsByHand, ThePageFollowsTheStoreReplacedOrRemoved) {
     write_store(json::array(

@@ -149,7 +149,14 @@ void ExternalAccountsPane::edit_controls() {
 void ExternalAccountsPane::cancel_form() {
     const bool flagged = take_flag(control::kFormCancel);
     if (!std::exchange(cancel_form_, false) && !flagged) return;
-    if (state_.form_kind) close_form();
+    if (!state_.form_kind) return;
+    // Cancel pressed on the page goes with its form: the keyboard goes back to the button that
+    // opened it, not to whatever came into the form's place (another kind's "Add account").
+    if (flagged) {
+        hand_keyboard_to(state_.edit_id ? control_for(control::kEdit, *state_.edit_id)
+                                        : add_control(*state_.form_kind));
+    }
+    close_form();
 }
 
 void ExternalAccountsPane::submit_form() {
@@ -230,6 +237,8 @@ void ExternalAccountsPane::reauth_controls() {
 void ExternalAccountsPane::cancel_reauth() {
     const bool flagged = take_flag(control::kReauthCancel);
     if (!std::exchange(cancel_reauth_, false) && !flagged) return;
+    // As a form's Cancel: back to the row's "Sign in again" that opened it.
+    if (flagged && state_.reauth_id) hand_keyboard_to(control_for(control::kReauth, *state_.reauth_id));
     state_.reauth_id.reset();
     state_.reauth_message.reset();
     credential_check_.reset();

@@ -247,9 +247,10 @@ WidgetBox removal_card(const AccountListEntry& entry, const ControlDocument& con
     buttons.push_back(
         plain_button(controls, std::string(control::kRemoveConfirm), "Remove from this device"));
     auto cancel = plain_button(controls, std::string(control::kRemoveCancel), "Cancel");
-    // The question is what the way back answers: a screen reader says it there.
+    // The question is what the way back answers: a screen reader says it there, as the way back
+    // takes the keyboard from Remove, which stays on the page.
     cancel->with_description(fmt::format("{} {}", kQuestion, hint));
-    buttons.push_back(std::move(cancel));
+    buttons.push_back(way_back(std::move(cancel)));
     rows.push_back(row_of(std::move(buttons)));
     return item_block(entry.title, card(kQuestion, card_column(std::move(rows))));
 }
@@ -321,16 +322,22 @@ WidgetBox account_kind_section(const AccountsState& state, AccountKind kind,
         // Lists nobody read are not shown as empty.
         rows.push_back(hint_text(state.reading ? kReadingAccounts : kAccountsNotRead));
     } else {
-        for (const AccountListEntry& entry :
-             entries_of_kind(state.lists, kind, kShownAccountsPerKind)) {
+        const std::vector<AccountListEntry> shown =
+            entries_of_kind(state.lists, kind, kShownAccountsPerKind);
+        for (const AccountListEntry& entry : shown) {
             rows.push_back(account_row(state, entry, controls, now_unix));
+            // The question stands under the row whose Remove asked it, in view where the person
+            // pressed: at the page's top it opened out of the window.
+            if (state.pending_removal && state.pending_removal->id == entry.id) {
+                rows.push_back(removal_card(entry, controls));
+            }
         }
         // A store can hold tens of thousands: the rest are counted, and reached by automation
         // or their deep links.
         const std::size_t held = count_of_kind(state.lists, kind);
-        if (held > rows.size()) {
+        if (held > shown.size()) {
             rows.push_back(hint_text(more_rows_text(
-                held - rows.size(), fmt::format("{} account", lower_ascii(label)))));
+                held - shown.size(), fmt::format("{} account", lower_ascii(label)))));
         }
         if (rows.empty()) {
             rows.push_back(hint_text(fmt::format("No {} accounts yet.", lower_ascii(label))));
@@ -379,11 +386,6 @@ mirn::toolkit::WidgetBox accounts_page(const AccountsState& state, mirn::collab:
     if (state.reauth_id) {
         page.push_back(
             about_account(state, state.reauth_id, reauth_form(state, controls, reauth_password)));
-    }
-    if (state.pending_removal) {
-        if (auto entry = find_entry(state.lists, state.pending_removal->id)) {
-            page.push_back(removal_card(*entry, controls));
-        }
     }
     for (const AccountKind kind : settings::accounts::kAllAccountKinds) {
         page.push_back(account_kind_section(state, kind, controls, now_unix));
