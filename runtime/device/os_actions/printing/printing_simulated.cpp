@@ -34,8 +34,9 @@ auto* find_job(P& printing, const std::string& id) {
 }
 
 std::uint8_t state_of(const Queue& queue, const std::vector<Job>& jobs) {
-    if (!queue.online) return queue_offline;
+    // A stopped queue is the person's to resume, whatever else it reports, as CUPS tells it.
     if (!queue.enabled) return queue_paused;
+    if (!queue.online) return queue_offline;
     for (const Job& job : jobs) {
         if (job.printer == queue.name && job.state == job_printing) return queue_printing;
     }

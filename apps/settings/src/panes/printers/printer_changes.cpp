@@ -1,6 +1,8 @@
 // The printers pane's queue and job changes: the person's presses on the page and the
 // operations the executor hands over.
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <utility>
 #include <variant>
@@ -20,13 +22,16 @@ namespace op = actions::printer;
 
 void PrintersPane::start_change(
     std::move_only_function<PrinterResult<void>(const PrinterBackend&)> change,
-    std::optional<std::string> key, std::optional<std::string> pressed) {
+    std::optional<std::string> key, std::optional<std::string> pressed,
+    std::optional<QueuePress> queue_press) {
     const bool posted = changes_.post(
-        [backend = backend_, change = std::move(change), key, pressed](std::stop_token) mutable {
-            return PrinterChangeDone{change(*backend), std::move(key), std::move(pressed)};
+        [backend = backend_, change = std::move(change), key, pressed,
+         queue_press](std::stop_token) mutable {
+            return PrinterChangeDone{change(*backend), std::move(key), std::move(pressed),
+                                     std::move(queue_press)};
         },
         [key, pressed](const JobFailure& failure) {
-            return PrinterChangeDone{std::unexpected(failure.text), key, pressed};
+            return PrinterChangeDone{std::unexpected(failure.text), key, pressed, std::nullopt};
         });
     // The window takes no more work: the operation still ends, as a change that could not run.
     if (!posted && key) inbox_.answer(*key, DeviceLocalOutcome::failure(kChangeNotStarted));
@@ -46,6 +51,12 @@ void PrintersPane::finish_change(const PrinterChangeDone& done, Clock::time_poin
     }
     state_.change_failure = result ? std::nullopt : std::optional(result.error());
     state_.change_failure_at = result ? std::nullopt : done.pressed;
+    if (done.pressed) {
+        // Only the latest press is told: an earlier one's words would answer a control the
+        // person has left, and a refused one is said under its row instead.
+        queue_pressed_ = result ? done.queue_press : std::nullopt;
+        if (!result) withdraw_answer();
+    }
     state_changed();
     if (reading_) read_again_ = true;
     start_refresh(now);
@@ -93,12 +104,36 @@ void PrintersPane::hand_on_after_removal() {
         if (changes_.busy() || read_again_) return;
         const auto index = static_cast<std::size_t>(at - state_.queues.begin());
         hand_keyboard_if_lost_to(printer_control_id("remove", keys.queues[index]));
-    } else if (removal_pressed_->position < state_.queues.size()) {
-        hand_keyboard_if_lost_to(printer_control_id("remove", keys.queues[removal_pressed_->position]));
     } else {
-        hand_keyboard_if_lost_to(std::string(kDiscoverId));
+        // The confirmation went with its printer: the words and the keyboard go to the next
+        // printer's "Remove…", which took its place, else under the list.
+        std::string heir = removal_pressed_->position < state_.queues.size()
+                               ? printer_control_id("remove", keys.queues[removal_pressed_->position])
+                               : std::string(kDiscoverId);
+        answer_press(heir, fmt::format("{} was removed.", removal_pressed_->queue));
+        hand_keyboard_if_lost_to(std::move(heir));
     }
     removal_pressed_.reset();
+}
+
+void PrintersPane::tell_queue_press() {
+    if (!queue_pressed_ || changes_.busy() || read_again_) return;
+    const QueuePress press = *std::exchange(queue_pressed_, std::nullopt);
+    const auto at = std::ranges::find(state_.queues, press.queue, &PrintQueue::name);
+    if (at == state_.queues.end()) return;
+    const std::string key =
+        PrinterKeys::of(state_).queues[static_cast<std::size_t>(at - state_.queues.begin())];
+    const bool paused = at->state == mirn::os_actions::printing::queue_paused;
+    std::string text;
+    if (press.kind == QueuePress::Kind::made_default) {
+        if (!at->is_default) return;
+        text = fmt::format("{} is now the default printer.", at->name);
+    } else {
+        text = paused ? fmt::format("{} is paused: its jobs wait until it is resumed.", at->name)
+                      : fmt::format("{} is no longer paused.", at->name);
+    }
+    // "Make default" goes once it is done: its answer stands by the button beside it.
+    answer_press(printer_control_id("enabled", key), std::move(text));
 }
 
 void PrintersPane::take_presses(Clock::time_point now) {
@@ -135,7 +170,8 @@ void PrintersPane::take_presses(Clock::time_point now) {
         if (pressed(printer_control_id("default", key))) {
             start_change([name = queue.name](
                              const PrinterBackend& backend) { return backend.set_default(name); },
-                         std::nullopt, printer_control_id("default", key));
+                         std::nullopt, printer_control_id("default", key),
+                         QueuePress{QueuePress::Kind::made_default, queue.name});
         }
         if (pressed(printer_control_id("enabled", key))) {
             const bool resume = queue.state == mirn::os_actions::printing::queue_paused;
@@ -143,7 +179,8 @@ void PrintersPane::take_presses(Clock::time_point now) {
                 [name = queue.name, resume](const PrinterBackend& backend) {
                     return backend.set_enabled(name, resume);
                 },
-                std::nullopt, printer_control_id("enabled", key));
+                std::nullopt, printer_control_id("enabled", key),
+                QueuePress{QueuePress::Kind::enabled, queue.name});
         }
         if (pressed(printer_control_id("remove", key))) ask_removal(queue.name);
         if (pressed(confirm_remove_id(key))) {

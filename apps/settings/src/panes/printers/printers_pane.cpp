@@ -122,7 +122,10 @@ void PrintersPane::take_snapshot(Clock::time_point now) {
         state_.remove_pending.reset();
     }
     // Only a list that was read can say the queue went.
-    if (snapshot->queues) hand_on_after_removal();
+    if (snapshot->queues) {
+        hand_on_after_removal();
+        tell_queue_press();
+    }
     if (std::exchange(read_again_, false)) start_refresh(now);
 }
 

@@ -738,6 +738,63 @@ TEST_F(PrintersPaneTest, PageButtonsChangeTheDeviceAndReadItAgain) {
     fixture_.save_frame("printers_page_after_changes");
 }
 
+// The first text the page shows after the control `id`: the answer said by it.
+std::optional<std::string> text_after(const mirn::toolkit::Widget& page, std::string_view id) {
+    bool past = false;
+    for (const mirn::toolkit::AccessibilityNode& node : settings::testing::page_nodes(page)) {
+        if (past && node.role == mirn::toolkit::Role::Text) return node.label;
+        past = past || node.id == id;
+    }
+    return std::nullopt;
+}
+
+// A printer that went offline and was paused shows "Resume", whatever else it reports: each press
+// of the button does what it says, and is answered in words by it once the printer shows it.
+TEST_F(PrintersPaneTest, PauseAndResumeOfAnOfflinePrinterMatchTheQueueAndAnswerInWords) {
+    const std::string button = printer_control_id("enabled", "label_printer");
+    const auto label = [&] {
+        auto node = settings::testing::node_with_id(fixture_.pane(), button);
+        return node ? node->label : std::string();
+    };
+    const auto count = [&](const std::string& text) {
+        return std::ranges::count(settings::testing::page_texts(fixture_.pane()), text);
+    };
+    ASSERT_EQ(label(), "Pause");
+    press(button);
+    EXPECT_FALSE(queue(device(), "Label_Printer")["enabled"].get<bool>());
+    EXPECT_EQ(label(), "Resume");
+    const std::string paused = "Label_Printer is paused: its jobs wait until it is resumed.";
+    EXPECT_EQ(text_after(fixture_.pane(), button), paused);
+    EXPECT_EQ(count(paused), 1);
+
+    press(button);
+    EXPECT_TRUE(queue(device(), "Label_Printer")["enabled"].get<bool>());
+    EXPECT_EQ(label(), "Pause");
+    EXPECT_EQ(text_after(fixture_.pane(), button), "Label_Printer is no longer paused.");
+    EXPECT_EQ(count(paused), 0);
+
+    // "Make default" goes once done: the button beside it says so.
+    press(printer_control_id("default", "label_printer"));
+    EXPECT_EQ(text_after(fixture_.pane(), button), "Label_Printer is now the default printer.");
+}
+
+// A confirmed removal takes the printer's row and its confirmation away: it is said by the next
+// printer's "Remove…", which took its place, else under the list, once.
+TEST_F(PrintersPaneTest, AConfirmedRemovalIsSaidByWhatTookItsPlace) {
+    press(printer_control_id("remove", "photo_inkjet"));
+    press(confirm_remove_id("photo_inkjet"));
+    ASSERT_TRUE(queue(device(), "Photo_Inkjet").is_null());
+    const std::string removed = "Photo_Inkjet was removed.";
+    EXPECT_EQ(text_after(fixture_.pane(), printer_control_id("remove", "label_printer")), removed);
+    EXPECT_EQ(std::ranges::count(settings::testing::page_texts(fixture_.pane()), removed), 1);
+
+    press(printer_control_id("remove", "label_printer"));
+    press(confirm_remove_id("label_printer"));
+    ASSERT_TRUE(queue(device(), "Label_Printer").is_null());
+    EXPECT_EQ(text_after(fixture_.pane(), std::string(kDiscoverId)), "Label_Printer was removed.");
+    EXPECT_EQ(std::ranges::count(settings::testing::page_texts(fixture_.pane()), removed), 0);
+}
+
 // A print server that is slow to answer never holds up the window: the change waits on its
 // worker, and the next one runs after it.
 TEST_F(PrintersPaneTest, ChangesWaitOnTheirWorkerInTheOrderAsked) {

@@ -95,6 +95,11 @@ TEST_F(PrintingTest, PausingAndResumingMovesTheQueuesJobs) {
     EXPECT_EQ(queue("Office_LaserJet")->state, printing::queue_paused);
     EXPECT_EQ(job("Office_LaserJet-142")->state, printing::job_stopped);
     EXPECT_EQ(document().at("printing").at("queues")[0].at("enabled"), false);
+
+    // A printer paused while offline is paused, as CUPS tells a stopped queue: it is the
+    // person's to resume.
+    ASSERT_TRUE(printing::set_enabled("Label_Printer", false));
+    EXPECT_EQ(queue("Label_Printer")->state, printing::queue_paused);
 }
 
 TEST_F(PrintingTest, DefaultAndRemovalKeepOneDefault) {
