@@ -39,8 +39,8 @@ class AgentModelsByHand : public ::testing::Test {
                                             "open", "{}"))["state"],
                   "completed");
         ASSERT_TRUE(testing::becomes([&] { return window_.shown("agent-models-add-openai"); }));
-        // The model manager's first answer adds its card above the providers: a press aimed
-        // before it came would land where the card now is, as a person's would.
+        // The model manager's first answer adds its cards below the providers; the tests press
+        // what it tells too.
         ASSERT_TRUE(testing::becomes([&] { return local_models_read(); })) << window_.tree();
     }
 
@@ -94,6 +94,9 @@ TEST_F(AgentModelsByHand, AddingTwiceSaysSoAndARemovalAsksAndForgetsItsKeyNotice
     ASSERT_TRUE(hands_.click(remove));
     ASSERT_TRUE(testing::becomes([&] { return !configured(); })) << providers();
     EXPECT_TRUE(testing::becomes([&] { return !window_.says(kSaved); })) << window_.tree();
+    // The confirmation went with the provider: the removal is said in words where it stood.
+    EXPECT_TRUE(testing::becomes([&] { return window_.says("OpenAI-compatible was removed."); }))
+        << window_.tree();
 }
 
 // The provider an Add brings lacks its key first: the keyboard is in its key field, brought
@@ -179,6 +182,9 @@ TEST_F(LocalModelsByHand, ARemovalBegunCanBeBackedOutOfAndADoubleClickRemovesNot
     ASSERT_TRUE(testing::becomes([&] { return window_.shown(keep); }));
     ASSERT_TRUE(hands_.click(remove));
     EXPECT_TRUE(testing::becomes([&] { return removals() == 1; }));
+    EXPECT_TRUE(testing::becomes([&] {
+        return window_.says("The local model manager accepted the removal of Phi 3.5.");
+    })) << window_.tree();
 }
 
 // A press on a model's button that the model manager refuses is answered under that model's

@@ -190,7 +190,7 @@ TEST_F(AgentModelsEndToEnd, WithoutTheModelManagerOnlyTheProvidersShow) {
     ASSERT_EQ(run(kAgentModelsSection, "open")["state"], "completed");
     EXPECT_TRUE(shows("Install or start mirn-model-manager to inspect hardware, install models, "
                       "or manage local model lifecycle. Existing hosted providers remain "
-                      "available below."));
+                      "available above."));
     EXPECT_TRUE(shows("Hosted and compatible endpoints are personal to this device. Credentials "
                       "remain references in the system vault."));
     const json section = json::parse(app_.call("Resource", kAgentModelsSection));

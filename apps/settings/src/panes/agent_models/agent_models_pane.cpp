@@ -109,6 +109,9 @@ AgentModelsPane::AgentModelsPane(std::shared_ptr<const LocalModelService> servic
 
 AgentModelsPane::~AgentModelsPane() {
     buffers_->wipe_api_keys();
+    // A save taken is carried out whether or not its page is still open: the next page of the
+    // kind takes what it came to.
+    ProviderSaves::park(std::move(provider_saves_));
     const auto fail = [&](const ModelJob& job) {
         if (job.operation) complete(*job.operation, DeviceLocalOutcome::failure(kClosedBeforeAnswer));
     };
@@ -156,6 +159,11 @@ std::vector<mirn::actions::Resource> AgentModelsPane::resources() const {
 void AgentModelsPane::sync_state(mirn::toolkit::SyncContext&) {
     const AgentModelsState before = state_;
     receive_results();
+    if (!provider_saves_->busy()) {
+        if (std::shared_ptr<ProviderSaves> left = ProviderSaves::take_parked()) {
+            provider_saves_ = std::move(left);
+        }
+    }
     take_provider_saves();
     watch_provider_files();
     take_notice();
@@ -168,7 +176,7 @@ void AgentModelsPane::sync_state(mirn::toolkit::SyncContext&) {
         run_presses();
     }
     start_next_job();
-    set_waiting(job_in_flight_.has_value() || !jobs_.empty() || provider_saves_.busy());
+    set_waiting(job_in_flight_.has_value() || !jobs_.empty() || provider_saves_->busy());
     if (!(state_ == before)) state_changed();
 }
 
@@ -202,13 +210,17 @@ void AgentModelsPane::apply(ModelJobDone done) {
     snapshot_listing().remember(known_snapshot(*done.snapshot));
     if (*done.snapshot) {
         // Only an answered snapshot moves the local provider; an outage must not erase it.
-        provider_saves_.run([store = store_, models = (*done.snapshot)->models] {
+        provider_saves_->run([store = store_, models = (*done.snapshot)->models] {
             sync_local_provider(store, models);
         });
+        const std::vector<InstalledLocalModel> before = std::move(state_.snapshot.models);
         state_.snapshot = std::move(**done.snapshot);
         state_.service_available = true;
         state_.message.reset();
         state_.message_at.reset();
+        if (job.pressed && job.command == ModelJob::Command::remove) {
+            tell_model_removed(before, job.model_id);
+        }
     } else {
         state_.service_available = false;
     }
@@ -220,6 +232,39 @@ void AgentModelsPane::apply(ModelJobDone done) {
         state_.pending_install.reset();
     }
     if (job.operation) complete(*job.operation, job_outcome(done));
+}
+
+void AgentModelsPane::tell_model_removed(const std::vector<InstalledLocalModel>& before,
+                                         const std::string& id) {
+    const auto at = std::ranges::find(before, id, [](const auto& model) { return model.package.id; });
+    if (at == before.end()) return;
+    const std::string& name = at->package.name;
+    const std::vector<InstalledLocalModel>& now = state_.snapshot.models;
+    if (find_model(state_.snapshot, id) != nullptr) {
+        // Still listed while the model manager removes it: said under its own buttons.
+        state_.message = fmt::format("The local model manager accepted the removal of {}.", name);
+        state_.message_at = id;
+        answer_fresh_ = true;
+        state_changed();
+        return;
+    }
+    // Its card went with the confirmation: the words and the keyboard go to the like button of
+    // the model that took its place, else of the one before it, else to the set-up button above.
+    const std::vector<std::string> stems = model_key_stems(now);
+    const auto heir_of = [&](std::size_t index) {
+        const std::vector<ModelAction> actions = model_actions(now[index].phase);
+        const bool removable = std::ranges::find(actions, ModelAction::remove) != actions.end();
+        if (!removable && actions.empty()) return std::optional<std::string>();
+        return std::optional(
+            model_control_id(stems[index], removable ? ModelAction::remove : actions.front()));
+    };
+    const auto position = static_cast<std::size_t>(at - before.begin());
+    std::optional<std::string> heir;
+    for (std::size_t i = position; i < now.size() && !heir; ++i) heir = heir_of(i);
+    for (std::size_t i = std::min(position, now.size()); i > 0 && !heir; --i) heir = heir_of(i - 1);
+    if (!heir) heir = "agent-models-setup-local";
+    answer_press(*heir, fmt::format("{} was removed from this device.", name));
+    hand_keyboard_if_lost_to(std::move(*heir));
 }
 
 void AgentModelsPane::take_notice() {
@@ -243,18 +288,47 @@ void AgentModelsPane::watch_provider_files() {
     const bool first = provider_files_stamp_.empty();
     provider_files_stamp_ = std::move(stamp);
     provider_ids_.clear();
+    std::vector<HostedProvider> hosted_before = std::exchange(hosted_, {});
     const auto config = mirn::agent_provider_config::ProviderConfig::load_from(store_.config);
-    for (const auto& profile : config.providers()) provider_ids_.push_back(profile.id);
+    for (const auto& profile : config.providers()) {
+        provider_ids_.push_back(profile.id);
+        if (profile.kind != mirn::agent_provider_config::ProviderKind::local) {
+            hosted_.push_back({profile.id, std::string(profile.display_label())});
+        }
+    }
+    std::optional<std::string> removed;
     if (state_.pending_provider_removal &&
         std::ranges::find(provider_ids_, *state_.pending_provider_removal) ==
             provider_ids_.end()) {
-        state_.pending_provider_removal.reset();
+        removed = std::exchange(state_.pending_provider_removal, std::nullopt);
     }
     if (first) return;
     // Something else changed the files (a provider removed with its key, a setting from
     // outside): the card loads them anew, and a notice about them as they were is dropped.
     if (state_.provider_message) tell_provider_message(std::nullopt, std::nullopt);
+    if (removed) tell_provider_removed(hosted_before, *removed);
     state_changed();
+}
+
+void AgentModelsPane::tell_provider_removed(const std::vector<HostedProvider>& before,
+                                            const std::string& id) {
+    const auto at = std::ranges::find(before, id, &HostedProvider::id);
+    if (at == before.end()) return;
+    const auto listed = [&](const HostedProvider& provider) {
+        return std::ranges::find(hosted_, provider.id, &HostedProvider::id) != hosted_.end();
+    };
+    // The confirmation went with its provider: the words and the keyboard go to the like
+    // button of the provider that took its place, else of the one before it, else to the
+    // card's own buttons above the list.
+    std::string heir = "agent-models-add-openai";
+    if (auto next = std::find_if(std::next(at), before.end(), listed); next != before.end()) {
+        heir = fmt::format("agent-models-remove-provider-{}", next->id);
+    } else if (auto previous = std::find_if(std::make_reverse_iterator(at), before.rend(), listed);
+               previous != before.rend()) {
+        heir = fmt::format("agent-models-remove-provider-{}", previous->id);
+    }
+    answer_press(heir, fmt::format("{} was removed.", at->label));
+    hand_keyboard_if_lost_to(std::move(heir));
 }
 
 void AgentModelsPane::tell_provider_message(std::optional<std::string> text,
@@ -315,12 +389,12 @@ void AgentModelsPane::provider_presses() {
 
 void AgentModelsPane::save_provider(std::string control, ProviderSaves::Save save) {
     mirn::actions::LaterAnswer answer = control_save_began({control});
-    provider_saves_.run_answering(std::move(control), std::move(answer), std::move(save));
+    provider_saves_->run_answering(std::move(control), std::move(answer), std::move(save));
 }
 
 void AgentModelsPane::take_provider_saves() {
     std::optional<ProviderSaves::Told> told;
-    while (std::optional<std::optional<ProviderSaves::Told>> notice = provider_saves_.take()) {
+    while (std::optional<std::optional<ProviderSaves::Told>> notice = provider_saves_->take()) {
         if (*notice) told = std::move(*notice);
     }
     if (!told) return;

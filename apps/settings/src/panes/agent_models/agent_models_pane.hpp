@@ -70,6 +70,9 @@ class AgentModelsPane final : public OperationPane<actions::AgentModelOperation>
 
     void receive_results();
     void apply(ModelJobDone done);
+    // The model `id`, whose removal the person confirmed, was removed (`before`: the models the
+    // page showed then): said by its card, or by the control that took its place.
+    void tell_model_removed(const std::vector<InstalledLocalModel>& before, const std::string& id);
     void take_notice();
     void seed();
     void take_request(const TakenOperation<actions::AgentModelOperation>& request);
@@ -91,6 +94,13 @@ class AgentModelsPane final : public OperationPane<actions::AgentModelOperation>
     // its notice shows on the card.
     void save_provider(std::string control, ProviderSaves::Save save);
     void take_provider_saves();
+    struct HostedProvider {
+        std::string id;
+        std::string label;
+    };
+    // The provider `id`, whose removal the page asked to confirm, went from the files (`before`,
+    // the hosted providers as the page showed them): said by the control that took its place.
+    void tell_provider_removed(const std::vector<HostedProvider>& before, const std::string& id);
     // Says what a provider change came to: under the card's button `control` whose save it
     // answers, or at the head of the providers card; none takes the last one away.
     void tell_provider_message(std::optional<std::string> text,
@@ -110,12 +120,15 @@ class AgentModelsPane final : public OperationPane<actions::AgentModelOperation>
     // The job in flight's way to answer its operation once the page has closed.
     std::shared_ptr<OrphanAnswer> orphan_;
     std::optional<mirn::toolkit::LocalState<OperationStatus>> staging_status_;
-    // Every write of the provider files the page makes, in the order made.
-    ProviderSaves provider_saves_;
+    // Every write of the provider files the page makes, in the order made. While idle, it gives
+    // way to the saves an earlier page of the kind left running, waiting or untold.
+    std::shared_ptr<ProviderSaves> provider_saves_ = std::make_shared<ProviderSaves>();
     // What the provider files looked like when the page was last built.
     std::string provider_files_stamp_;
     // The hosted providers as the files last listed them, whose presses the pane takes.
     std::vector<std::string> provider_ids_;
+    // The hosted ones among them, in the card's order, with the names the card shows.
+    std::vector<HostedProvider> hosted_;
     bool seeded_ = false;
     // The model whose removal question the page last showed: a question asked anew is brought
     // into view once, and a page built again for another reason leaves the view where it was.

@@ -84,7 +84,7 @@ WidgetBox unavailable_card() {
     return card("Local model service unavailable",
                 hint_text("Install or start mirn-model-manager to inspect hardware, install "
                           "models, or manage local model lifecycle. Existing hosted providers "
-                          "remain available below."));
+                          "remain available above."));
 }
 
 struct StateRows {
@@ -288,14 +288,14 @@ mirn::toolkit::WidgetBox agent_models_view(const ViewInputs& inputs) {
     const ControlDocument controls(inputs.document);
     WidgetList cards;
     cards.push_back(privacy_card());
-    if (!state.answered) {
-        // The model manager has not answered yet: nothing local can be told.
-        cards.push_back(hosted_providers_card(inputs));
-        return page_column(std::move(cards));
-    }
+    // The providers are shown at once and the model manager answers late (up to its time
+    // limit): what it tells goes below them, so that its cards arriving move nothing a person
+    // may be about to press.
+    cards.push_back(hosted_providers_card(inputs));
+    // The model manager has not answered yet: nothing local can be told.
+    if (!state.answered) return page_column(std::move(cards));
     if (!state.service_available) {
         cards.push_back(unavailable_card());
-        cards.push_back(hosted_providers_card(inputs));
         return page_column(std::move(cards));
     }
     const LocalModelSnapshot& snapshot = state.snapshot;
@@ -317,7 +317,6 @@ mirn::toolkit::WidgetBox agent_models_view(const ViewInputs& inputs) {
     for (std::size_t i = 0; i < snapshot.models.size(); ++i) {
         cards.push_back(model_card(inputs, snapshot.models[i], stems[i], controls));
     }
-    cards.push_back(hosted_providers_card(inputs));
     // An answer no press of the page's asked for (automation's) stands at the page's foot: it
     // moves nothing a person may be about to press.
     if (state.message && !said_by_model) {

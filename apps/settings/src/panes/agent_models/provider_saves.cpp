@@ -1,10 +1,34 @@
 #include "panes/agent_models/provider_saves.hpp"
 
+#include <deque>
+#include <memory>
 #include <utility>
 
 #include "actions/action_error.hpp"
 
 namespace settings::panes::agent_models {
+
+namespace {
+
+// UI thread. Never destroyed: saves kept here at the program's end end with it, rather than
+// being stopped on a runtime that may already be gone.
+std::deque<std::shared_ptr<ProviderSaves>>& parked() {
+    static auto* kept = new std::deque<std::shared_ptr<ProviderSaves>>();
+    return *kept;
+}
+
+}  // namespace
+
+std::shared_ptr<ProviderSaves> ProviderSaves::take_parked() {
+    if (parked().empty()) return nullptr;
+    std::shared_ptr<ProviderSaves> oldest = std::move(parked().front());
+    parked().pop_front();
+    return oldest;
+}
+
+void ProviderSaves::park(std::shared_ptr<ProviderSaves> saves) {
+    if (saves && saves->busy()) parked().push_back(std::move(saves));
+}
 
 ProviderSaves::~ProviderSaves() {
     for (const mirn::actions::LaterAnswer& answer : unanswered_) (void)answer.withdraw();

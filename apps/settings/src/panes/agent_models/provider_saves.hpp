@@ -29,6 +29,13 @@ class ProviderSaves {
         std::string text;
     };
 
+    // The saves a closed page left running, waiting or untold; none when it left none. The
+    // person's presses are carried out after their page closed, and told on the next page of
+    // the kind, which takes them over (in place of its own, while these are idle).
+    static std::shared_ptr<ProviderSaves> take_parked();
+    // The page closes: saves still running, waiting or untold are kept for `take_parked`.
+    static void park(std::shared_ptr<ProviderSaves> saves);
+
     ProviderSaves() = default;
     ProviderSaves(const ProviderSaves&) = delete;
     ProviderSaves& operator=(const ProviderSaves&) = delete;

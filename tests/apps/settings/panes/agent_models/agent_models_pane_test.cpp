@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <nlohmann/json.hpp>
 
 #include "agent_models_harness.hpp"
 #include "agent_provider_config/provider_config.hpp"
@@ -70,7 +71,7 @@ TEST(AgentModelsPane, WithoutTheModelManagerOnlyTheProvidersRemain) {
     EXPECT_FALSE(h.state().service_available);
     EXPECT_TRUE(h.shows(
         "Install or start mirn-model-manager to inspect hardware, install models, or manage local "
-        "model lifecycle. Existing hosted providers remain available below."));
+        "model lifecycle. Existing hosted providers remain available above."));
     EXPECT_TRUE(h.shows(kProvidersHint));
     EXPECT_FALSE(h.shows("Hardware fit"));
     // An outage never writes the local provider.
@@ -79,6 +80,28 @@ TEST(AgentModelsPane, WithoutTheModelManagerOnlyTheProvidersRemain) {
     EXPECT_EQ(h.hand(model_op::Start{"phi-3.5"}),
               model_outcome(model_op::Start{"phi-3.5"}, false,
                             "local model is no longer available; refresh and try again"));
+}
+
+// The providers show at once; the model manager answers late, with it or without it, and what it
+// tells moves nothing of them: a click aimed at a provider's button before it answered lands
+// there after.
+TEST(AgentModelsPane, TheModelManagersLateFirstReadingMovesNoProviderButton) {
+    for (const bool with_manager : {true, false}) {
+        SCOPED_TRACE(with_manager ? "with the model manager" : "without it");
+        AgentModelsHarness h(with_manager);
+        h.fake.sleep("snapshot", 1);
+        h.fixture.turn();
+        ASSERT_FALSE(h.state().answered);
+        const auto before = node_with_id(h.fixture.pane(), "agent-models-add-anthropic");
+        ASSERT_TRUE(before);
+        h.answered();
+        ASSERT_TRUE(shows_text_beginning(h.fixture.pane(), with_manager
+                                                               ? "Hardware fit"
+                                                               : "Install or start mirn-model-manager"));
+        const auto after = node_with_id(h.fixture.pane(), "agent-models-add-anthropic");
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->bounds, before->bounds);
+    }
 }
 
 TEST(AgentModelsPane, RequestsTheSnapshotDoesNotOfferFailAndTheNextOneRuns) {
@@ -187,11 +210,14 @@ TEST(AgentModelsPane, TheLicenceConfirmationOpensAndCloses) {
     ASSERT_TRUE(h.until([&] { return h.runs_of("install") == 1; }));
 }
 
-// The page's texts that follow the control `id`, in order, up to the next control.
-std::vector<std::string> texts_after(const mirn::toolkit::Widget& page, std::string_view id) {
+// The page's texts that follow the control `id`, in order, up to the next control (at most
+// `most` of them).
+std::vector<std::string> texts_after(const mirn::toolkit::Widget& page, std::string_view id,
+                                     std::size_t most = SIZE_MAX) {
     std::vector<std::string> after;
     bool past = false;
     for (const mirn::toolkit::AccessibilityNode& node : page_nodes(page)) {
+        if (after.size() == most) break;
         if (past && node.role == mirn::toolkit::Role::Text) {
             after.push_back(node.label);
         } else if (past && node.role != mirn::toolkit::Role::Group &&
@@ -221,7 +247,7 @@ TEST(AgentModelsPane, ProviderNoticesShowOnTheProvidersCardWhateverTheModelServi
         EXPECT_FALSE(h.state().message.has_value());
         EXPECT_TRUE(h.shows("API key was not saved: enter an API key"));
         h.fixture.turn();
-        EXPECT_EQ(texts_after(h.fixture.pane(), "agent-models-remove-api-key-anthropic"),
+        EXPECT_EQ(texts_after(h.fixture.pane(), "agent-models-remove-api-key-anthropic", 2),
                   (std::vector<std::string>{"API key was not saved: enter an API key",
                                             "No API key stored."}));
         EXPECT_FALSE(shows_text_beginning(h.fixture.pane(), "That was not done"));
@@ -235,12 +261,70 @@ TEST(AgentModelsPane, ProviderNoticesShowOnTheProvidersCardWhateverTheModelServi
             [&] { return h.state().provider_message == "API key saved in the Mirn vault."; }));
         EXPECT_EQ(h.answer_of(saved).state, mirn::ui::host::OutcomeState::Completed);
         h.fixture.turn();
-        EXPECT_EQ(texts_after(h.fixture.pane(), "agent-models-remove-api-key-anthropic"),
+        EXPECT_EQ(texts_after(h.fixture.pane(), "agent-models-remove-api-key-anthropic", 2),
                   (std::vector<std::string>{"API key saved in the Mirn vault.",
                                             "API key is stored in the Mirn vault."}));
         EXPECT_TRUE(h.shows("Replace key"));
         if (!with_manager) h.fixture.save_frame("agent_models_key_saved_without_manager");
     }
+}
+
+// A confirmed removal takes its card and its confirmation away: what it came to is said by the
+// like button of the one that took its place, once, in words.
+TEST(AgentModelsPane, AConfirmedRemovalIsSaidByTheButtonThatTookItsPlace) {
+    {
+        SCOPED_TRACE("a local model");
+        AgentModelsHarness h(true, {1280, 2000});
+        nlohmann::json after = nlohmann::json::parse(h.fake.snapshot_text());
+        auto& models = after["models"];
+        models.erase(models.begin());
+        h.fake.set_after("remove", after.dump());
+        h.answered();
+        const std::string remove = "agent-models-remove-agent_models.local.phi_3_5.remove";
+        h.fixture.activate(remove, "click");
+        h.fixture.turn();
+        ASSERT_TRUE(h.shows("Confirm remove"));
+        h.fixture.activate(remove, "click");
+        const std::string said = "Phi 3.5 was removed from this device.";
+        ASSERT_TRUE(h.until([&] { return h.shows(said); })) << page_texts(h.fixture.pane()).size();
+        EXPECT_EQ(texts_after(h.fixture.pane(),
+                              "agent-models-remove-agent_models.local.llama_guard.remove", 1),
+                  std::vector<std::string>{said});
+        EXPECT_EQ(std::ranges::count(page_texts(h.fixture.pane()), said), 1);
+    }
+    {
+        SCOPED_TRACE("a hosted provider");
+        // Tall enough that the answer stands under the button, not over it at the window's foot.
+        AgentModelsHarness h(false, {1280, 2000});
+        ASSERT_NO_FATAL_FAILURE(store_anthropic_provider());
+        namespace apc = mirn::agent_provider_config;
+        apc::ProviderConfig config = apc::ProviderConfig::load();
+        config.upsert(apc::ProviderProfile::hosted(apc::ProviderProtocol::openai_compatible,
+                                                   "openai-compatible"));
+        ASSERT_TRUE(config.save());
+        h.answered();
+        h.fixture.activate("agent-models-remove-provider-anthropic", "click");
+        h.fixture.turn();
+        ASSERT_EQ(h.state().pending_provider_removal, "anthropic");
+        // Confirmed, the application removes it from the files as its action does.
+        const std::string label(config.find("anthropic")->display_label());
+        ASSERT_TRUE(config.remove("anthropic"));
+        ASSERT_TRUE(config.save());
+        const std::string said = label + " was removed.";
+        ASSERT_TRUE(h.until([&] { return h.shows(said); }));
+        EXPECT_EQ(
+            texts_after(h.fixture.pane(), "agent-models-remove-provider-openai-compatible", 1),
+            std::vector<std::string>{said});
+
+        EXPECT_EQ(std::ranges::count(page_texts(h.fixture.pane()), said), 1);
+    }
+}
+
+// The key vault's lock, held as another program holds it.
+std::optional<mirn::file_lock::FileLock> hold_key_vault(const std::filesystem::path& key_dir) {
+    return *mirn::file_lock::FileLock::acquire(
+        mirn::file_lock::FileLock::beside(key_dir / mirn::model_gateway::kKeyFileName),
+        "the API keys");
 }
 
 // Another program holds the key vault's lock: the card's save waits for it on the page's worker,
@@ -250,9 +334,7 @@ TEST(AgentModelsPane, AKeySaveWaitsForTheVaultsLockOffTheWindowAndTheNextPressFo
     ASSERT_NO_FATAL_FAILURE(store_anthropic_provider());
     h.answered();
     const std::filesystem::path key_dir = mirn::model_gateway::default_key_dir();
-    std::optional<mirn::file_lock::FileLock> other(*mirn::file_lock::FileLock::acquire(
-        mirn::file_lock::FileLock::beside(key_dir / mirn::model_gateway::kKeyFileName),
-        "the API keys"));
+    std::optional<mirn::file_lock::FileLock> other = hold_key_vault(key_dir);
 
     h.fixture.activate("agent-models-api-key-anthropic", "set-value", "sk-typed");
     const auto saved = h.fixture.activate("agent-models-set-api-key-anthropic", "click");
@@ -277,6 +359,34 @@ TEST(AgentModelsPane, AKeySaveWaitsForTheVaultsLockOffTheWindowAndTheNextPressFo
     h.fixture.turn();
     EXPECT_NE(node_with_id(h.fixture.pane(), "agent-models-set-api-key-anthropic")->description,
               std::string(panes::kWaitingNote));
+}
+
+// A key saved behind another save that waits on the vault's lock is carried out though the
+// person leaves the page before it runs: the next page of the kind tells what it came to, by its
+// button, and the press is answered by it, never withdrawn.
+TEST(AgentModelsPane, AKeySaveWaitingBehindAHeldLockOutlivesItsPage) {
+    AgentModelsHarness h(false);
+    ASSERT_NO_FATAL_FAILURE(store_anthropic_provider());
+    h.answered();
+    const std::filesystem::path key_dir = mirn::model_gateway::default_key_dir();
+    std::optional<mirn::file_lock::FileLock> other = hold_key_vault(key_dir);
+    const auto removed = h.fixture.activate("agent-models-remove-api-key-anthropic", "click");
+    h.fixture.activate("agent-models-api-key-anthropic", "set-value", "sk-typed");
+    const auto saved = h.fixture.activate("agent-models-set-api-key-anthropic", "click");
+    ASSERT_EQ(saved.state, mirn::ui::host::OutcomeState::Pending);
+    h.fixture.turn();
+
+    h.fixture.rebuild_pane();
+    h.fixture.turn();
+    other.reset();
+    ASSERT_TRUE(h.until(
+        [&] { return h.state().provider_message == "API key saved in the Mirn vault."; }));
+    EXPECT_EQ(h.answer_of(removed).state, mirn::ui::host::OutcomeState::Completed);
+    EXPECT_EQ(h.answer_of(saved).state, mirn::ui::host::OutcomeState::Completed);
+    EXPECT_TRUE(mirn::model_gateway::secret_configured_in(key_dir, "anthropic").value_or(false));
+    h.fixture.turn();
+    EXPECT_EQ(texts_after(h.fixture.pane(), "agent-models-remove-api-key-anthropic", 1),
+              std::vector<std::string>{"API key saved in the Mirn vault."});
 }
 
 // Save details saves the fields as they were typed when pressed, whatever is typed while it
