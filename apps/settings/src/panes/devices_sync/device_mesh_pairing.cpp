@@ -30,6 +30,7 @@ void DevicesSyncPane::set_pairing_message(std::string text) {
 
 void DevicesSyncPane::answer_pairing() {
     std::optional<PairingAnswer> answer = pairing_answer(state_);
+    if (!answer) answer = list_policy_answer(state_);
     // By the button, where the base keeps it in the window: said in its card's body, a message
     // brought into view under a button at the window's foot scrolled the button away.
     keep_answer(answer ? std::optional<StandingAnswer>(StandingAnswer{

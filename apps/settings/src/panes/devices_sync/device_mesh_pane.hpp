@@ -43,8 +43,10 @@ class DevicesSyncPane final : public OperationPane<actions::DeviceMeshOperation,
 
     // Starts one relay administration run for `server`; while another run holds the slot, a
     // rename or removal waits for it (the latest one only) and a status check is dropped.
+    // `pressed`: the button whose press asked for it, where what it came to is said.
     void run_relay_admin(const mirn::relay_protocol::HomePeerRegistration& server,
-                         std::string_view subcommand, std::optional<std::string> label);
+                         std::string_view subcommand, std::optional<std::string> label,
+                         std::optional<std::string> pressed = std::nullopt);
 
     // Tests shorten the period of the status checks; the section keeps 2 seconds.
     DevicesSyncPane& with_refresh_period(std::chrono::milliseconds period);
@@ -86,14 +88,20 @@ class DevicesSyncPane final : public OperationPane<actions::DeviceMeshOperation,
     void poll_admin_job();
     void handle_home_peer_presses();
     void check_home_peers();
+    // Says what the pressed rename or removal `request` came to, `text`, by its button; by the
+    // next server's like button when the removal took the card away (`before`: the servers the
+    // page showed).
+    void answer_admin_press(const AdminRequest& request, std::string text,
+                            const std::vector<mirn::relay_protocol::HomePeerRegistration>& before);
 
     // Pairing and revocation (device_mesh_pairing.cpp, device_mesh_revocation.cpp).
     void approve(PairingKind kind);
     void poll_pairing_job();
     void press_pairing_buttons();
     void set_pairing_message(std::string text);
-    // Says the pairing road's latest message by the button it answers, or withdraws it once it
-    // is no longer the page's latest word.
+    // Says the pairing road's latest message by the button it answers, else how the helper is
+    // doing with a list's change by that list; withdraws it once it is no longer the page's
+    // latest word.
     void answer_pairing();
     void press_device_rows();
     void revoke(const FleetCertificateRow& row);
@@ -116,6 +124,8 @@ class DevicesSyncPane final : public OperationPane<actions::DeviceMeshOperation,
     // The server the administration run concerns; none for a retry of pending removals.
     std::optional<std::string> admin_target_;
     std::optional<AdminRequest> waiting_admin_;
+    // The rename or removal the person pressed that the running administration run carries out.
+    std::optional<AdminRequest> admin_pressed_;
     std::size_t status_cursor_ = 0;
     // A change arrived while the helper ran: the configuration is applied again when it ends.
     bool reapply_pending_ = false;

@@ -96,6 +96,14 @@ std::string_view role_hint(const relay::RelayConfig& config, std::size_t binding
     return "Open workspaces and app progress stay available from this device around the clock.";
 }
 
+// Whether the status message tells how the policy helper is doing with the change of `control`.
+bool policy_status_of(const MeshState& state, std::string_view control) {
+    const std::string& message = state.status_message;
+    if (state.policy_control != control) return false;
+    return message.starts_with("Not saved") || message.starts_with("Saved on this device") ||
+           message.starts_with("Saving") || message.starts_with("Waiting") || message == "Saved";
+}
+
 class Page {
   public:
     Page(const MeshState& state, mirn::collab::Document& document, bool new_status)
@@ -106,11 +114,7 @@ class Page {
     // How the policy helper is doing with the last change, beside the control that made it:
     // on the control's own line, so that no switch under it moves for the next click.
     bool says_policy_status(std::string_view control) const {
-        const std::string& message = state_.status_message;
-        if (state_.policy_control != control) return false;
-        return message.starts_with("Not saved") || message.starts_with("Saved on this device") ||
-               message.starts_with("Saving") || message.starts_with("Waiting") ||
-               message == "Saved";
+        return policy_status_of(state_, control);
     }
     WidgetBox with_policy_status(std::string_view control, WidgetBox made) const {
         const std::string& message = state_.status_message;
@@ -152,7 +156,7 @@ class Page {
     }
 
     // A list sits in the control slot, too narrow for a reason beside it: how the helper is
-    // doing with its change goes under the list's row, the page's width (policy_status_under).
+    // doing with its change is said by the pane base (list_policy_answer).
     WidgetBox choice(std::string_view control, std::string_view action,
                      std::vector<std::string> labels, std::string_view shown) const {
         auto made = std::make_unique<Dropdown>(std::move(labels), doc_.key(std::string(control)));
@@ -165,10 +169,6 @@ class Page {
         }
         return made;
     }
-    void push_policy_status_under(std::string_view control, WidgetList& rows) const {
-        if (says_policy_status(control)) rows.push_back(status_text());
-    }
-
     WidgetBox button(std::string_view control, std::string label) const {
         return std::make_unique<Button>(std::string(control), std::move(label),
                                         doc_.key(std::string(control) + ".edit"));
@@ -217,7 +217,6 @@ class Page {
                 choice(kReplicationControl, "replication",
                        {"On demand", "Workspace state", "Full workspace copy"},
                        relay::replication_label(policy))));
-            push_policy_status_under(kReplicationControl, rows);
         } else {
             rows.push_back(value_row("Files", "Download when opened"));
         }
@@ -392,7 +391,6 @@ class Page {
             choice(kRoleControl, "role",
                    {"Personal device", "Available while active", "Always-on server"},
                    relay::role_label(state_.relay_config.role))));
-        push_policy_status_under(kRoleControl, rows);
         if (state_.relay_config.role != relay::DeviceRole::interactive) {
             struct HealthText {
                 std::string_view badge;
@@ -574,6 +572,13 @@ std::optional<PairingAnswer> pairing_answer(const MeshState& state) {
     return PairingAnswer{state.pairing_kind == PairingKind::HomeServer ? kApproveEnrollment
                                                                        : kApprovePersonalDevice,
                          *state.pairing_message};
+}
+
+std::optional<PairingAnswer> list_policy_answer(const MeshState& state) {
+    for (std::string_view list : {kRoleControl, kReplicationControl}) {
+        if (policy_status_of(state, list)) return PairingAnswer{list, state.status_message};
+    }
+    return std::nullopt;
 }
 
 std::string home_peer_status_text(const MeshState& state, const std::string& device_node_id) {

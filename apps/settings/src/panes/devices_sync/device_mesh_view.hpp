@@ -57,6 +57,10 @@ struct PairingAnswer {
     bool operator==(const PairingAnswer&) const = default;
 };
 std::optional<PairingAnswer> pairing_answer(const MeshState& state);
+// How the policy helper is doing with the change of a list (the role, the files kept), as the
+// answer to that list's choice. A list sits in the control slot, too narrow for it beside it:
+// the pane base says it by the list, and keeps it in the window without moving the list.
+std::optional<PairingAnswer> list_policy_answer(const MeshState& state);
 
 // `new_status`: the status message changed since the page last showed it, and is brought into
 // view wherever it sits.

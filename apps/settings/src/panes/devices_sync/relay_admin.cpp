@@ -1,5 +1,7 @@
 #include "panes/devices_sync/relay_admin.hpp"
 
+#include <fmt/format.h>
+
 #include "json/json.hpp"
 #include "log/log.hpp"
 #include "panes/devices_sync/home_peers.hpp"
@@ -58,6 +60,44 @@ std::optional<RelayAnswer> read_relay_answer(std::string_view standard_output) {
 std::string answer_status(const RelayAnswer& answer) {
     if (answer.decommissioned) return "Removed";
     return answer.files_ready ? "Online \u00b7 Files ready" : "Online \u00b7 Syncing files";
+}
+
+std::string admin_press_refused(std::string_view server, std::string_view subcommand,
+                                std::string_view why) {
+    const bool rename = subcommand == kHomePeerRename;
+    return fmt::format("{} was not {}: {}.", server, rename ? "renamed" : "removed", why);
+}
+
+std::string admin_press_answer(std::string_view server, std::string_view subcommand,
+                               const std::optional<std::string>& label,
+                               const AdminOutcome& outcome) {
+    if (!outcome) {
+        // The tool is what reaches the server: without it nothing of the server changed, and
+        // the path of the machine it was looked for at is no words for the person.
+        if (outcome.error().kind() == mirn::bounded_command::ErrorKind::not_found) {
+            return admin_press_refused(
+                server, subcommand,
+                "the relay administration tool is not installed on this device, so its home "
+                "servers cannot be renamed or removed from here");
+        }
+        return admin_press_refused(server, subcommand, outcome.error().text());
+    }
+    if (!outcome->succeeded()) {
+        return admin_press_refused(
+            server, subcommand,
+            command_message(outcome->standard_error, "the home server could not be reached"));
+    }
+    const std::optional<RelayAnswer> answer = read_relay_answer(outcome->standard_output);
+    if (!answer) {
+        return admin_press_refused(server, subcommand,
+                                   "the relay administration tool gave an answer that does not read");
+    }
+    if (subcommand == kHomePeerRename) {
+        return fmt::format("{} is now named {}.", server, label.value_or(std::string(server)));
+    }
+    return answer->decommissioned
+               ? fmt::format("{} was revoked and removed.", server)
+               : fmt::format("The relay administration tool accepted the removal of {}.", server);
 }
 
 void record_admin_run(MeshState& state, const std::optional<std::string>& server,

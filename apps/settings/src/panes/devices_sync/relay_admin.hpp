@@ -63,9 +63,20 @@ struct AdminRequest {
     mirn::relay_protocol::HomePeerRegistration server;
     std::string subcommand;
     std::optional<std::string> label;
+    // The button whose press asked for it: what the run comes to is said there.
+    std::optional<std::string> pressed;
 };
 
 using AdminOutcome = std::expected<mirn::bounded_command::Output, mirn::bounded_command::Error>;
+
+// What a rename or removal the person pressed came to, in words: the server's name `server`,
+// the run's `subcommand`, the name asked for, and the run's outcome.
+std::string admin_press_answer(std::string_view server, std::string_view subcommand,
+                               const std::optional<std::string>& label,
+                               const AdminOutcome& outcome);
+// The same, for a run that could not start for `why`.
+std::string admin_press_refused(std::string_view server, std::string_view subcommand,
+                                std::string_view why);
 
 // What one finished run changes. `server` is the device node id the run concerned; none for a
 // retry of pending removals, which records no status and no contact. A successful answer

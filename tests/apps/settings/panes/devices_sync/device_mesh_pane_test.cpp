@@ -129,6 +129,55 @@ TEST_F(DeviceMeshPaneTest, RoleChangeHandsThePolicyToTheHelperOnItsInput) {
     EXPECT_EQ(pkexec.runs(), 2);
 }
 
+// How the helper is doing with a list's change is said by the list as every answer is, also
+// where the list stands at the window's foot: there over its row, which the window keeps where
+// it was pressed. Under it, it was out of sight, and bringing it into view moved the list from
+// under the pointer.
+TEST(DeviceMeshFoot, AListsAnswerAtTheWindowsFootStandsOverIt) {
+    double foot = 0.0;
+    {
+        PaneFixture tall{maker(), Section::DevicesSync, {1280, 2600}};
+        tall.settle();
+        const auto role = node_with_id(tall.pane(), "device_mesh.role");
+        ASSERT_TRUE(role);
+        foot = role->bounds.y1 + 12.0;
+    }
+    PaneFixture fixture{maker(), Section::DevicesSync, {1280, foot}};
+    FakePkexec pkexec{fixture.home().root() / "fake"};
+    ScopedEnv root{"MIRN_IDENTITY_ROOT", (fixture.home().root() / "identity").string()};
+    // The helper waits while the answer is looked at.
+    const std::filesystem::path hold = fixture.home().root() / "hold";
+    std::ofstream(hold) << "";
+    ScopedEnv held("FAKE_PKEXEC_HOLD", hold.string());
+    fixture.rebuild_pane();
+    fixture.settle();
+    const auto chosen = fixture.activate("device_mesh.role", "set-value", "Available while active");
+    ASSERT_NE(chosen.state, mirn::ui::host::OutcomeState::Failed)
+        << chosen.message.value_or("");
+    auto& pane = dynamic_cast<DevicesSyncPane&>(fixture.pane());
+    for (int i = 0; i < 400 && pane.state().status_message.empty(); ++i) {
+        ::usleep(5000);
+        fixture.turn();
+    }
+    for (int i = 0; i < 5; ++i) fixture.turn();
+    const std::string saving = "Saving changes…";
+    ASSERT_EQ(pane.state().status_message, saving);
+    std::optional<mirn::toolkit::AccessibilityNode> said;
+    for (const auto& node : page_nodes(fixture.pane())) {
+        if (node.role == mirn::toolkit::Role::Text && node.label == saving) said = node;
+    }
+    ASSERT_TRUE(said);
+    const auto role = node_with_id(fixture.pane(), "device_mesh.role");
+    ASSERT_TRUE(role);
+    EXPECT_LE(said->bounds.y1, role->bounds.y0);
+    EXPECT_EQ(std::ranges::count(page_texts(fixture.pane()), saving), 1);
+    std::filesystem::remove(hold);
+    for (int i = 0; i < 1000 && pane.helper_running(); ++i) {
+        ::usleep(5000);
+        fixture.turn();
+    }
+}
+
 TEST_F(DeviceMeshPaneTest, OnlyADeviceThatServesOthersWakesForItsRefresh) {
     fixture.settle();
     EXPECT_FALSE(pane().next_wake_deadline().has_value()) << "a personal device sleeps";

@@ -16,6 +16,7 @@
 
 #include "json/json.hpp"
 #include "panes/devices_sync/device_mesh_pane.hpp"
+#include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
 #include "ui/controls/document_key.hpp"
 
@@ -454,6 +455,53 @@ TEST_F(HomeServers, RemovingAServerAsksFirstAndCancelUndoesIt) {
                                    "|--device|node-a|--service|relay-a|");
     EXPECT_EQ(peer_status("node-a"), "Removed");
     EXPECT_FALSE(pane().state().pending_removals.contains("node-a"));
+}
+
+// The first text the page shows after the control `id`: the answer said by it.
+std::optional<std::string> text_after(const mirn::toolkit::Widget& page, std::string_view id) {
+    bool past = false;
+    for (const mirn::toolkit::AccessibilityNode& node : page_nodes(page)) {
+        if (past && node.role == mirn::toolkit::Role::Text) return node.label;
+        past = past || node.id == id;
+    }
+    return std::nullopt;
+}
+
+// A rename or a removal pressed on a server's card is answered by the button pressed, once, in
+// words: what it did, or why nothing changed; without the relay tool, what its absence means,
+// not where it was looked for.
+TEST_F(HomeServers, ARenameOrRemovalIsAnsweredByItsButtonInWords) {
+    const std::string rename = "device_mesh.home_peer.rename.node-a.edit";
+    const std::string remove = "device_mesh.home_peer.remove.node-a.edit";
+    const auto said_once = [&](const std::string& control, const std::string& words) {
+        fixture.turn();
+        EXPECT_EQ(text_after(fixture.pane(), control), words);
+        EXPECT_EQ(std::ranges::count(page_texts(fixture.pane()), words), 1) << words;
+    };
+    relay.answer("home-peer-rename", "{}");
+    relay.answer("home-peer-remove", R"({"decommissioned": true})");
+    show({kAttic, kCloset}, std::chrono::hours(1));
+    write_control("device_mesh.home_peer.name.node-a.edit", "Loft NAS");
+    press(rename);
+    ASSERT_TRUE(turn_until_quiet());
+    said_once(rename, "Attic NAS is now named Loft NAS.");
+    press(remove);
+    press(remove);
+    ASSERT_TRUE(turn_until_quiet());
+    said_once(remove, "Attic NAS was revoked and removed.");
+
+    std::filesystem::remove(relay.program());
+    const std::string absent =
+        "the relay administration tool is not installed on this device, so its home servers "
+        "cannot be renamed or removed from here.";
+    write_control("device_mesh.home_peer.name.node-b.edit", "Loft NAS");
+    press("device_mesh.home_peer.rename.node-b.edit");
+    ASSERT_TRUE(turn_until_quiet());
+    said_once("device_mesh.home_peer.rename.node-b.edit", "Closet was not renamed: " + absent);
+    press("device_mesh.home_peer.remove.node-b.edit");
+    press("device_mesh.home_peer.remove.node-b.edit");
+    ASSERT_TRUE(turn_until_quiet());
+    said_once("device_mesh.home_peer.remove.node-b.edit", "Closet was not removed: " + absent);
 }
 
 // A simulated device (the demo, tests) reads its servers' status but never renames, removes or
