@@ -124,6 +124,10 @@ void DevicesSyncPane::handle_home_peer_presses() {
             run_relay_admin(server, kHomePeerRename, pressed.rename_to,
                             home_peer_control(kHomePeerRenamePress, id));
         }
+        if (pressed.rename_refused) {
+            answer_press(home_peer_control(kHomePeerRenamePress, id),
+                         admin_press_refused(server.label, kHomePeerRename, kHomePeerNameRule));
+        }
         if (pressed.cancel_remove) {
             state_.pending_removals.erase(id);
             state_changed();

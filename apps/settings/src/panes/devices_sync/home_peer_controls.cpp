@@ -24,6 +24,8 @@ HomePeerPresses take_home_peer_presses(mirn::collab::Document& document,
         if (name && mirn::relay_protocol::home_peer::valid_home_peer_label(*name)) {
             presses.rename_to =
                 std::string(mirn::relay_protocol::home_peer::trimmed_home_peer_label(*name));
+        } else {
+            presses.rename_refused = true;
         }
     }
     presses.cancel_remove = take(kHomePeerCancelPress);

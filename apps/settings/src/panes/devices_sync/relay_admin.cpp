@@ -89,8 +89,12 @@ std::string admin_press_answer(std::string_view server, std::string_view subcomm
     }
     const std::optional<RelayAnswer> answer = read_relay_answer(outcome->standard_output);
     if (!answer) {
-        return admin_press_refused(server, subcommand,
-                                   "the relay administration tool gave an answer that does not read");
+        // The tool ended well but said nothing that reads: whether it changed the server is not
+        // known, and the page claims neither.
+        return fmt::format(
+            "The relay administration tool gave no answer that reads; the next check of {} shows "
+            "whether it was {}.",
+            server, subcommand == kHomePeerRename ? "renamed" : "removed");
     }
     if (subcommand == kHomePeerRename) {
         return fmt::format("{} is now named {}.", server, label.value_or(std::string(server)));

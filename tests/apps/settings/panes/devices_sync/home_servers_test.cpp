@@ -38,6 +38,16 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
+// The first text the page shows after the control `id`: the answer said by it.
+std::optional<std::string> text_after(const mirn::toolkit::Widget& page, std::string_view id) {
+    bool past = false;
+    for (const mirn::toolkit::AccessibilityNode& node : page_nodes(page)) {
+        if (past && node.role == mirn::toolkit::Role::Text) return node.label;
+        past = past || node.id == id;
+    }
+    return std::nullopt;
+}
+
 struct Server {
     std::string device;
     std::string service;
@@ -297,6 +307,12 @@ TEST_F(HomeServers, NamesAreCheckedAndTrimmedBeforeARename) {
         const std::vector<std::string> runs = relay.runs();
         if (c.sent.empty()) {
             EXPECT_EQ(runs.size(), before) << "typed: " << c.typed;
+            // Nothing ran, and the press is answered with what a name must be.
+            fixture.turn();
+            EXPECT_EQ(text_after(fixture.pane(), "device_mesh.home_peer.rename.node-a.edit"),
+                      "Attic NAS was not renamed: a name has 1 to 64 characters, none of them "
+                      "control characters.")
+                << "typed: " << c.typed;
         } else {
             ASSERT_EQ(runs.size(), before + 1) << "typed: " << c.typed;
             EXPECT_TRUE(runs.back().ends_with("|--label|" + c.sent + "|")) << runs.back();
@@ -455,16 +471,6 @@ TEST_F(HomeServers, RemovingAServerAsksFirstAndCancelUndoesIt) {
                                    "|--device|node-a|--service|relay-a|");
     EXPECT_EQ(peer_status("node-a"), "Removed");
     EXPECT_FALSE(pane().state().pending_removals.contains("node-a"));
-}
-
-// The first text the page shows after the control `id`: the answer said by it.
-std::optional<std::string> text_after(const mirn::toolkit::Widget& page, std::string_view id) {
-    bool past = false;
-    for (const mirn::toolkit::AccessibilityNode& node : page_nodes(page)) {
-        if (past && node.role == mirn::toolkit::Role::Text) return node.label;
-        past = past || node.id == id;
-    }
-    return std::nullopt;
 }
 
 // A rename or a removal pressed on a server's card is answered by the button pressed, once, in
