@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "panes/printers/printer_keys.hpp"
+#include "panes/printers/printer_texts.hpp"
 #include "panes/printers/printers_pane.hpp"
 #include "preferences/doc_flag.hpp"
 #include "preferences/overloaded.hpp"
@@ -23,12 +24,12 @@ namespace op = actions::printer;
 void PrintersPane::start_change(
     std::move_only_function<PrinterResult<void>(const PrinterBackend&)> change,
     std::optional<std::string> key, std::optional<std::string> pressed,
-    std::optional<QueuePress> queue_press) {
+    std::optional<PagePress> page_press) {
     const bool posted = changes_.post(
         [backend = backend_, change = std::move(change), key, pressed,
-         queue_press](std::stop_token) mutable {
+         page_press](std::stop_token) mutable {
             return PrinterChangeDone{change(*backend), std::move(key), std::move(pressed),
-                                     std::move(queue_press)};
+                                     std::move(page_press)};
         },
         [key, pressed](const JobFailure& failure) {
             return PrinterChangeDone{std::unexpected(failure.text), key, pressed, std::nullopt};
@@ -54,7 +55,7 @@ void PrintersPane::finish_change(const PrinterChangeDone& done, Clock::time_poin
     if (done.pressed) {
         // Only the latest press is told: an earlier one's words would answer a control the
         // person has left, and a refused one is said under its row instead.
-        queue_pressed_ = result ? done.queue_press : std::nullopt;
+        page_pressed_ = result ? done.page_press : std::nullopt;
         if (!result) withdraw_answer();
     }
     state_changed();
@@ -116,16 +117,28 @@ void PrintersPane::hand_on_after_removal() {
     removal_pressed_.reset();
 }
 
-void PrintersPane::tell_queue_press() {
-    if (!queue_pressed_ || changes_.busy() || read_again_) return;
-    const QueuePress press = *std::exchange(queue_pressed_, std::nullopt);
-    const auto at = std::ranges::find(state_.queues, press.queue, &PrintQueue::name);
+void PrintersPane::tell_page_press() {
+    if (!page_pressed_ || changes_.busy() || read_again_) return;
+    const PagePress press = *std::exchange(page_pressed_, std::nullopt);
+    const PrinterKeys keys = PrinterKeys::of(state_);
+    if (press.kind == PagePress::Kind::added) {
+        const auto found = std::ranges::find(state_.discovered, press.name, &DriverlessPrinter::name);
+        if (found == state_.discovered.end()) return;
+        const auto index = static_cast<std::size_t>(found - state_.discovered.begin());
+        answer_press(add_printer_id(keys.discovered[index]),
+                     fmt::format("{} was added to the printers.", press.name));
+        return;
+    }
+    if (press.kind == PagePress::Kind::job_cancelled || press.kind == PagePress::Kind::job_retried) {
+        tell_job_press(press, keys);
+        return;
+    }
+    const auto at = std::ranges::find(state_.queues, press.name, &PrintQueue::name);
     if (at == state_.queues.end()) return;
-    const std::string key =
-        PrinterKeys::of(state_).queues[static_cast<std::size_t>(at - state_.queues.begin())];
+    const std::string& key = keys.queues[static_cast<std::size_t>(at - state_.queues.begin())];
     const bool paused = at->state == mirn::os_actions::printing::queue_paused;
     std::string text;
-    if (press.kind == QueuePress::Kind::made_default) {
+    if (press.kind == PagePress::Kind::made_default) {
         if (!at->is_default) return;
         text = fmt::format("{} is now the default printer.", at->name);
     } else {
@@ -134,6 +147,33 @@ void PrintersPane::tell_queue_press() {
     }
     // "Make default" goes once it is done: its answer stands by the button beside it.
     answer_press(printer_control_id("enabled", key), std::move(text));
+}
+
+void PrintersPane::tell_job_press(const PagePress& press, const PrinterKeys& keys) {
+    // The first button a job's row shows.
+    const auto first_button = [&](std::size_t index) {
+        const std::vector<JobButton> buttons = job_buttons(state_.jobs[index].state);
+        const bool retry = !buttons.empty() && buttons.front() == JobButton::retry;
+        return job_control_id(retry ? "retry" : "cancel", keys.jobs[index]);
+    };
+    const auto at = std::ranges::find(state_.jobs, press.name, &PrintJob::id);
+    if (at != state_.jobs.end()) {
+        const auto index = static_cast<std::size_t>(at - state_.jobs.begin());
+        const std::string_view state = job_state_label(at->state);
+        answer_press(first_button(index), fmt::format("Job {}: {}.", press.name, state));
+        return;
+    }
+    // The job's row went with it: the job that took its place says so, else the one before it.
+    std::string text = press.kind == PagePress::Kind::job_cancelled
+                           ? fmt::format("Job {} was cancelled.", press.name)
+                           : fmt::format("Job {} is no longer listed.", press.name);
+    if (state_.jobs.empty()) {
+        answer_press(std::string(kRefreshId), std::move(text));
+        return;
+    }
+    const std::size_t heir = std::min(press.position, state_.jobs.size() - 1);
+    answer_press(first_button(heir), std::move(text));
+    hand_keyboard_if_lost_to(first_button(heir));
 }
 
 void PrintersPane::take_presses(Clock::time_point now) {
@@ -161,7 +201,8 @@ void PrintersPane::take_presses(Clock::time_point now) {
                 [printer = discovered[i]](const PrinterBackend& backend) {
                     return backend.add_driverless(printer);
                 },
-                std::nullopt, add_printer_id(keys.discovered[i]));
+                std::nullopt, add_printer_id(keys.discovered[i]),
+                PagePress{PagePress::Kind::added, discovered[i].name});
         }
     }
     for (std::size_t i = 0; i < queues.size(); ++i) {
@@ -171,7 +212,7 @@ void PrintersPane::take_presses(Clock::time_point now) {
             start_change([name = queue.name](
                              const PrinterBackend& backend) { return backend.set_default(name); },
                          std::nullopt, printer_control_id("default", key),
-                         QueuePress{QueuePress::Kind::made_default, queue.name});
+                         PagePress{PagePress::Kind::made_default, queue.name});
         }
         if (pressed(printer_control_id("enabled", key))) {
             const bool resume = queue.state == mirn::os_actions::printing::queue_paused;
@@ -180,7 +221,7 @@ void PrintersPane::take_presses(Clock::time_point now) {
                     return backend.set_enabled(name, resume);
                 },
                 std::nullopt, printer_control_id("enabled", key),
-                QueuePress{QueuePress::Kind::enabled, queue.name});
+                PagePress{PagePress::Kind::enabled, queue.name});
         }
         if (pressed(printer_control_id("remove", key))) ask_removal(queue.name);
         if (pressed(confirm_remove_id(key))) {
@@ -196,12 +237,14 @@ void PrintersPane::take_presses(Clock::time_point now) {
         if (pressed(job_control_id("cancel", keys.jobs[i]))) {
             start_change(
                 [id = jobs[i].id](const PrinterBackend& backend) { return backend.cancel_job(id); },
-                std::nullopt, job_control_id("cancel", keys.jobs[i]));
+                std::nullopt, job_control_id("cancel", keys.jobs[i]),
+                PagePress{PagePress::Kind::job_cancelled, jobs[i].id, i});
         }
         if (pressed(job_control_id("retry", keys.jobs[i]))) {
             start_change(
                 [id = jobs[i].id](const PrinterBackend& backend) { return backend.retry_job(id); },
-                std::nullopt, job_control_id("retry", keys.jobs[i]));
+                std::nullopt, job_control_id("retry", keys.jobs[i]),
+                PagePress{PagePress::Kind::job_retried, jobs[i].id, i});
         }
     }
 }

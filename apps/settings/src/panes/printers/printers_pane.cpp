@@ -124,7 +124,7 @@ void PrintersPane::take_snapshot(Clock::time_point now) {
     // Only a list that was read can say the queue went.
     if (snapshot->queues) {
         hand_on_after_removal();
-        tell_queue_press();
+        tell_page_press();
     }
     if (std::exchange(read_again_, false)) start_refresh(now);
 }

@@ -48,11 +48,15 @@ using ScannerListing = PrinterResult<std::vector<Scanner>>;
 
 using DiscoveryResult = PrinterResult<std::vector<DriverlessPrinter>>;
 
-// A press of a queue's "Pause", "Resume" or "Make default".
-struct QueuePress {
-    enum class Kind : std::uint8_t { enabled, made_default };
+// A press on a queue's, job's or found printer's own buttons, told in words once a reading
+// shows how the item stands after it.
+struct PagePress {
+    enum class Kind : std::uint8_t { enabled, made_default, job_cancelled, job_retried, added };
     Kind kind = Kind::enabled;
-    std::string queue;
+    // The queue's name, the job's id, or the found printer's name.
+    std::string name;
+    // A job's place in the list it was pressed in.
+    std::size_t position = 0;
 };
 
 // A queue or job change that has run: its result and the operation it ends, when one was handed
@@ -61,9 +65,9 @@ struct PrinterChangeDone {
     PrinterResult<void> result;
     std::optional<std::string> key;
     std::optional<std::string> pressed;  // the control pressed, for a change from the page
-    // What a press on a queue's own buttons asked, to be told in words once a reading shows
-    // how the queue stands after it.
-    std::optional<QueuePress> queue_press;
+    // What a press on an item's own buttons asked, to be told in words once a reading shows
+    // how the item stands after it.
+    std::optional<PagePress> page_press;
 };
 
 // UI thread only.
@@ -107,9 +111,10 @@ class PrintersPane final : public OperationPane<actions::PrinterOperation> {
     // Once a reading shows how the removal pressed ended: the keyboard goes to the next
     // printer's "Remove…", or to the page's next control; a queue still there keeps it.
     void hand_on_after_removal();
-    // Once a reading shows the queue a press of its own buttons changed, says how it stands now,
-    // by the pressed control (or the one beside it, when the press took it away).
-    void tell_queue_press();
+    // Once a reading shows the item a press of its own buttons changed, says how it stands now,
+    // by the pressed control (or the one that took its place, when the press took it away).
+    void tell_page_press();
+    void tell_job_press(const PagePress& press, const PrinterKeys& keys);
     // The person backs out of a removal they began; one handed over by automation fails.
     void withdraw_removal(const std::string& queue);
     // Runs `change` (a call of the backend) after the changes asked for before it, off the UI
@@ -117,7 +122,7 @@ class PrintersPane final : public OperationPane<actions::PrinterOperation> {
     // `key` is the operation a request waits under; `pressed` the control a press came from.
     void start_change(std::move_only_function<PrinterResult<void>(const PrinterBackend&)> change,
                       std::optional<std::string> key, std::optional<std::string> pressed = {},
-                      std::optional<QueuePress> queue_press = {});
+                      std::optional<PagePress> page_press = {});
     void take_changes(std::chrono::steady_clock::time_point now);
     // Ends a queue or job change: the notice, the operation under `key` when there is one, and a
     // fresh status read.
@@ -151,8 +156,8 @@ class PrintersPane final : public OperationPane<actions::PrinterOperation> {
         std::size_t position = 0;  // the queue's place in the list it was removed from
     };
     std::optional<RemovalPressed> removal_pressed_;
-    // A press of a queue's own buttons that succeeded, waiting for the reading that shows it.
-    std::optional<QueuePress> queue_pressed_;
+    // A press of an item's own buttons that succeeded, waiting for the reading that shows it.
+    std::optional<PagePress> page_pressed_;
 };
 
 // The pane the Printers section shows: over the device's printing system, with the

@@ -795,6 +795,21 @@ TEST_F(PrintersPaneTest, AConfirmedRemovalIsSaidByWhatTookItsPlace) {
     EXPECT_EQ(std::ranges::count(settings::testing::page_texts(fixture_.pane()), removed), 0);
 }
 
+// A job cancelled takes its row away: the job that took its place says so, once. A printer found
+// on the network and added says so by its "Add".
+TEST_F(PrintersPaneTest, ACancelledJobAndAnAddedPrinterAreAnsweredInWords) {
+    press(job_control_id("cancel", "office_laserjet_143"));
+    const std::string cancelled = "Job Office_LaserJet-143 was cancelled.";
+    EXPECT_EQ(text_after(fixture_.pane(), job_control_id("retry", "photo_inkjet_57")), cancelled);
+    EXPECT_EQ(std::ranges::count(settings::testing::page_texts(fixture_.pane()), cancelled), 1);
+
+    press(std::string(kDiscoverId));
+    const std::string add = add_printer_id(printer_key("ipps://EPSON-ET-2850.local:631/ipp/print"));
+    press(add);
+    EXPECT_EQ(text_after(fixture_.pane(), add), "EPSON ET-2850 was added to the printers.");
+    EXPECT_EQ(std::ranges::count(settings::testing::page_texts(fixture_.pane()), cancelled), 0);
+}
+
 // A print server that is slow to answer never holds up the window: the change waits on its
 // worker, and the next one runs after it.
 TEST_F(PrintersPaneTest, ChangesWaitOnTheirWorkerInTheOrderAsked) {
