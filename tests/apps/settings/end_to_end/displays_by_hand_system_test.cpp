@@ -89,6 +89,13 @@ class DisplaysByHand : public ::testing::Test {
         return node.is_object() && node["bounds"][1].get<double>() >= 0.0 &&
                node["bounds"][3].get<double>() <= kWindowHeight;
     }
+    // Whether the keyboard is on `id`, soon, and the control stands in the window: a control
+    // the keyboard was handed to is one the person sees.
+    bool holds_keyboard_in_view(const std::string& id) {
+        const testing::Window window(app_);
+        return testing::becomes([&] { return window.focused(id) && in_window(node(id)); });
+    }
+    std::string focused_id() { return testing::Window(app_).focused_id(); }
     std::string value_of(const std::string& id) {
         const json node = testing::node_with_id(testing::accessibility(app_), id);
         return node.is_object() && node["value"].is_string() ? node["value"].get<std::string>()
@@ -169,8 +176,11 @@ TEST_F(DisplaysByHand, ARefusalGoesWithItsLayoutAndAnUnkeptChangeSaysItWentBack)
     ASSERT_TRUE(shows("Apply display changes"));
     ASSERT_TRUE(hands_.click("settings.display.apply"));
     ASSERT_TRUE(shows("Display change was not applied"));
+    // The buttons go with the layout: the keyboard goes back to the list it was changed in.
     ASSERT_TRUE(hands_.click("settings.display.discard"));
     ASSERT_TRUE(shows("No unapplied display changes."));
+    const std::string rotation = control("DUMMY1", "transform");
+    EXPECT_TRUE(holds_keyboard_in_view(rotation)) << focused_id() << node(focused_id());
 
     const std::string position = control("DUMMY1", "position");
     choose(position, {"End"});
@@ -204,6 +214,8 @@ TEST_F(DisplaysByHand, ARefusalGoesWithItsLayoutAndAnUnkeptChangeSaysItWentBack)
     const json note = text_with("Display changes reverted: they were not kept in time.");
     EXPECT_TRUE(note.is_object());
     EXPECT_TRUE(in_window(note)) << note;
+    // Keep, which held the keyboard, went: the keyboard is back where the layout was changed.
+    EXPECT_TRUE(holds_keyboard_in_view(position)) << focused_id() << node(focused_id());
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-displays-by-hand-unkept"));
 }
 
@@ -226,10 +238,10 @@ TEST_F(DisplaysByHand, TheKeepCountdownStartsWithTheKeyboardOnKeep) {
         return !testing::tree_shows(testing::accessibility(app_), "Keep this display configuration?");
     }));
     EXPECT_EQ(x_.geometry("DUMMY1"), "1280x720+0+1536");
-    EXPECT_TRUE(testing::becomes([&] { return !window.focused_id().empty(); }));
-    EXPECT_TRUE(window.focused_id().starts_with("display") ||
-                window.focused_id().starts_with("settings.display"))
-        << window.focused_id();
+    // Not on to the next control of the page (Night light, which a second Space would turn off
+    // unseen, below the window): back to the list the layout was changed in.
+    EXPECT_TRUE(holds_keyboard_in_view(position)) << window.focused_id()
+                                                  << node(window.focused_id());
 }
 
 // A display lit while the page is open is offered at once, and a choice that names it reaches

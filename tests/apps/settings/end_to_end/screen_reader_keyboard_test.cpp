@@ -485,5 +485,37 @@ TEST_F(ScreenReaderOnX, AnIdlePrintersPageWithFocusOnRefreshSaysNothing) {
     EXPECT_EQ(button.value("label", std::string()), "Refresh") << button;
 }
 
+// Apply asks whether to keep the layout, with the seconds left: a screen reader hears the
+// question once, as the keyboard reaches Keep, and not again at every second of the count
+// while the person listens for what to press.
+TEST_F(ScreenReaderOnX, TheKeepQuestionIsToldOnceAndNotAtEverySecond) {
+    (void)app_.call("Resource", "settings.section:displays");  // the device is seeded at first use
+    ASSERT_NO_FATAL_FAILURE(testing::change_device_document(
+        app_, [](json& doc) { doc["display"]["confirm_timeout_ms"] = 6000; }));
+    ASSERT_NO_FATAL_FAILURE(open_from_row("displays", "Displays", [](const json& node) {
+        return node["role"] == "text" && node["label"] == "DELL U2720Q";
+    }));
+    const json staged = testing::finished(
+        app_, testing::invoke(app_, "settings.display-output:DP-2", "position",
+                              R"({"choice":"Below of Built-in display"})"));
+    ASSERT_EQ(staged["state"], "completed") << staged;
+    ASSERT_TRUE(within(std::chrono::seconds(10), [&] { return shows_text("The layout is staged, not active."); }));
+    ASSERT_EQ(read({"focus", "settings.display.apply"}), json(true));
+    ASSERT_EQ(focus_becomes("settings.display.apply"), "settings.display.apply");
+
+    // Heard from the press until the layout went back by itself, seconds later.
+    const json heard =
+        read({"hear",
+              "object:announcement,object:property-change:accessible-description",
+              "they were not kept in time", "key", "Return"});
+    int told = 0;
+    for (const json& event : heard["events"]) {
+        if (event.value("data", "").find("Restoring the previous layout") != std::string::npos) {
+            ++told;
+        }
+    }
+    EXPECT_EQ(told, 1) << heard.dump();
+}
+
 }  // namespace
 }  // namespace settings

@@ -114,7 +114,12 @@ void DisplaysPane::take_turn(TransactionTurn turn) {
     reload_live();
     // A refused layout stays staged, shown in the controls, to be mended and tried again or
     // discarded; one that was kept or reverted is done with.
-    if (current->phase != phase::kRejected) drop_staged();
+    if (current->phase != phase::kRejected) {
+        drop_staged();
+        // Keep and Revert go with the question, also when the layout went from the controls
+        // before (the displays read again once it was applied).
+        hand_keyboard_back();
+    }
     if (current->phase == phase::kRejected && running &&
         std::holds_alternative<op::Apply>(running->second)) {
         refused_staged_ = current->id;

@@ -23,6 +23,9 @@ namespace labels = settings::display;
 // A little over a second, so that a page that has just looked counts as settled.
 constexpr auto kSnapshotLook = std::chrono::milliseconds(1010);
 
+// What the document keys of a display's own controls begin with.
+constexpr std::string_view kOutputControlPrefix = "display.output.";
+
 constexpr std::string_view kReadingDisplays = "Reading the displays\u2026";
 
 }  // namespace
@@ -152,12 +155,13 @@ mirn::toolkit::WidgetBox DisplaysPane::view() const {
     // The Keep card comes into view whole once, when the change first waits for it.
     bool reveal_keep = false;
     if (transaction_ && transaction_->phase == hw::transaction_phase::kAwaitingKeep &&
-        keep_card_shown_ != transaction_->id) {
-        keep_card_shown_ = transaction_->id;
+        (!keep_card_shown_ || keep_card_shown_->first != transaction_->id)) {
+        keep_card_shown_.emplace(transaction_->id, seconds_left_);
         reveal_keep = true;
     }
+    const std::uint64_t keep_seconds_told = keep_card_shown_ ? keep_card_shown_->second : 0;
     return display_view({connected_outputs(), outputs_, live_config_, staged_, transaction_,
-                         seconds_left_, has_ambient_light_sensor_, loaded_prefs_, document(),
+                         seconds_left_, keep_seconds_told, has_ambient_light_sensor_, loaded_prefs_, document(),
                          displays_read_ ? notice_ : reading_notice_, problem_, problem_place_,
                          new_problem, transaction_note_, refusal_staged, reveal_keep,
                          brightness_failure_});
@@ -297,6 +301,10 @@ void DisplaysPane::handle_requests() {
             answer(request->key, DeviceLocalOutcome::failure(*gone),
                    answer_place(request->operation));
             return;
+        }
+        if (std::string place = answer_place(request->operation);
+            place.starts_with(kOutputControlPrefix)) {
+            layout_control_ = std::move(place);
         }
         apply_brightness(
             std::holds_alternative<actions::display::SetBrightness>(request->operation));

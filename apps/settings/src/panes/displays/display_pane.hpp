@@ -125,6 +125,8 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     // The controls show the staged layout while there is one, else the live one.
     void seed_shown_layout();
     void drop_staged();
+    // The layout's buttons go: the keyboard, should it be on one, goes to `layout_control_`.
+    void hand_keyboard_back();
     void reset_document();
     void stage_layout();
     void answer_unchanged(const TakenOperation<Operation>& request);
@@ -201,8 +203,9 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     // The deadline of the change waiting for Keep, by transaction: a backend may drop it from
     // the record as it puts the layout back.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> keep_deadline_;
-    // The transaction whose Keep card the page has brought into view once.
-    mutable std::optional<std::uint64_t> keep_card_shown_;
+    // The transaction whose Keep card the page has brought into view once, and the seconds
+    // its question said then (what a screen reader is told of it).
+    mutable std::optional<std::pair<std::uint64_t, std::uint64_t>> keep_card_shown_;
     std::uint64_t generation_ = 0;
     // The configuration as loaded; `live_config_` adds display defaults for outputs without one.
     mirn::settings_store::hardware::DisplayConfig loaded_config_;
@@ -211,6 +214,9 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     // The position choices the staged layout was made from, by connector: a position is staged
     // as coordinates, and the page shows the choice.
     std::map<std::string, std::string> staged_positions_;
+    // The control of the display whose choice last changed the layout (its document key): the
+    // keyboard goes back to it when the layout's Apply and Discard, or Keep and Revert, go.
+    std::string layout_control_;
     std::optional<mirn::settings_store::hardware::DisplayTransaction> transaction_;
     std::optional<std::pair<std::uint64_t, std::uint8_t>> seen_transaction_;
     std::uint64_t seconds_left_ = 0;

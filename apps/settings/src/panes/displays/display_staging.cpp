@@ -133,6 +133,13 @@ void DisplaysPane::drop_staged() {
     state_changed();
 }
 
+void DisplaysPane::hand_keyboard_back() {
+    // The keyboard that was on Apply and Discard, or Keep and Revert, goes back to where the
+    // layout was changed, rather than on to the next control of the page: a switch that acts at
+    // once (Night light), below the window.
+    if (!layout_control_.empty()) hand_keyboard_if_lost_to(layout_control_);
+}
+
 void DisplaysPane::reset_document() {
     mirn::collab::Document& doc = document();
     seed_shown_layout();
@@ -202,6 +209,7 @@ std::optional<std::string> DisplaysPane::stage_operation(const Operation& operat
             },
             [&](const op::Discard&) -> std::optional<std::string> {
                 drop_staged();
+                hand_keyboard_back();
                 seed_shown_layout();
                 return std::nullopt;
             },

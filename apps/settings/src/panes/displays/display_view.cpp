@@ -12,6 +12,7 @@
 #include "panes/displays/display_catalogue.hpp"
 #include "panes/displays/display_texts.hpp"
 #include "panes/displays/revealed_whole.hpp"
+#include "panes/displays/told_once_text.hpp"
 #include "ui/controls/button.hpp"
 #include "ui/controls/document_key.hpp"
 #include "ui/controls/dropdown.hpp"
@@ -266,6 +267,13 @@ WidgetBox discard_button() {
                   "display discard action is published");
 }
 
+std::string keep_question(std::uint64_t seconds) {
+    return fmt::format(
+        "Every display should be visible. Restoring the previous layout in {} seconds unless you "
+        "keep this one.",
+        seconds);
+}
+
 WidgetBox transaction_card(const DisplayViewState& state, ProblemSpot& problem) {
     const auto& transaction = state.transaction;
     const std::uint8_t current = transaction ? transaction->phase : phase::kKept;
@@ -276,10 +284,10 @@ WidgetBox transaction_card(const DisplayViewState& state, ProblemSpot& problem) 
         return card(title, card_column(std::move(rows)));
     };
     if (current == phase::kAwaitingKeep) {
-        rows.push_back(hint_text(fmt::format(
-            "Every display should be visible. Restoring the previous layout in {} seconds unless "
-            "you keep this one.",
-            state.seconds_left)));
+        // The count goes on on the screen; a screen reader hears the question as it was asked,
+        // once, while the person listens for Keep.
+        rows.push_back(std::make_unique<ToldOnceText>(hint_text(keep_question(state.seconds_left)),
+                                                      keep_question(state.keep_seconds_told)));
         // The countdown is a question the Apply asked: the keyboard waits on Keep, so that a
         // person who cannot see the layout hears how to keep it before it reverts.
         rows.push_back(labeled_row("Everything looks correct",

@@ -26,6 +26,8 @@ struct DisplayViewState {
     const std::optional<mirn::settings_store::hardware::DisplayConfig>& staged;
     const std::optional<mirn::settings_store::hardware::DisplayTransaction>& transaction;
     std::uint64_t seconds_left;
+    // The seconds left when the Keep question was first shown: what a screen reader is told.
+    std::uint64_t keep_seconds_told;
     bool has_ambient_light_sensor;
     const DisplayPrefs& loaded_prefs;
     mirn::collab::Document& document;
