@@ -92,12 +92,14 @@ bool changed_in_view(const json& before, const json& after) {
     return before["states"]["checked"] != after["states"]["checked"];
 }
 
-// Whether the press opened a form: a field the page did not show before now holds the keyboard,
-// wholly in the window, where the person goes on typing. The page decides where its form stands;
-// the press's answer is the form in view with the keyboard in it.
+// Whether the press opened a form: a field the page did not show before (one typed into, or a
+// list to choose from) now holds the keyboard, wholly in the window, where the person goes on.
+// The page decides where its form stands; the press's answer is the form in view with the
+// keyboard in it.
 bool opened_form(const json& before_tree, const json& after_tree) {
     return find_node(after_tree, [&](const json& node) {
-               if (node.value("role", "") != "text_input" ||
+               const std::string role = node.value("role", "");
+               if ((role != "text_input" && role != "combo_box") ||
                    !node["states"].value("focused", false) || !inside_window(node)) {
                    return false;
                }
