@@ -200,6 +200,8 @@ void AgentModelsPane::apply(ModelJobDone done) {
         state_.message = outcome.message;
         state_.message_at = job.pressed ? std::optional(job.model_id) : std::nullopt;
         if (job.pressed) {
+            // The refusal under the model's buttons replaces what an earlier press came to.
+            withdraw_answer();
             answer_fresh_ = true;
             state_changed();
         }
@@ -220,6 +222,8 @@ void AgentModelsPane::apply(ModelJobDone done) {
         state_.message_at.reset();
         if (job.pressed && job.command == ModelJob::Command::remove) {
             tell_model_removed(before, job.model_id);
+        } else if (job.pressed) {
+            tell_model_press(job.model_id);
         }
     } else {
         state_.service_available = false;
@@ -265,6 +269,20 @@ void AgentModelsPane::tell_model_removed(const std::vector<InstalledLocalModel>&
     if (!heir) heir = "agent-models-setup-local";
     answer_press(*heir, fmt::format("{} was removed from this device.", name));
     hand_keyboard_if_lost_to(std::move(*heir));
+}
+
+void AgentModelsPane::tell_model_press(const std::string& id) {
+    const InstalledLocalModel* model = find_model(state_.snapshot, id);
+    if (model == nullptr) return;
+    const std::vector<ModelAction> actions = model_actions(model->phase);
+    if (actions.empty()) return;
+    const std::vector<std::string> stems = model_key_stems(state_.snapshot.models);
+    const auto index = static_cast<std::size_t>(model - state_.snapshot.models.data());
+    // "Start" becomes "Stop" (another control): the words and the keyboard go to the model's
+    // first button, which stands where the pressed one stood.
+    std::string control = model_control_id(stems[index], actions.front());
+    answer_press(control, fmt::format("{}: {}.", model->package.name, phase_label(model->phase)));
+    hand_keyboard_if_lost_to(std::move(control));
 }
 
 void AgentModelsPane::take_notice() {

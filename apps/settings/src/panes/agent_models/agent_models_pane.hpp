@@ -73,6 +73,9 @@ class AgentModelsPane final : public OperationPane<actions::AgentModelOperation>
     // The model `id`, whose removal the person confirmed, was removed (`before`: the models the
     // page showed then): said by its card, or by the control that took its place.
     void tell_model_removed(const std::vector<InstalledLocalModel>& before, const std::string& id);
+    // The model `id` whose Start, Stop or Retry the person pressed: says how it stands now by
+    // its first button.
+    void tell_model_press(const std::string& id);
     void take_notice();
     void seed();
     void take_request(const TakenOperation<actions::AgentModelOperation>& request);

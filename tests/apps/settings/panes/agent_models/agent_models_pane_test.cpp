@@ -269,6 +269,25 @@ TEST(AgentModelsPane, ProviderNoticesShowOnTheProvidersCardWhateverTheModelServi
     }
 }
 
+// "Stop" pressed becomes "Start", another control: how the model stands once the model manager
+// answered is said by the button that took its place.
+TEST(AgentModelsPane, AStartOrStopIsAnsweredByTheButtonThatTookItsPlace) {
+    AgentModelsHarness h(true, {1280, 2000});
+    nlohmann::json after = nlohmann::json::parse(h.fake.snapshot_text());
+    after["models"][0]["phase"] = {{"state", "ready"}, {"running", false}};
+    h.fake.set_after("stop", after.dump());
+    h.answered();
+    h.fixture.activate("agent-models-stop-agent_models.local.phi_3_5.stop", "click");
+    const std::string said = "Phi 3.5: Ready.";
+    ASSERT_TRUE(h.until([&] { return h.shows(said); }));
+    // Under the model's row of buttons, "Start" first.
+    ASSERT_TRUE(node_with_id(h.fixture.pane(), "agent-models-start-agent_models.local.phi_3_5.start"));
+    EXPECT_EQ(texts_after(h.fixture.pane(),
+                          "agent-models-remove-agent_models.local.phi_3_5.remove", 1),
+              std::vector<std::string>{said});
+    EXPECT_EQ(std::ranges::count(page_texts(h.fixture.pane()), said), 1);
+}
+
 // A confirmed removal takes its card and its confirmation away: what it came to is said by the
 // like button of the one that took its place, once, in words.
 TEST(AgentModelsPane, AConfirmedRemovalIsSaidByTheButtonThatTookItsPlace) {
