@@ -285,6 +285,51 @@ TEST_F(PowerOnTheSystem, AnActiveProfileTheServiceCannotNameIsNotShownAsChosen) 
         "power-saver");
 }
 
+// A profile chosen while the power-profiles service does not answer waits for it, and its
+// failure, seconds later, moves nothing the person sees: the page stays where it was.
+TEST_F(PowerOnTheSystem, AProfileTheServiceNeverAnswersMovesNothingInView) {
+    ASSERT_NO_FATAL_FAILURE(start_services());
+    launch();
+    const auto place = [&](const std::string& id) {
+        return testing::node_with_id(testing::accessibility(app_), id)["bounds"];
+    };
+    ASSERT_TRUE(testing::becomes([&] { return place("power.profile").is_array(); }))
+        << testing::accessibility(app_).dump().substr(0, 3000);
+    // The service's one loop sleeps in a call nobody waits for: every later call waits.
+    auto root = bus_.proxy(kProfilesName, kProfilesObject);
+    root->callMethod("AddMethod")
+        .onInterface(MockSystemBus::kMock)
+        .withArguments(std::string("org.freedesktop.DBus.Mock.Silence"), std::string("Sleep"),
+                       std::string(), std::string(), std::string("time.sleep(40)"));
+    auto sleep = root->createMethodCall("org.freedesktop.DBus.Mock.Silence", "Sleep");
+    sleep.dontExpectReply();
+    root->callMethod(sleep);
+
+    // The card's heading stands above all the change may bring; the switch below the profile
+    // may move down for what is said under it, never up with a scrolled page.
+    const auto heading = [&] {
+        const auto node = testing::find_node(testing::accessibility(app_), [](const json& n) {
+            return n["label"] == "Power profile";
+        });
+        return node ? (*node)["bounds"] : json();
+    };
+    const json above = heading();
+    const json suspend = place("power.auto_suspend");
+    ASSERT_TRUE(above.is_array() && suspend.is_array());
+    const json chosen = testing::activate(app_, "power.profile", "set-value", "Power Saver");
+    ASSERT_NE(chosen.value("state", ""), "failed") << chosen;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool refused = false;
+    while (std::chrono::steady_clock::now() < limit && !refused) {
+        refused = testing::tree_says(testing::accessibility(app_), "\"Profile\" was not changed");
+        ASSERT_EQ(heading(), above);
+        ASSERT_GE(place("power.auto_suspend")[1].get<double>(), suspend[1].get<double>());
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    EXPECT_TRUE(refused) << testing::accessibility(app_).dump();
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-power-profile-unanswered"));
+}
+
 TEST_F(PowerOnTheSystem, WithoutTheServicesThePageSaysSoAndShowsNoMainsPower) {
     launch();
     EXPECT_TRUE(shows("Battery information is unavailable: UPower is not running on this system."))

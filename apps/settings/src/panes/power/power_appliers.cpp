@@ -67,7 +67,13 @@ void PowerPane::apply_profile() {
             }
             std::move(ticket).publish(std::move(change));
         });
-    if (started) change_key_ = key;
+    if (!started) return;
+    change_key_ = key;
+    // A new change: what refused the last one is no longer news.
+    if (profile_refusal_) {
+        profile_refusal_.reset();
+        state_changed();
+    }
 }
 
 void PowerPane::apply_charge_limit() {

@@ -24,6 +24,9 @@ namespace {
 namespace pw = actions::power;
 using mirn::collab::ObjId;
 
+// The action of the section the profile list is bound to.
+constexpr std::string_view kProfileAction = "profile";
+
 std::string cap_text(std::uint32_t percent) { return fmt::format("{}%", percent); }
 
 std::expected<PowerPrefs, std::string> change_power_prefs(const PowerPrefsChange& change) {
@@ -142,7 +145,19 @@ void PowerPane::sync_state(mirn::toolkit::SyncContext& context) {
 
 mirn::toolkit::WidgetBox PowerPane::view() const {
     if (!reading_) return power_page_waiting();
-    return power_page({*reading_, applied_, profile_notice_, charge_notice_, document()});
+    return power_page(
+        {*reading_, applied_, profile_notice_, profile_refusal_, charge_notice_, document()});
+}
+
+bool PowerPane::say_refusal_in_place(std::string_view resource, std::string_view action,
+                                     const std::string& refusal) {
+    if (action != kProfileAction) return false;
+    std::string said = refusal_text(resource, action, refusal);
+    if (profile_refusal_ != said) {
+        profile_refusal_ = std::move(said);
+        state_changed();
+    }
+    return true;
 }
 
 void PowerPane::run_appliers() {

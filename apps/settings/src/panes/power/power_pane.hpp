@@ -93,6 +93,11 @@ class PowerPane final : public OperationPane<actions::PowerOperation> {
 
     void sync_state(mirn::toolkit::SyncContext& context) override;
     mirn::toolkit::WidgetBox view() const override;
+    // A refused profile change is said in the profile card, under the profile, where it stays
+    // when the service went silent meanwhile and the list gave way to a line saying so: said at
+    // the page's foot instead, it would scroll the page there with nothing pressed.
+    bool say_refusal_in_place(std::string_view resource, std::string_view action,
+                              const std::string& refusal) override;
 
     // Reads the device on the reading job; the page follows when it answers.
     void start_reading();
@@ -145,6 +150,9 @@ class PowerPane final : public OperationPane<actions::PowerOperation> {
     // The power section as loaded; the values the document last reflected.
     PowerPrefs applied_;
     std::optional<std::string> profile_notice_;
+    // Why the person's last profile change was refused; until the next one. A reading of the
+    // service leaves it.
+    std::optional<std::string> profile_refusal_;
     std::optional<std::string> charge_notice_;
     bool seeded_ = false;
     bool changed_ = false;

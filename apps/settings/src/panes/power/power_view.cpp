@@ -200,7 +200,13 @@ mirn::toolkit::WidgetBox power_page(const PowerPageState& state) {
             rows.push_back(value_row("Profile", "Power-profile service unavailable"));
         }
         rows.push_back(hint_text(kProfileHint));
-        if (state.profile_notice) rows.push_back(hint_text(*state.profile_notice));
+        // The refusal names the control and says what the notice said of the change: not twice.
+        if (state.profile_refusal) rows.push_back(answer_text(*state.profile_refusal, false));
+        if (state.profile_notice &&
+            !(state.profile_refusal &&
+              state.profile_refusal->find(*state.profile_notice) != std::string::npos)) {
+            rows.push_back(hint_text(*state.profile_notice));
+        }
         if (auto degraded = degraded_text(reading.conditions)) rows.push_back(hint_text(*degraded));
         const auto& holds = reading.conditions.holds;
         push_list_rows(

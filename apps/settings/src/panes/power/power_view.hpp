@@ -17,6 +17,8 @@ struct PowerPageState {
     const PowerReading& reading;
     const PowerPrefs& prefs;
     const std::optional<std::string>& profile_notice;
+    // Why the last profile change was refused, naming the control.
+    const std::optional<std::string>& profile_refusal;
     const std::optional<std::string>& charge_notice;
     // Where the controls keep their values.
     mirn::collab::Document& document;
