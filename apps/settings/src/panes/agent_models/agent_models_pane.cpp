@@ -14,6 +14,7 @@
 #include "panes/agent_models/agent_models_view.hpp"
 #include "panes/agent_models/model_actions.hpp"
 #include "panes/agent_models/snapshot_listing.hpp"
+#include "panes/kit/sentence.hpp"
 #include "payloads/operation_commands.hpp"
 #include "payloads/operation_key.hpp"
 #include "preferences/control_doc.hpp"
@@ -195,6 +196,15 @@ void AgentModelsPane::receive_results() {
 // In order: the message, the local provider, the snapshot, the completion.
 void AgentModelsPane::apply(ModelJobDone done) {
     const ModelJob& job = done.job;
+    if (job.answer_at) {
+        // Said by the card's button, whatever came of it; a refusal is not said again below.
+        DeviceLocalOutcome outcome = job_outcome(done);
+        answer_press(*job.answer_at, as_sentence(outcome.message));
+        if (done.failure) {
+            if (job.operation) complete(*job.operation, std::move(outcome));
+            return;
+        }
+    }
     if (done.failure) {
         DeviceLocalOutcome outcome = job_outcome(done);
         state_.message = outcome.message;
@@ -502,8 +512,15 @@ void AgentModelsPane::run_presses() {
         const LocalModelPackage& recommended = *snapshot.recommendation;
         const AgentModelOperation install = op::Install{recommended.id, recommended.revision};
         if (state_.pending_install == recommended.id || operation_running(install)) {
+            const bool asked = state_.pending_install == recommended.id;
             state_.pending_install.reset();
             ModelJob job;
+            if (asked) {
+                // The licence and its buttons go with the press: "Set up on this device" takes
+                // their place, and says what came of it.
+                job.answer_at = "agent-models-setup-local";
+                hand_keyboard_if_lost_to(*job.answer_at);
+            }
             job.command = ModelJob::Command::install;
             job.package = recommended;
             job.model_id = recommended.id;

@@ -29,6 +29,9 @@ struct ModelJob {
     std::string success_text;
     // The job came from a press on the model's own buttons, not from automation.
     bool pressed = false;
+    // The job came from a press of a card's button (the licence's "Accept license & download"):
+    // what it came to is said by this control, which stands where the pressed one went.
+    std::optional<std::string> answer_at;
 
     static ModelJob refresh() { return {}; }
 };

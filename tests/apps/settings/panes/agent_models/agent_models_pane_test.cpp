@@ -40,6 +40,25 @@ void store_anthropic_provider() {
     ASSERT_TRUE(config.save());
 }
 
+// The page's texts that follow the control `id`, in order, up to the next control (at most
+// `most` of them).
+std::vector<std::string> texts_after(const mirn::toolkit::Widget& page, std::string_view id,
+                                     std::size_t most = SIZE_MAX) {
+    std::vector<std::string> after;
+    bool past = false;
+    for (const mirn::toolkit::AccessibilityNode& node : page_nodes(page)) {
+        if (after.size() == most) break;
+        if (past && node.role == mirn::toolkit::Role::Text) {
+            after.push_back(node.label);
+        } else if (past && node.role != mirn::toolkit::Role::Group &&
+                   node.role != mirn::toolkit::Role::Generic) {
+            break;
+        }
+        past = past || node.id == id;
+    }
+    return after;
+}
+
 constexpr std::string_view kProvidersHint =
     "Hosted and compatible endpoints are personal to this device. Credentials remain references "
     "in the system vault.";
@@ -186,7 +205,8 @@ TEST(AgentModelsPane, RemovalAsksFirstWhenPressedButNotFromAutomation) {
 }
 
 TEST(AgentModelsPane, TheLicenceConfirmationOpensAndCloses) {
-    AgentModelsHarness h;
+    // Tall enough that answers stand under their buttons, not over them at the window's foot.
+    AgentModelsHarness h(true, {1280, 2000});
     h.answered();
     // A confirm with nothing shown does nothing.
     mirn::ui::controls::ControlDocument(h.fixture.document())
@@ -208,26 +228,14 @@ TEST(AgentModelsPane, TheLicenceConfirmationOpensAndCloses) {
     h.fixture.turn();
     h.fixture.activate("agent-models-confirm-install", "click");
     ASSERT_TRUE(h.until([&] { return h.runs_of("install") == 1; }));
+    // The licence went with the press: "Set up on this device", back in its place, says what
+    // came of it.
+    const std::string said = "Model installation request accepted by the local model manager.";
+    ASSERT_TRUE(h.until([&] { return h.shows(said); }));
+    EXPECT_EQ(texts_after(h.fixture.pane(), "agent-models-setup-local", 1),
+              std::vector<std::string>{said});
 }
 
-// The page's texts that follow the control `id`, in order, up to the next control (at most
-// `most` of them).
-std::vector<std::string> texts_after(const mirn::toolkit::Widget& page, std::string_view id,
-                                     std::size_t most = SIZE_MAX) {
-    std::vector<std::string> after;
-    bool past = false;
-    for (const mirn::toolkit::AccessibilityNode& node : page_nodes(page)) {
-        if (after.size() == most) break;
-        if (past && node.role == mirn::toolkit::Role::Text) {
-            after.push_back(node.label);
-        } else if (past && node.role != mirn::toolkit::Role::Group &&
-                   node.role != mirn::toolkit::Role::Generic) {
-            break;
-        }
-        past = past || node.id == id;
-    }
-    return after;
-}
 
 // A provider's notice is shown on the providers card, with or without the model manager: a
 // save's answer under the row of the button pressed, never at the card's head, where it moved
