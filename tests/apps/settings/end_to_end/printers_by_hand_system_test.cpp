@@ -115,6 +115,9 @@ TEST_F(PrintersByHand, ARemovalHandsTheKeyboardOnToWhatFollows) {
     ASSERT_TRUE(hands_.keys({"Return"}));
     ASSERT_TRUE(testing::becomes([&] { return !window_.shown(office_remove); })) << window_.tree();
     EXPECT_TRUE(testing::becomes([&] { return window_.focused(kRemove); })) << window_.tree();
+    // Said by what took its place, where the keyboard went.
+    EXPECT_TRUE(testing::becomes([&] { return window_.says("Office was removed."); }))
+        << window_.tree();
     EXPECT_FALSE(kept("Office"));
     // The keys go on where the keyboard was handed: Return asks about Photo.
     ASSERT_TRUE(hands_.keys({"Return"}));
@@ -125,6 +128,9 @@ TEST_F(PrintersByHand, ARemovalHandsTheKeyboardOnToWhatFollows) {
     ASSERT_TRUE(testing::becomes([&] { return !window_.shown(kRemove); })) << window_.tree();
     EXPECT_TRUE(testing::becomes([&] { return window_.focused("settings.printers.discover"); }))
         << window_.tree();
+    EXPECT_TRUE(testing::becomes([&] { return window_.says("Photo was removed."); }))
+        << window_.tree();
+    EXPECT_FALSE(window_.says("Office was removed."));
     EXPECT_FALSE(kept("Photo"));
 }
 
