@@ -23,6 +23,9 @@ mirn::toolkit::EventFlow Interaction::dispatch(mirn::toolkit::Widget& root,
                                                const mirn::toolkit::Event& event,
                                                mirn::toolkit::EventContext& context,
                                                Clock::time_point now) {
+    if (second_press_.drops(event, root, focus_.focused(), capture_.target(), now)) {
+        return mirn::toolkit::EventFlow::Consumed;
+    }
     mirn::toolkit::EventFlow flow = mirn::toolkit::EventFlow::Ignored;
     if (std::holds_alternative<mirn::toolkit::PointerPressed>(event) ||
         std::holds_alternative<mirn::toolkit::KeyPressed>(event)) {

@@ -7,6 +7,7 @@
 #include "ui/focus/focus.hpp"
 #include "ui/focus/hover.hpp"
 #include "ui/focus/pointer_capture.hpp"
+#include "ui/focus/second_press.hpp"
 
 namespace mirn::ui::focus {
 
@@ -25,6 +26,8 @@ struct TextInputRequest {
 // Routing: pointer events go to the capturing widget while one holds the pointer, else to the
 // root; keys and text go to the focused widget first, then to the root. A key nobody took is
 // the window's: Tab and Shift+Tab move the focus, Space and Enter activate the focused widget.
+// A second press that would reach another control than the first one pressed reaches nothing
+// (SecondPress).
 class Interaction {
   public:
     using Clock = std::chrono::steady_clock;
@@ -37,6 +40,7 @@ class Interaction {
     const Focus& focus() const { return focus_; }
     const PointerCapture& capture() const { return capture_; }
     const Hover& hover() const { return hover_; }
+    SecondPress& second_press() { return second_press_; }
 
     // After a layout that changed the structure: forgets widgets that are gone; a focused widget
     // that was rebuilt hands the focus to its successor (true then).
@@ -60,6 +64,7 @@ class Interaction {
     Focus focus_;
     PointerCapture capture_;
     Hover hover_;
+    SecondPress second_press_;
 };
 
 }  // namespace mirn::ui::focus

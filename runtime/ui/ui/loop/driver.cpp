@@ -202,6 +202,7 @@ mirn::toolkit::EventFlow Driver::handle_event(const mirn::toolkit::Event& event,
 }
 
 void Driver::sync(Clock::time_point now) {
+    synced_at_ = now;
     // A tooltip whose delay passed shows outside any widget's box.
     if (interaction_.tick(now)) full_redraw_ = true;
     // Before a page is built anew in the sync, while the focused control is still there.
@@ -292,6 +293,9 @@ bool Driver::layout(mirn::toolkit::Size viewport, double scale) {
             relay_out();
         }
     }
+    // Wherever the pass left the keyboard, a second press that would follow it there, away from
+    // the control pressed, is not the person's aim yet.
+    interaction_.second_press().keyboard_at(interaction_.focus().focused(), synced_at_);
     // A pass that moved nothing (a widget that always asks to be measured) repaints nothing.
     std::vector<mirn::toolkit::Rect> boxes = boxes_of(*session_);
     if (structure || resized || relayout_ || boxes != boxes_) full_redraw_ = true;
@@ -420,6 +424,9 @@ std::expected<void, std::string> Driver::activate(std::string_view id, std::stri
     if (*parsed == mirn::toolkit::WidgetAction::Click && widget->is_focusable()) {
         interaction_.focus().focus(*widget);
     }
+    if (*parsed == mirn::toolkit::WidgetAction::Click) {
+        interaction_.second_press().pressed(*widget, Clock::now());
+    }
     if (!widget->perform_action(*parsed, argument,
                                 mirn::toolkit::ActionOrigin::AssistiveTechnology)) {
         return std::unexpected("\"" + std::string(id) + "\" did not perform \"" +
@@ -436,6 +443,8 @@ bool Driver::grab_focus(std::string_view id) {
     invalidate();
     interaction_.forget_missing(*root_);
     interaction_.focus().focus(*widget);
+    // The person moved the keyboard there through their screen reader.
+    interaction_.second_press().forget();
     return true;
 }
 

@@ -128,6 +128,8 @@ class Driver {
     // The interface scale of the last layout: the window grows the whole content by it.
     double laid_out_zoom_ = 1.0;
     focus::KeyboardHeir heir_;
+    // The time of the turn's sync: a hand-over of the keyboard in its layout happened then.
+    Clock::time_point synced_at_{};
     std::uint64_t layouts_ = 0;
 };
 

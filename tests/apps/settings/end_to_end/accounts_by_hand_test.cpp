@@ -100,7 +100,8 @@ TEST_F(AccountsByHand, RemoveAsksUnderItsRowWithTheKeyboardOnTheWayBack) {
     EXPECT_GE(question["bounds"][1].get<double>(), pressed["bounds"][3].get<double>())
         << question << pressed;
     EXPECT_GE(pressed["bounds"][1].get<double>(), 0.0) << pressed;
-    // The second Return keeps the account.
+    // The second Return, once the question is heard, keeps the account.
+    testing::pause_to_look();
     ASSERT_TRUE(hands_.keys({"Return"}));
     EXPECT_TRUE(testing::becomes([&] { return !window_.shown(cancel); })) << window_.tree();
     EXPECT_TRUE(window_.says("Team calendar"));

@@ -150,8 +150,11 @@ TEST_F(LocalModelsByHand, ARemovalBegunCanBeBackedOutOfAndADoubleClickRemovesNot
     EXPECT_GE(b[1].get<double>(), window_.node(keep)["bounds"][3].get<double>()) << *asked;
     EXPECT_LE(b[3].get<double>(), 800.0) << *asked;
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-agent-models-model-removal-asked"));
-    // The second click of a double click lands on the way back.
+    // The second click of a double click, come before the question could be seen, reaches the
+    // way back that took the press's place or nothing; the way back pressed once it is seen.
     ASSERT_TRUE(hands_.click_at(at->x, at->y));
+    testing::pause_to_look();
+    if (window_.shown(keep)) ASSERT_TRUE(hands_.click_at(at->x, at->y));
     ASSERT_TRUE(testing::becomes([&] { return !window_.shown(keep); })) << window_.tree();
     EXPECT_EQ(window_.node(remove).value("label", ""), "Remove\u2026");
     EXPECT_TRUE(testing::becomes([&] { return window_.focused(remove); })) << window_.tree();
@@ -162,8 +165,10 @@ TEST_F(LocalModelsByHand, ARemovalBegunCanBeBackedOutOfAndADoubleClickRemovesNot
     EXPECT_NEAR(back->y, at->y, 1.0);
 
     // From the keyboard: Return asks, Return again keeps.
+    testing::pause_to_look();
     ASSERT_TRUE(hands_.keys({"Return"}));
     ASSERT_TRUE(testing::becomes([&] { return window_.focused(keep); })) << window_.tree();
+    testing::pause_to_look();
     ASSERT_TRUE(hands_.keys({"Return"}));
     ASSERT_TRUE(testing::becomes([&] { return window_.focused(remove); })) << window_.tree();
     EXPECT_FALSE(window_.shown(keep));

@@ -86,8 +86,11 @@ TEST_F(BluetoothByHand, AForgetBegunCanBeBackedOutOfAndADoubleClickForgetsNothin
         if (!status_first) {
             EXPECT_TRUE(testing::save_frame(app_, "settings-window-bluetooth-forget-asked"));
         }
-        // The second click of a double click lands on the way back.
+        // The second click of a double click, come before the question could be seen, reaches the
+        // way back that took the press's place or nothing; the way back pressed once it is seen.
         ASSERT_TRUE(hands_.click_at(at->x, at->y));
+        testing::pause_to_look();
+        if (window_.shown(keep_id())) ASSERT_TRUE(hands_.click_at(at->x, at->y));
         ASSERT_TRUE(testing::becomes([&] { return !window_.shown(keep_id()); }))
             << window_.tree();
         EXPECT_EQ(window_.node(forget_id()).value("label", ""), "Forget\u2026");
@@ -96,8 +99,10 @@ TEST_F(BluetoothByHand, AForgetBegunCanBeBackedOutOfAndADoubleClickForgetsNothin
     }
 
     // From the keyboard: Return asks, Return again keeps.
+    testing::pause_to_look();
     ASSERT_TRUE(hands_.keys({"Return"}));
     ASSERT_TRUE(testing::becomes([&] { return window_.focused(keep_id()); })) << window_.tree();
+    testing::pause_to_look();
     ASSERT_TRUE(hands_.keys({"Return"}));
     ASSERT_TRUE(testing::becomes([&] { return !window_.shown(keep_id()); })) << window_.tree();
     std::this_thread::sleep_for(300ms);

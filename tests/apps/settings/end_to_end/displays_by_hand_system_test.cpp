@@ -233,6 +233,7 @@ TEST_F(DisplaysByHand, TheKeepCountdownStartsWithTheKeyboardOnKeep) {
     const testing::Window window(app_);
     EXPECT_TRUE(testing::becomes([&] { return window.focused("settings.display.keep"); }))
         << window.focused_id();
+    testing::pause_to_look();
     ASSERT_TRUE(hands_.keys({"Return"}));
     ASSERT_TRUE(testing::becomes([&] {
         return !testing::tree_shows(testing::accessibility(app_), "Keep this display configuration?");

@@ -356,14 +356,19 @@ TEST_F(NetworkFormsByHand, ForgetHasAWayBackAndHandsTheKeyboardOn) {
     EXPECT_EQ(window_.node(confirm).value("label", ""), "Confirm forget");
     EXPECT_TRUE(window_.says("Forget Attic?"));
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-forget-asked"));
-    // The second click of a double click lands on the way back.
+    // The second click of a double click, come before the question could be seen, reaches the
+    // way back that took the press's place or nothing; the way back pressed once it is seen.
     ASSERT_TRUE(hands_.click_at(at->x, at->y));
+    testing::pause_to_look();
+    if (window_.shown(keep)) ASSERT_TRUE(hands_.click_at(at->x, at->y));
     ASSERT_TRUE(testing::becomes([&] { return !shown(confirm); })) << tree();
     EXPECT_TRUE(testing::becomes([&] { return window_.focused(forget); })) << tree();
     EXPECT_FALSE(window_.says("Forget Attic?"));
     // From the keyboard: Return asks, Return again keeps.
+    testing::pause_to_look();
     ASSERT_TRUE(hands_.keys({"Return"}));
     ASSERT_TRUE(testing::becomes([&] { return window_.focused(keep); })) << tree();
+    testing::pause_to_look();
     ASSERT_TRUE(hands_.keys({"Return"}));
     ASSERT_TRUE(testing::becomes([&] { return window_.focused(forget); })) << tree();
     std::this_thread::sleep_for(300ms);
@@ -371,6 +376,7 @@ TEST_F(NetworkFormsByHand, ForgetHasAWayBackAndHandsTheKeyboardOn) {
 
     // Asked and confirmed, it is forgotten, and the keyboard goes on to Cellar's Forget….
     const std::string cellar_forget = profile_control("forget", "Cellar");
+    testing::pause_to_look();
     ASSERT_TRUE(hands_.keys({"Return"}));
     ASSERT_TRUE(testing::becomes([&] { return window_.focused(keep); })) << tree();
     ASSERT_TRUE(hands_.click(confirm));

@@ -77,15 +77,20 @@ TEST_F(PrintersByHand, ARemovalBegunCanBeBackedOutOfAndADoubleClickRemovesNothin
     EXPECT_EQ(window_.node(kKeep).value("label", ""), "Keep printer");
     EXPECT_EQ(window_.node(kConfirm).value("label", ""), "Remove printer");
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-printers-removal-asked"));
-    // The second click of a double click lands on the way back.
+    // The second click of a double click, come before the question could be seen, reaches the
+    // way back that took the press's place or nothing; the way back pressed once it is seen.
     ASSERT_TRUE(hands_.click_at(at->x, at->y));
+    testing::pause_to_look();
+    if (window_.shown(kKeep)) ASSERT_TRUE(hands_.click_at(at->x, at->y));
     ASSERT_TRUE(testing::becomes([&] { return !window_.shown(kConfirm); })) << window_.tree();
     EXPECT_TRUE(testing::becomes([&] { return window_.focused(kRemove); })) << window_.tree();
     EXPECT_TRUE(kept("Photo"));
 
     // From the keyboard: Return asks, Return again keeps.
+    testing::pause_to_look();
     ASSERT_TRUE(hands_.keys({"Return"}));
     ASSERT_TRUE(testing::becomes([&] { return window_.focused(kKeep); })) << window_.tree();
+    testing::pause_to_look();
     ASSERT_TRUE(hands_.keys({"Return"}));
     ASSERT_TRUE(testing::becomes([&] { return window_.focused(kRemove); })) << window_.tree();
     EXPECT_TRUE(kept("Photo"));

@@ -20,6 +20,7 @@
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
 #include "support/screen_reader_dump.hpp"
+#include "support/x_hands.hpp"
 #include "support/xvfb.hpp"
 
 namespace settings {
@@ -243,6 +244,7 @@ TEST_F(ScreenReaderOnX, OpeningASectionFromTheKeyboardPutsFocusOnItsPageAndRebui
 
     // Switching Bluetooth off rebuilds the page; the switch keeps the keyboard.
     const json before = testing::node_with_id(testing::accessibility(app_), "bluetooth.toggle");
+    testing::pause_to_look();
     press({"space"});
     ASSERT_TRUE(testing::becomes([&] {
         const json now = testing::node_with_id(testing::accessibility(app_), "bluetooth.toggle");

@@ -177,6 +177,7 @@ TEST_F(UsersByHand, ARemovalBegunCanBeBackedOutOfByMouseAndKeyboard) {
     EXPECT_TRUE(window_.shown("settings.users.confirm_remove.kim"));
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-users-removal-asked"));
     // Return on the way back: the account stays, and the keyboard is on "Remove…" again.
+    testing::pause_to_look();
     ASSERT_TRUE(hands_.keys({"Return"}));
     ASSERT_TRUE(testing::becomes([&] { return window_.focused(remove); })) << window_.tree();
     EXPECT_FALSE(window_.shown("settings.users.confirm_remove.kim"));
@@ -187,6 +188,11 @@ TEST_F(UsersByHand, ARemovalBegunCanBeBackedOutOfByMouseAndKeyboard) {
     ASSERT_TRUE(hands_.click_at(at->x, at->y));
     ASSERT_TRUE(testing::becomes([&] { return window_.shown(keep); }));
     ASSERT_TRUE(hands_.click_at(at->x, at->y));
+    // Come before the question could be seen, the second click reaches the way back or nothing;
+    // the way back pressed once it is seen.
+    testing::pause_to_look();
+    if (window_.shown(keep)) ASSERT_TRUE(hands_.click_at(at->x, at->y));
+    ASSERT_TRUE(testing::becomes([&] { return !window_.shown(keep); }));
     ASSERT_TRUE(testing::becomes([&] { return window_.shown(remove); }));
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(calls("/org/freedesktop/Accounts/User1002", "DeleteUser") +
@@ -200,6 +206,7 @@ TEST_F(UsersByHand, ARemovalBegunCanBeBackedOutOfByMouseAndKeyboard) {
         return window_.focused("settings.users.identity.keep.old");
     })) << window_.tree();
     EXPECT_TRUE(window_.shown("settings.users.identity.confirm_remove.old"));
+    testing::pause_to_look();
     ASSERT_TRUE(hands_.keys({"space"}));
     ASSERT_TRUE(testing::becomes([&] { return window_.focused(remove_identity); }))
         << window_.tree();

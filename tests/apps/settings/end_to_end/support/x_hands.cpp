@@ -7,8 +7,15 @@
 #include "bounded_command/run.hpp"
 #include "support/host_calls.hpp"
 #include "support/xvfb.hpp"
+#include "ui/focus/second_press.hpp"
 
 namespace settings::testing {
+
+void pause_to_look() {
+    std::this_thread::sleep_for(mirn::ui::focus::SecondPress::kInterval +
+                                std::chrono::milliseconds(150));
+}
+
 namespace {
 
 using nlohmann::json;

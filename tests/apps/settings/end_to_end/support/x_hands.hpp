@@ -13,6 +13,11 @@
 
 namespace settings::testing {
 
+// Waits as a person who takes in what a press brought before pressing again: past the window's
+// double-click interval, within which a second press that would reach another control than the
+// first (the keyboard handed on to a way back, a list moved under the pointer) is dropped.
+void pause_to_look();
+
 class XHands {
   public:
     // `display` is ":N"; the window is found by its title once it shows.

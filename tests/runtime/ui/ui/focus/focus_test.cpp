@@ -117,9 +117,11 @@ TEST(Focus, SpaceAndEnterActivateTheFocusedControl) {
         h.send(c.key);
         EXPECT_EQ(page.presses, c.presses);
     }
-    // A field takes Space as text; nothing is activated.
+    // A field takes Space as text; nothing is activated. (Given the keyboard from outside, it
+    // takes a key only once a second press could no longer be meant for the control pressed.)
     auto* field = page.focusable[3];
     h.interaction().focus().focus(*field);
+    h.advance(std::chrono::seconds(1));
     h.type(" ");
     EXPECT_EQ(page.presses, 2);
     EXPECT_EQ(dynamic_cast<controls::TextInput&>(*field).text(), " ");
