@@ -1,9 +1,11 @@
 #include "support/press_sweep.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <functional>
 #include <cmath>
 #include <iostream>
-#include <map>
+#include <optional>
 #include <thread>
 
 #include "support/host_calls.hpp"
@@ -15,77 +17,34 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-constexpr double kWindowWidth = 1280.0;
-constexpr double kWindowHeight = 800.0;
 // A list offers this many of its choices to the sweep, the ones after its current one: a time
 // zone list's hundreds would cost minutes and show nothing its first two do not.
 constexpr int kChoicesPerList = 2;
 constexpr double kSamePlace = 0.5;
-// How many controls alike a page gets pressed: the first and the second of a list's items.
-constexpr int kSameKind = 2;
-
-bool pressable(const json& node) {
-    const std::string role = node.value("role", "");
-    return (role == "button" || role == "toggle" || role == "combo_box") &&
-           node["id"].is_string() && node["states"].value("enabled", false);
-}
-
-// The sidebar and the search field are the shell's: the sweep presses the page's controls.
-bool on_page(const std::string& id) {
-    return !id.starts_with("action:settings.section:") && id != "settings.search";
-}
-
-bool is_text(const json& node) {
-    const std::string role = node.value("role", "");
-    return (role == "text" || role == "heading") && !node.value("label", "").empty();
-}
+// A second click this long after the first, well inside the double-click interval.
+constexpr auto kSecondClick = 150ms;
+// How long the sweep watches a page with nothing pressed after its last press.
+constexpr auto kStill = 10s;
+// Where the pointer and the wheel stay clear of the window's edges.
+constexpr double kViewTop = 40.0;
+constexpr double kViewBottom = 760.0;
 
 std::string where(const json& node) { return node["bounds"].dump(); }
 
-bool inside_window(const json& node) {
-    const json& b = node["bounds"];
-    return b[0].get<double>() >= 0.0 && b[1].get<double>() >= 0.0 &&
-           b[2].get<double>() <= kWindowWidth && b[3].get<double>() <= kWindowHeight;
+json focused_node(const json& tree) {
+    return find_node(tree, [](const json& node) {
+               return node["states"].value("focused", false);
+           }).value_or(json());
 }
 
-// The labels of the window's texts, each with how often it shows.
-std::map<std::string, int> texts_of(const json& tree) {
-    std::map<std::string, int> texts;
-    each_node(tree, [&](const json& node) {
-        if (is_text(node)) ++texts[node["label"].get<std::string>()];
-    });
-    return texts;
-}
-
-bool anything_focused(const json& tree) {
-    return find_node(tree, [](const json& node) { return node["states"].value("focused", false); })
-        .has_value();
-}
-
-bool page_shows(const json& tree, const std::string& title) {
-    return find_node(tree,
-                     [&](const json& node) {
-                         return node["role"] == "heading" && node.value("level", 0) == 1 &&
-                                node["label"] == title;
-                     })
-        .has_value();
-}
-
-// Whether the control's top and bottom lie between the window's edges, where XHands presses.
+// Whether the control's top and bottom lie between the window's edges, where the sweep presses.
 bool in_view(const json& node) {
-    return node.is_object() && node["bounds"][1].get<double>() >= 40.0 &&
-           node["bounds"][3].get<double>() <= 760.0;
+    return node.is_object() && node["bounds"][1].get<double>() >= kViewTop &&
+           node["bounds"][3].get<double>() <= kViewBottom;
 }
 
-bool lies_on(const json& node, double x, double y) {
-    const json& b = node["bounds"];
-    return x >= b[0].get<double>() && x <= b[2].get<double>() && y >= b[1].get<double>() &&
-           y <= b[3].get<double>();
-}
-
-// Whether the pressed control, in the window after the press, says something new itself.
-bool changed_in_view(const json& before, const json& after) {
-    if (!after.is_object() || !inside_window(after)) return false;
+bool own_change(const json& before, const json& after) {
+    if (!after.is_object() || !wholly_in_window(after)) return false;
     for (const char* key : {"label", "value", "description"}) {
         if (before.value(key, json()) != after.value(key, json())) return true;
     }
@@ -94,19 +53,24 @@ bool changed_in_view(const json& before, const json& after) {
 
 // Whether the press opened a form: a field the page did not show before (one typed into, or a
 // list to choose from) now holds the keyboard, wholly in the window, where the person goes on.
-// The page decides where its form stands; the press's answer is the form in view with the
-// keyboard in it.
 bool opened_form(const json& before_tree, const json& after_tree) {
-    return find_node(after_tree, [&](const json& node) {
-               const std::string role = node.value("role", "");
-               if ((role != "text_input" && role != "combo_box") ||
-                   !node["states"].value("focused", false) || !inside_window(node)) {
-                   return false;
-               }
-               return !node["id"].is_string() ||
-                      !node_with_id(before_tree, node["id"].get<std::string>()).is_object();
-           })
-        .has_value();
+    const json holder = focused_node(after_tree);
+    const std::string role = holder.is_object() ? holder.value("role", "") : "";
+    return (role == "text_input" || role == "combo_box") &&
+           wholly_in_window(holder) &&
+           (!holder["id"].is_string() ||
+            !node_with_id(before_tree, holder["id"].get<std::string>()).is_object());
+}
+
+// Another control at the press point that was not there before: the question's way back.
+json way_back_at(const json& before_tree, const json& after_tree, const std::string& id, double x,
+                 double y) {
+    for (const json& node : page_nodes(after_tree)) {
+        if (!pressable(node) || node["id"] == id || !lies_on(node, x, y)) continue;
+        const json earlier = node_with_id(before_tree, node["id"].get<std::string>());
+        if (!earlier.is_object() || !lies_on(earlier, x, y)) return node;
+    }
+    return json();
 }
 
 // Controls alike on one page: the same role and label, such as each device's "Details".
@@ -114,13 +78,33 @@ std::string kind_of(const json& node) {
     return node["role"].get<std::string>() + " " + node.value("label", "");
 }
 
+// The next Tab stop after the control `id` in the tree's order.
+std::string next_stop(const json& tree, const std::string& id) {
+    bool past = false;
+    for (const json& node : page_nodes(tree)) {
+        if (!node["id"].is_string()) continue;
+        if (past && node["states"].value("focusable", false) &&
+            node["states"].value("enabled", false)) {
+            return node["id"].get<std::string>();
+        }
+        if (node["id"] == id) past = true;
+    }
+    return {};
+}
+
 // The next control of the page to press: the first in the tree's order not pressed yet.
-std::optional<json> next_control(const json& tree, const std::set<std::string>& pressed) {
-    return find_node(tree, [&](const json& node) {
-        if (!pressable(node)) return false;
-        const std::string id = node["id"].get<std::string>();
-        return on_page(id) && !pressed.contains(id);
-    });
+// The items' controls come first: a switch above a list (Wi-Fi, Bluetooth) empties it.
+std::optional<json> next_control(const json& tree, const std::set<std::string>& pressed,
+                                 const std::function<bool(const json&)>& wanted) {
+    const std::vector<json> nodes = page_nodes(tree);
+    for (const bool of_item : {true, false}) {
+        for (const json& node : nodes) {
+            if (!pressable(node) || node.contains("item") != of_item) continue;
+            const std::string id = node["id"].get<std::string>();
+            if (on_page(id) && !pressed.contains(id) && wanted(node)) return node;
+        }
+    }
+    return std::nullopt;
 }
 
 std::string frame_name(const std::string& id) {
@@ -129,14 +113,42 @@ std::string frame_name(const std::string& id) {
     return name;
 }
 
+const char* way_name(int way) {
+    static const char* const kNames[] = {"click", "Space", "Return"};
+    return kNames[way];
+}
+
+// Where each control and heading of the page in view stands.
+std::map<std::string, double> tops_in_view(const json& tree) {
+    std::map<std::string, double> tops;
+    for (const json& node : page_nodes(tree)) {
+        if (!wholly_in_window(node)) continue;
+        std::string key;
+        if (node["id"].is_string()) {
+            key = node["id"].get<std::string>();
+        } else if (node.value("role", "") == "heading") {
+            key = "heading \"" + node.value("label", "") + "\"";
+        } else {
+            continue;
+        }
+        tops.try_emplace(key, node["bounds"][1].get<double>());
+    }
+    return tops;
+}
+
 }  // namespace
 
-PressSweep::PressSweep(RunningApp& app, const std::string& display,
-                       std::chrono::milliseconds settle_at_least)
-    : app_(app), presses_at_(display, kWindowTitle), settle_at_least_(settle_at_least) {}
+PressSweep::PressSweep(RunningApp& app, const std::string& display, bool lock_held,
+                       std::chrono::milliseconds lock_wait)
+    : app_(app),
+      presses_at_(display, kWindowTitle),
+      lock_held_(lock_held),
+      lock_wait_(lock_wait),
+      settle_(lock_held ? lock_wait + 300ms : 200ms),
+      words_{app.home(), lock_held} {}
 
-json PressSweep::settled_tree() {
-    std::this_thread::sleep_for(settle_at_least_);
+json PressSweep::settled_tree(std::chrono::milliseconds at_least) {
+    std::this_thread::sleep_for(at_least);
     json last = accessibility(app_);
     int unchanged = 0;
     const auto deadline = std::chrono::steady_clock::now() + 3s;
@@ -157,99 +169,376 @@ bool PressSweep::open(const SweepPage& page) {
     return opened["state"] == "completed" && settled_page(app_, page.title).has_value();
 }
 
-bool PressSweep::held_within(std::chrono::milliseconds limit) {
+json PressSweep::holder_within(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (anything_focused(accessibility(app_))) return true;
+        if (json holder = focused_node(accessibility(app_)); holder.is_object()) return holder;
         std::this_thread::sleep_for(100ms);
+    }
+    return json();
+}
+
+bool PressSweep::focus_without_pressing(const std::string& id) {
+    const auto holds = [&] {
+        return node_with_id(accessibility(app_), id)["states"]["focused"] == true;
+    };
+    const auto offers_focus = [](const json& node) {
+        const json actions = node.value("actions", json::array());
+        return std::ranges::find(actions, json("focus")) != actions.end();
+    };
+    // The control itself when it takes the keyboard from outside, else Tab from the nearest
+    // one before it that does, as a person tabs along the page.
+    const std::vector<json> nodes = page_nodes(accessibility(app_));
+    std::string from;
+    for (const json& node : nodes) {
+        if (!node["id"].is_string()) continue;
+        if (node["id"] == id) break;
+        if (offers_focus(node) && node["states"].value("enabled", false)) {
+            from = node["id"].get<std::string>();
+        }
+    }
+    const json self = node_with_id(nodes, id);
+    if (self.is_object() && offers_focus(self)) {
+        (void)app_.activate(id, "focus");
+        return becomes(holds);
+    }
+    if (!from.empty()) (void)app_.activate(from, "focus");
+    for (int tab = 0; tab < 30; ++tab) {
+        std::this_thread::sleep_for(40ms);
+        if (holds()) return true;
+        presses_at_.keys({"Tab"});
+    }
+    return holds();
+}
+
+json PressSweep::reach(const std::string& id, json& tree) {
+    json node = node_with_id(tree, id);
+    if (in_view(node)) return node;
+    // The wheel over the page's column brings it in, as a person scrolls to it.
+    for (int notch = 0; notch < 80 && node.is_object() && !in_view(node); ++notch) {
+        presses_at_.wheel_at(900.0, 400.0, node["bounds"][3].get<double>() > kViewBottom);
+        std::this_thread::sleep_for(30ms);
+        node = node_with_id(accessibility(app_), id);
+    }
+    tree = settled_tree(200ms);
+    node = node_with_id(tree, id);
+    return in_view(node) && node["states"].value("enabled", false) ? node : json();
+}
+
+AnswerKind PressSweep::judge(Context& context, const json& control, const json& before,
+                             const json& after, double x, double y, Way way) {
+    const std::string id = control["id"].get<std::string>();
+    const std::string how = std::string(way_name(static_cast<int>(way)));
+    const auto found = [&](const char* check, const std::string& detail) {
+        context.findings.push_back(
+            {context.page.section, id, check, context.condition + ", " + how + ": " + detail});
+    };
+    // A press that leads to another page is answered by that page.
+    if (page_title(after) != context.page.title) return AnswerKind::Page;
+
+    const json was = node_with_id(before, id);
+    const json now = node_with_id(after, id);
+    const Box at = box_of(was);
+    const bool form = opened_form(before, after);
+    const json way_back = way_back_at(before, after, id, x, y);
+    if (now.is_object()) {
+        const Box moved = box_of(now);
+        // Its place: its top edge, and the point pressed still on it (a label that grows moves
+        // an edge of the button, not the button).
+        const bool stays = std::abs(moved.y0 - at.y0) <= kSamePlace && lies_on(now, x, y);
+        if (!stays && !way_back.is_object() && !form) {
+            found("moved", "from " + where(was) + " to " + where(now));
+        }
+    }
+
+    // The texts the press brought.
+    bool near = false;
+    bool in_window = false;
+    std::vector<json> out_of_sight;
+    std::vector<std::string> brought;
+    for (const json& text : new_texts(before, after, context.live)) {
+        const std::string words = text["label"].get<std::string>();
+        brought.push_back(words);
+        const Box t = box_of(text);
+        if (near_control(text, at, after)) {
+            near = true;
+            context.said.insert(words);
+        } else if (says_refusal(words)) {
+            found("far", "\"" + words.substr(0, 120) + "\" at " + where(text) +
+                             ", the control at " + where(was));
+        }
+        if (wholly_in_window(text)) {
+            in_window = true;
+        } else if (t.x0 >= 0.0 && t.x1 <= kWindowWidth) {
+            out_of_sight.push_back(text);
+        } else {
+            found("outside", "\"" + words.substr(0, 120) + "\" at " + where(text));
+        }
+    }
+    // Said again: a standing answer of its row that the tree cannot tell from the one before.
+    for (const json& text : page_nodes(after)) {
+        if (is_text(text) && context.said_before.contains(text["label"].get<std::string>()) &&
+            near_control(text, at, after)) {
+            near = true;
+        }
+    }
+    const bool changed = own_change(was, now);
+    if (!in_window && !changed && !form) {
+        for (const json& text : out_of_sight) {
+            found("outside", "\"" + text["label"].get<std::string>().substr(0, 120) + "\" at " +
+                                 where(text) + ", nothing said in view");
+        }
+    }
+    AnswerKind answer = AnswerKind::None;
+    if (form) {
+        answer = AnswerKind::Form;
+    } else if (way_back.is_object()) {
+        answer = AnswerKind::WayBack;
+    } else if (near) {
+        answer = AnswerKind::Text;
+    } else if (changed) {
+        answer = AnswerKind::Control;
+    }
+    if (answer == AnswerKind::None) {
+        std::string seen = brought.empty() ? "nothing new" : "only far: \"" + brought[0] + "\"";
+        found("silent", "no answer by the control at " + where(was) + " (" + seen + ")");
+    }
+
+    // The keyboard's holder.
+    json holder = focused_node(after);
+    if (!holder.is_object()) holder = holder_within(3s);
+    if (!holder.is_object()) {
+        found("focus", "nothing holds the keyboard");
+    } else {
+        const std::string held = holder["id"].is_string() ? holder["id"].get<std::string>() : "";
+        if (!on_page(held)) {
+            found("focus", "the keyboard went to " + held);
+        } else if (!wholly_in_window(holder)) {
+            found("focus", "the keyboard is on " + held + " out of view at " + where(holder));
+        } else if (held != id && !lies_on(holder, x, y) && !form && held != next_stop(before, id) &&
+                   held != next_stop(after, id) && kind_of(holder) != kind_of(control)) {
+            found("focus", "the keyboard is on " + held + " at " + where(holder) +
+                               ", neither at the press nor the next stop after " + id);
+        }
+        // What the holder says of the press is words the press brought too.
+        if (holder.value("description", json()).is_string()) {
+            const json earlier = node_with_id(before, held);
+            if (!earlier.is_object() || earlier["description"] != holder["description"]) {
+                brought.push_back(holder["description"].get<std::string>());
+            }
+        }
+    }
+    if (now.is_object() && now["description"].is_string() &&
+        was["description"] != now["description"]) {
+        brought.push_back(now["description"].get<std::string>());
+    }
+
+    // Words: each text alone, and each sentence once on the page.
+    std::map<std::string, int> on_page_said;
+    for (const json& node : page_nodes(after)) {
+        if (!is_text(node)) continue;
+        for (const std::string& sentence : sentences_of(node["label"].get<std::string>())) {
+            ++on_page_said[sentence];
+        }
+    }
+    std::set<std::string> told;
+    for (const std::string& words : brought) {
+        for (const std::string& fault : faults_in_words(words, words_)) {
+            if (told.insert(fault).second) found("words", fault + " in \"" + words + "\"");
+        }
+        for (const std::string& sentence : sentences_of(words)) {
+            if (on_page_said[sentence] > 1 && told.insert(sentence).second) {
+                found("words", "the page says twice: " + sentence);
+            }
+        }
+    }
+    return answer;
+}
+
+PressSweep::Pressed PressSweep::press(Context& context, const json& control, const json& tree,
+                                      Way way) {
+    const std::string id = control["id"].get<std::string>();
+    const std::size_t earlier_findings = context.findings.size();
+    const Box b = box_of(control);
+    Pressed pressed;
+    pressed.x = (b.x0 + b.x1) / 2.0;
+    pressed.y = (b.y0 + b.y1) / 2.0;
+    ++presses_;
+    std::cout << "press " << context.page.section << " " << id << " by "
+              << way_name(static_cast<int>(way)) << " (" << context.condition << ")\n";
+
+    json before = tree;
+    json first;  // the window a moment after a click, before a second one
+    if (way == Way::Click) {
+        if (!presses_at_.click_at(pressed.x, pressed.y)) return {AnswerKind::None, tree};
+        if (control["role"] == "combo_box") {
+            presses_at_.keys({"Down", "Return"});
+        } else if (control["role"] == "button") {
+            std::this_thread::sleep_for(kSecondClick);
+            first = accessibility(app_);
+            // A second click matters only where another control now stands.
+            const json there = node_with_id(first, id);
+            if (!there.is_object() || !lies_on(there, pressed.x, pressed.y)) {
+                presses_at_.click_at(pressed.x, pressed.y);
+            } else {
+                first = json();
+            }
+        }
+    } else {
+        if (!focus_without_pressing(id)) {
+            context.findings.push_back({context.page.section, id, "keys",
+                                        context.condition + ": Tab never reaches the control"});
+            return {AnswerKind::None, accessibility(app_)};
+        }
+        before = accessibility(app_);
+        const Box held = box_of(node_with_id(before, id));
+        pressed.x = (held.x0 + held.x1) / 2.0;
+        pressed.y = (held.y0 + held.y1) / 2.0;
+        presses_at_.keys({way == Way::Space ? "space" : "Return"});
+    }
+    pressed.tree = settled_tree();
+    context.said.clear();
+    pressed.answer = judge(context, control, before, pressed.tree, pressed.x, pressed.y, way);
+    pressed.said = context.said;
+    const json now = node_with_id(pressed.tree, id);
+    pressed.gone = !now.is_object() || !lies_on(now, pressed.x, pressed.y);
+
+    if (first.is_object() && pressed.answer == AnswerKind::None) {
+        context.findings.push_back(
+            {context.page.section, id, "second",
+             context.condition +
+                 ": a second click 150 ms after the first undid the first or went elsewhere"});
+    } else if (first.is_object()) {
+        for (const json& other : page_nodes(first)) {
+            if (!pressable(other) || other["id"] == id || !lies_on(other, pressed.x, pressed.y)) {
+                continue;
+            }
+            const json later = node_with_id(pressed.tree, other["id"].get<std::string>());
+            const bool reached = !later.is_object() ||
+                                 (later["states"]["focused"] == true &&
+                                  other["states"]["focused"] != true) ||
+                                 later["states"]["checked"] != other["states"]["checked"] ||
+                                 later["label"] != other["label"] ||
+                                 later["value"] != other["value"];
+            if (reached && page_title(pressed.tree) == context.page.title) {
+                context.findings.push_back(
+                    {context.page.section, id, "second",
+                     context.condition + ": a second click 150 ms after the first reached " +
+                         other["id"].get<std::string>() + " \"" + other.value("label", "") +
+                         "\" at " + where(other)});
+            }
+            break;
+        }
+    }
+    // What the person saw when a rule broke, for whoever mends it.
+    if (context.findings.size() > earlier_findings) {
+        (void)save_frame(app_, "settings-window-sweep-" + frame_name(id));
+    }
+    return pressed;
+}
+
+bool PressSweep::saves(Context& context, const json& control, const json& before,
+                       const json& after) {
+    const std::string id = control["id"].get<std::string>();
+    const json now = node_with_id(after, id);
+    if (now.is_object() && now["description"].is_string() &&
+        lowered(now["description"].get<std::string>()).find(kLockWords) != std::string::npos) {
+        return true;
+    }
+    for (const json& text : new_texts(before, after, context.live)) {
+        if (lowered(text["label"].get<std::string>()).find("not saved") != std::string::npos) {
+            return true;
+        }
     }
     return false;
 }
 
-json PressSweep::press(const SweepPage& page, const std::string& condition, const json& control,
-                       json tree, std::vector<SweepFinding>& findings) {
+json PressSweep::leave_before_refusal(Context& context, const json& control, json tree) {
     const std::string id = control["id"].get<std::string>();
-    const std::size_t earlier_findings = findings.size();
-    const auto found = [&](const char* check, const std::string& detail) {
-        findings.push_back({page.section, id, check, condition + ": " + detail});
+    const std::string label = control.value("label", "");
+    const auto found = [&](const std::string& detail) {
+        context.findings.push_back(
+            {context.page.section, id, "away", context.condition + ": " + detail});
     };
-    json before = node_with_id(tree, id);
-    if (!in_view(before)) {
-        // The wheel over the page's column brings it in, as a person scrolls to it.
-        for (int notch = 0; notch < 80 && before.is_object() && !in_view(before); ++notch) {
-            presses_at_.wheel_at(900.0, 400.0, before["bounds"][3].get<double>() > 760.0);
-            std::this_thread::sleep_for(30ms);
-            before = node_with_id(accessibility(app_), id);
-        }
-        tree = settled_tree();
-        before = node_with_id(tree, id);
-        if (!in_view(before) || !before["states"].value("enabled", false)) return tree;
-    }
-    const json& b = before["bounds"];
-    const double x = (b[0].get<double>() + b[2].get<double>()) / 2.0;
-    const double y = (b[1].get<double>() + b[3].get<double>()) / 2.0;
-
+    json node = reach(id, tree);
+    if (!node.is_object()) return tree;
+    const Box b = box_of(node);
     ++presses_;
-    std::cout << "press " << page.section << " " << id << " (" << condition << ")\n";
-    if (!presses_at_.click_at(x, y)) return tree;
-    if (before["role"] == "combo_box") presses_at_.keys({"Down", "Return"});
-    const json after_tree = settled_tree();
+    std::cout << "press " << context.page.section << " " << id << " and leave ("
+              << context.condition << ")\n";
+    presses_at_.click_at((b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0);
+    if (node["role"] == "combo_box") presses_at_.keys({"Down", "Return"});
+    const SweepPage other = context.page.section == "about" ? SweepPage{"storage", "Storage"}
+                                                            : SweepPage{"about", "About"};
+    if (!open(other)) {
+        found("the page " + other.title + " did not open");
+        return tree;
+    }
+    const json left = accessibility(app_);
+    const json later = settled_tree(lock_wait_ + 600ms);
+    const std::map<std::string, double> tops = tops_in_view(left);
+    for (const auto& [key, top] : tops_in_view(later)) {
+        if (const auto was = tops.find(key); was != tops.end() && std::abs(was->second - top) > 0.5) {
+            found(other.title + " moved with nothing pressed there: " + key + " from y " +
+                  std::to_string(was->second) + " to " + std::to_string(top));
+            break;
+        }
+    }
+    for (const json& text : new_texts(left, later, LiveTexts{})) {
+        const std::string words = text["label"].get<std::string>();
+        if (says_refusal(words) || lowered(words).find(lowered(label)) != std::string::npos) {
+            found(other.title + " says \"" + words + "\"");
+        }
+    }
 
-    if (const json after = node_with_id(after_tree, id); after.is_object()) {
-        const json& a = after["bounds"];
-        // Its place: its top edge, and the point pressed still on it (a label that grows moves
-        // an edge of the button, not the button).
-        const bool stays =
-            std::abs(a[1].get<double>() - b[1].get<double>()) <= kSamePlace && lies_on(after, x, y);
-        // A question's way back takes the place of the press that asked it, with the keyboard:
-        // a second click there backs out.
-        const bool way_back = find_node(after_tree, [&](const json& node) {
-                                  return pressable(node) && node["id"] != id &&
-                                         node["states"].value("focused", false) &&
-                                         lies_on(node, x, y);
-                              }).has_value();
-        if (!stays && !way_back && !opened_form(tree, after_tree)) {
-            found("moved", "from " + where(before) + " to " + where(after));
+    if (!open(context.page)) {
+        found("the page did not open again");
+        return tree;
+    }
+    tree = settled_tree();
+    node = reach(id, tree);
+    if (!node.is_object()) {
+        found("the control was not there on coming back");
+        return tree;
+    }
+    const Box at = box_of(node);
+    int told = 0;
+    std::string refusal;
+    for (const json& text : page_nodes(tree)) {
+        if (!is_text(text)) continue;
+        const std::string words = text["label"].get<std::string>();
+        if (says_refusal(words) && lowered(words).find(lowered(label)) != std::string::npos) {
+            if (near_control(text, at, tree)) refusal = words;
+            ++told;
         }
     }
-    // The keyboard waits for a pressed control that its page reads again (a list read anew
-    // after the change): the page has that long to bring it back.
-    if (!anything_focused(after_tree) && !held_within(3s)) {
-        found("focus", "nothing holds the keyboard");
+    if (refusal.empty()) {
+        found("no refusal naming \"" + label + "\" by the control on coming back");
+    } else if (told > 1) {
+        found("the refusal naming \"" + label + "\" stands " + std::to_string(told) + " times");
     }
-    // The texts the press brought. Beside the window none may lie. Above and below it the page
-    // goes on out of sight: what a press changes there (the state a card at the top shows, a
-    // record at the end of a log) is the person's to scroll to, as long as the press answered in
-    // view, by a new text there, by the pressed control itself or by the form it opened.
-    const std::map<std::string, int> texts_before = texts_of(tree);
-    std::map<std::string, int> seen;
-    std::vector<json> out_of_sight;
-    bool answered_in_view = changed_in_view(before, node_with_id(after_tree, id)) ||
-                            opened_form(tree, after_tree);
-    each_node(after_tree, [&](const json& node) {
-        if (!is_text(node)) return;
-        const std::string label = node["label"].get<std::string>();
-        const auto earlier = texts_before.find(label);
-        if (++seen[label] <= (earlier == texts_before.end() ? 0 : earlier->second)) return;
-        const json& at = node["bounds"];
-        if (inside_window(node)) {
-            answered_in_view = true;
-        } else if (at[0].get<double>() >= 0.0 && at[2].get<double>() <= kWindowWidth) {
-            out_of_sight.push_back(node);
-        } else {
-            found("outside", "\"" + label.substr(0, 120) + "\" at " + where(node));
-        }
-    });
-    if (!answered_in_view) {
-        for (const json& node : out_of_sight) {
-            found("outside", "\"" + node["label"].get<std::string>().substr(0, 120) + "\" at " +
-                                 where(node) + ", nothing said in view");
+    return tree;
+}
+
+void PressSweep::keep_still(Context& context) {
+    const json start = accessibility(app_);
+    if (page_title(start) != context.page.title) return;
+    const std::map<std::string, double> tops = tops_in_view(start);
+    std::set<std::string> moved;
+    const auto until = std::chrono::steady_clock::now() + kStill;
+    while (std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(500ms);
+        for (const auto& [key, top] : tops_in_view(accessibility(app_))) {
+            const auto was = tops.find(key);
+            if (was == tops.end() || std::abs(was->second - top) <= 0.5) continue;
+            if (moved.insert(key).second) {
+                context.findings.push_back(
+                    {context.page.section, key, "still",
+                     context.condition + ": moved from y " + std::to_string(was->second) +
+                         " to " + std::to_string(top) + " with nothing pressed"});
+            }
         }
     }
-    // What the person saw when a rule broke, for whoever mends it.
-    if (findings.size() > earlier_findings)
-        (void)save_frame(app_, "settings-window-sweep-" + frame_name(id));
-    return after_tree;
 }
 
 std::vector<SweepFinding> PressSweep::sweep(const SweepPage& page, const std::string& condition,
@@ -262,29 +551,82 @@ std::vector<SweepFinding> PressSweep::sweep(const SweepPage& page, const std::st
     // A page that reads its service keeps its controls off until the reading is in.
     json tree = settled_tree();
     const auto reading = std::chrono::steady_clock::now() + 5s;
-    while (!next_control(tree, {}) && std::chrono::steady_clock::now() < reading) {
+    while (!next_control(tree, {}, [](const json&) { return true; }) && std::chrono::steady_clock::now() < reading) {
         std::this_thread::sleep_for(100ms);
         tree = accessibility(app_);
     }
-    std::set<std::string> pressed;
-    std::map<std::string, int> choices;
-    std::map<std::string, int> kinds;
-    for (int turn = 0; turn < limit; ++turn) {
-        // A press that led elsewhere (a link to another page) is followed back.
-        if (!page_shows(tree, page.title)) {
-            if (!open(page)) break;
-            tree = settled_tree();
+    Context context{page, condition, findings, {}};
+    // What changes with nothing pressed is no answer to a press.
+    std::this_thread::sleep_for(1500ms);
+    json again = accessibility(app_);
+    context.live.learn(tree, again);
+    tree = std::move(again);
+
+    // Three rounds, each pressing every control of the page once, by click, by Space and by
+    // Return: between two presses of one control the others' answers take the place of its
+    // first, so that a press that does nothing is not taken for one that said the same again.
+    std::map<std::string, AnswerKind> by_control;
+    std::map<std::string, AnswerKind> by_kind;
+    std::map<std::string, std::set<std::string>> said_by;
+    std::set<std::string> left;
+    int turns = 0;
+    for (const Way way : {Way::Click, Way::Space, Way::Return}) {
+        std::set<std::string> pressed;
+        std::map<std::string, int> choices;
+        for (; turns < limit; ++turns) {
+            // A press that led elsewhere (a link to another page) is followed back.
+            if (page_title(tree) != page.title) {
+                if (!open(page)) break;
+                tree = settled_tree();
+            }
+            const std::optional<json> control =
+                next_control(tree, pressed, [&](const json& node) {
+                    if (way == Way::Click) return true;
+                    // A control made for each item that went at its press (a device's Pair)
+                    // is pressed the next ways on the next items'.
+                    return node["role"] != "combo_box" &&
+                           (by_control.contains(node["id"].get<std::string>()) ||
+                            by_kind.contains(kind_of(node)));
+                });
+            if (!control) break;
+            const std::string id = (*control)["id"].get<std::string>();
+            if ((*control)["role"] != "combo_box" || ++choices[id] >= kChoicesPerList) {
+                pressed.insert(id);
+            }
+            const json node = reach(id, tree);
+            if (!node.is_object()) continue;
+            const json before = tree;
+            context.said_before = way == Way::Click ? std::set<std::string>() : said_by[id];
+            const Pressed done = press(context, node, tree, way);
+            tree = done.tree;
+            if (way == Way::Click) {
+                by_control[id] = done.answer;
+                said_by[id] = done.said;
+                by_kind.try_emplace(kind_of(node), done.answer);
+                // A control made for each item (a notification's "Allow banners") is left
+                // once for all of its kind: each leave costs the lock's whole wait twice.
+                if (lock_held_ && saves(context, node, before, tree) &&
+                    (!node.contains("item") || left.insert(kind_of(node)).second)) {
+                    tree = leave_before_refusal(context, node, tree);
+                }
+                continue;
+            }
+            const auto own = by_control.find(id);
+            const AnswerKind first = own != by_control.end() ? own->second : by_kind[kind_of(node)];
+            if (done.answer != first) {
+                findings.push_back({page.section, id, "keys",
+                                    condition + ": " + way_name(static_cast<int>(way)) +
+                                        " answered with " + name_of(done.answer) +
+                                        ", the click with " + name_of(first)});
+            }
         }
-        const std::optional<json> control = next_control(tree, pressed);
-        if (!control) break;
-        const std::string id = (*control)["id"].get<std::string>();
-        if ((*control)["role"] != "combo_box" || ++choices[id] >= kChoicesPerList) {
-            pressed.insert(id);
-        }
-        // The same control made for each item of a list: its first few stand for the rest.
-        if (choices[id] <= 1 && ++kinds[kind_of(*control)] > kSameKind) continue;
-        tree = press(page, condition, *control, std::move(tree), findings);
     }
+    // A page with its service stopped still offers a way on (try again, a page that helps).
+    if (by_control.empty()) {
+        findings.push_back({page.section, "", "none", condition + ": nothing on the page to press"});
+    }
+    if (page_title(tree) != page.title && open(page)) tree = settled_tree();
+    keep_still(context);
     return findings;
 }
 

@@ -2,19 +2,37 @@
 
 // The press sweep: a person's hands press every enabled button, switch and list choice of a
 // page, one after the other, in a window on an X server of the test's own; after each press the
-// window is read once it has settled and three rules are held against it:
+// window is read once it has settled and the rules of a press are held against it:
+//   - "silent":  the press is answered near its control: the control itself changes, a text
+//                comes in its row or under it in its card (over it at the window's foot), a
+//                way back takes the press's place, a form's field takes the keyboard, or the
+//                press leads to another page; live values (clocks, meters) are no answer;
+//   - "far":     no refusal or failure the press brought stands away from its control;
 //   - "moved":   the pressed control, if it is still there, stands where it was pressed;
-//   - "focus":   some control holds the keyboard;
-//   - "outside": every text the press brought lies wholly inside the window.
+//   - "focus":   the keyboard's holder is on the page, in view, at the press or the next stop;
+//   - "outside": every text the press brought lies wholly inside the window, or below or
+//                above it while the press was answered in view;
+//   - "keys":    a button or switch pressed by Space and by Return answers as by a click;
+//   - "second":  a second click at the same place 150 ms later reaches the same control or
+//                nothing;
+//   - "words":   every text the press brought reads as words for a person;
+//   - "still":   with nothing pressed for 10 s after the page's last press nothing in view
+//                moves;
+//   - "none":    the page offers something to press, also with its service stopped;
+//   - "away":    under another program's lock, a control pressed and left for another page
+//                before its refusal leaves that page as it was, and the refusal stands by the
+//                control, naming it, when the person comes back.
 // A broken rule is a finding; the tests compare the findings with the list of those still known.
 
 #include <chrono>
-#include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "support/press_reading.hpp"
+#include "support/press_words.hpp"
 #include "support/running_app.hpp"
 #include "support/x_presses.hpp"
 
@@ -23,7 +41,7 @@ namespace settings::testing {
 struct SweepFinding {
     std::string page;     // the section's id ("time_date")
     std::string control;  // the pressed control's id
-    std::string check;    // "moved", "focus" or "outside"
+    std::string check;    // one of the rules above
     std::string detail;   // what was seen, for the failure's text
 };
 
@@ -35,34 +53,74 @@ struct SweepPage {
 class PressSweep {
   public:
     // The presses and the wheel go straight to the X server `display` (":N"), whose window
-    // holds the keyboard already. `settle_at_least`: how long a press's answer may take to come
-    // (the preferences lock's wait while it is held) before the window is read as settled.
-    PressSweep(RunningApp& app, const std::string& display,
-               std::chrono::milliseconds settle_at_least = std::chrono::milliseconds(200));
+    // holds the keyboard already. `lock_held`: another program holds the preferences' lock
+    // while this sweep presses, for `lock_wait` before a change is refused.
+    PressSweep(RunningApp& app, const std::string& display, bool lock_held = false,
+               std::chrono::milliseconds lock_wait = std::chrono::milliseconds(0));
 
     // Opens the page and presses through it, `limit` presses at most; the findings, named with
     // `condition` ("simulated", "lock held", ...) in their detail.
     std::vector<SweepFinding> sweep(const SweepPage& page, const std::string& condition,
-                                    int limit = 60);
+                                    int limit = 240);
 
     // How many presses the sweeps made so far.
     int presses() const { return presses_; }
 
   private:
+    enum class Way { Click, Space, Return };
+    struct Pressed {
+        AnswerKind answer = AnswerKind::None;
+        nlohmann::json tree;  // once settled
+        bool gone = false;    // the control is no longer where it was pressed
+        double x = 0;
+        double y = 0;
+        std::set<std::string> said;  // the texts by the control that answered it
+    };
+    struct Context {
+        const SweepPage& page;
+        const std::string& condition;
+        std::vector<SweepFinding>& findings;
+        LiveTexts live;
+        // What the control's click said by it: a key's press that says it again is answered,
+        // though the tree shows no change.
+        std::set<std::string> said_before;
+        std::set<std::string> said;
+    };
+
     // The window's tree once it has stopped changing (a few seconds at most).
-    nlohmann::json settled_tree();
+    nlohmann::json settled_tree(std::chrono::milliseconds at_least);
+    nlohmann::json settled_tree() { return settled_tree(settle_); }
     bool open(const SweepPage& page);
+    // The control brought into view with the wheel, as a person scrolls to it; null when it
+    // cannot be.
+    nlohmann::json reach(const std::string& id, nlohmann::json& tree);
+    // Puts the keyboard on the control as Tab would, without pressing it; whether it got there.
+    bool focus_without_pressing(const std::string& id);
     // Whether something holds the keyboard within `limit`.
-    bool held_within(std::chrono::milliseconds limit);
-    // One press of `control` (a list's: its next choice) in the window `tree` shows, checked,
-    // adding what broke to `findings`; the tree once the press has settled.
-    nlohmann::json press(const SweepPage& page, const std::string& condition,
-                         const nlohmann::json& control, nlohmann::json tree,
-                         std::vector<SweepFinding>& findings);
+    nlohmann::json holder_within(std::chrono::milliseconds limit);
+
+    // One press of `control` by `way` (a list's: its next choice), checked against every rule
+    // of one press.
+    Pressed press(Context& context, const nlohmann::json& control, const nlohmann::json& tree,
+                  Way way);
+    // What answered the press, judged from the trees before and after it.
+    AnswerKind judge(Context& context, const nlohmann::json& control, const nlohmann::json& before,
+                     const nlohmann::json& after, double x, double y, Way way);
+    // Whether the control's press waited on the lock or was refused for it: a control that saves.
+    bool saves(Context& context, const nlohmann::json& control, const nlohmann::json& before,
+               const nlohmann::json& after);
+    // The press under the lock left for another page before its refusal comes.
+    nlohmann::json leave_before_refusal(Context& context, const nlohmann::json& control,
+                                        nlohmann::json tree);
+    // Nothing pressed for a while: nothing in view moves.
+    void keep_still(Context& context);
 
     RunningApp& app_;
     XPresses presses_at_;
-    std::chrono::milliseconds settle_at_least_;
+    bool lock_held_;
+    std::chrono::milliseconds lock_wait_;
+    std::chrono::milliseconds settle_;
+    WordsContext words_;
     int presses_ = 0;
 };
 
