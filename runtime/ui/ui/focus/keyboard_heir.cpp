@@ -68,6 +68,7 @@ void KeyboardHeir::note(Widget& root, const Widget* focused) {
     note_walk(root, walk);
     if (!walk.found) return;
     noted_ = true;
+    id_ = std::string(focused->id().value_or(""));
     box_ = focused->get_rect();
     next_ = std::move(walk.next);
     for (const Widget* holder : walk.holders) {
@@ -77,7 +78,18 @@ void KeyboardHeir::note(Widget& root, const Widget* focused) {
 
 Widget* KeyboardHeir::heir(Widget& root) const {
     if (!noted_) return nullptr;
-    const std::vector<Widget*> stops = focus_order(root);
+    if (Widget* enabled = among(root, focus_order(root), focus_order)) return enabled;
+    const std::vector<Widget*> holders = keyboard_holders(root);
+    if (!id_.empty()) {
+        const auto same = std::ranges::find_if(
+            holders, [&](const Widget* holder) { return holder->id() == std::string_view(id_); });
+        if (same != holders.end()) return *same;
+    }
+    return among(root, holders, keyboard_holders);
+}
+
+Widget* KeyboardHeir::among(Widget& root, const std::vector<Widget*>& stops,
+                            std::vector<Widget*> (*inside)(Widget&)) const {
     // Where the pressed control stood, something else may stand now.
     if (box_.width() > 0.0 && box_.height() > 0.0) {
         const double x = (box_.x0 + box_.x1) / 2.0;
@@ -99,8 +111,8 @@ Widget* KeyboardHeir::heir(Widget& root) const {
         if (!present.contains(holder->widget)) continue;
         // Found in the tree, so alive: it may be walked.
         auto* alive = const_cast<Widget*>(holder->widget);
-        const std::vector<Widget*> inside = focus_order(*alive);
-        if (!inside.empty()) return inside.front();
+        const std::vector<Widget*> own = inside(*alive);
+        if (!own.empty()) return own.front();
         if (holder->is_view) return nullptr;
     }
     return nullptr;

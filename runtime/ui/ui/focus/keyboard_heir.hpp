@@ -14,7 +14,9 @@ namespace mirn::ui::focus {
 // shown, else to the first control of its page (the scroll view that showed it, or, when that
 // went too, the innermost part of the window that held it and is still there). A page that shows
 // no control at all (a placeholder while it reads its device again) leaves the keyboard waiting.
-// UI thread only.
+// A page whose every control is disabled (its service stopped) still gives the keyboard a holder:
+// the same control, disabled, else the disabled one found the same way, which is no Tab stop but
+// tells the person where they are and where Tab goes on from. UI thread only.
 class KeyboardHeir {
   public:
     // How many of the Tab stops after the focused control are remembered.
@@ -34,7 +36,14 @@ class KeyboardHeir {
         bool is_view = false;
     };
 
+    // The steps above among `stops`; `inside` lists a holder's own.
+    mirn::toolkit::Widget* among(mirn::toolkit::Widget& root,
+                                 const std::vector<mirn::toolkit::Widget*>& stops,
+                                 std::vector<mirn::toolkit::Widget*> (*inside)(mirn::toolkit::Widget&))
+        const;
+
     bool noted_ = false;
+    std::string id_;
     mirn::toolkit::Rect box_{};
     std::vector<std::string> next_;
     // From the root down to the focused control's parent.

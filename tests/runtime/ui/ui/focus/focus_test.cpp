@@ -32,6 +32,7 @@ using testing::Harness;
 struct Page {
     std::vector<mirn::toolkit::Widget*> focusable;  // in tree order
     controls::TextInput* disabled = nullptr;
+    controls::Button* grey = nullptr;
     int presses = 0;
 
     std::unique_ptr<widget::Column> build() {
@@ -48,6 +49,7 @@ struct Page {
         column->push(add(std::make_unique<controls::Toggle>("Wi-Fi"), true));
         auto gone_grey = std::make_unique<controls::Button>("remove", "Remove");
         gone_grey->set_enabled(false);
+        grey = gone_grey.get();
         column->push(add(std::move(gone_grey), false));
         auto row = std::make_unique<widget::Row>();
         row->push(
@@ -93,6 +95,13 @@ TEST(Focus, TabVisitsEveryFocusableControlOnceInTreeOrder) {
     // Ctrl+Tab belongs to the window, not to focus traversal.
     EXPECT_EQ(h.key(Key::Tab, {.control = true}), mirn::toolkit::EventFlow::Ignored);
     EXPECT_EQ(h.interaction().focus().focused(), page.focusable[n - 2]);
+    // A disabled control left holding the keyboard (nothing else on its page could) is no stop,
+    // but Tab and Shift+Tab go on from its place.
+    for (const bool backward : {false, true}) {
+        h.interaction().focus().focus(*page.grey);
+        h.key(Key::Tab, {.shift = backward});
+        EXPECT_EQ(h.interaction().focus().focused(), page.focusable[backward ? 1 : 2]);
+    }
 }
 
 TEST(Focus, SpaceAndEnterActivateTheFocusedControl) {

@@ -1,6 +1,7 @@
 // The keyboard always has a holder: when the focused control goes with a page built anew, the
 // loop hands the keyboard to the control now standing in its place, else to the next one, else
-// to the page's first; a disabled control takes it in no case.
+// to the page's first; a disabled control takes it only when nothing enabled is left, so that the
+// keyboard still has a holder.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -201,8 +202,10 @@ TEST(KeyboardHeir, TheControlThatWentHandsTheKeyboardOn) {
          {"a", "remove", "c"}, "remove", {"a", "-remove-other", "c"}, "c"},
         {"a disabled successor of the same id is passed over",
          {"a", "remove", "c"}, "remove", {"a", "-remove", "c"}, "c"},
-        {"only disabled controls are left: nothing takes it",
-         {"remove"}, "remove", {"-a", "-b"}, ""},
+        {"only disabled controls are left: the one in its place holds it",
+         {"remove"}, "remove", {"-a", "-b"}, "a"},
+        {"every control went disabled (its service stopped): it keeps the keyboard",
+         {"a", "remove", "c"}, "remove", {"-a", "-remove", "-c"}, "remove"},
         {"a placeholder with no control leaves the keyboard waiting",
          {"a", "apply"}, "apply", {"text:Reading…"}, ""},
         {"a rebuilt control of the same id keeps the keyboard",
