@@ -65,7 +65,8 @@ void KeyboardShortcutsPane::save_chord(const actions::KeyboardShortcutDefinition
                                        std::string before) {
     using mirn::settings_store::hardware::ShortcutConfig;
     chord_saves_.run_answering(
-        control_save_began({shortcut_edit_key(shortcut.key)}),
+        // By the recorder's own id: it waits, and a refusal names it, by its row.
+        control_save_began({std::string(shortcut.key)}),
         [action = shortcut.action, chord]() -> std::expected<ShortcutConfig, std::string> {
             auto bound = mirn::settings_store::hardware::bind_stored_shortcut(action, chord);
             if (!bound) return std::unexpected(std::move(bound.error()));

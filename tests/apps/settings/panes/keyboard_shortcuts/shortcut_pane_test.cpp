@@ -14,6 +14,9 @@
 #include "settings_store/hardware/desktop_controls.hpp"
 #include "settings_store/hardware/shortcut_config.hpp"
 #include "settings_store/settings_document.hpp"
+#include "panes/kit/control_saves.hpp"
+#include "settings_store/deferred_saves.hpp"
+#include "support/held_preferences_lock.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
 #include "support/private_home.hpp"
@@ -219,6 +222,44 @@ TEST_F(ShortcutPaneTest, TheVimSwitchIsSavedOrSnapsBackWhenTheStoreIsReadOnly) {
     record("shortcuts.lock", "Super+K");
     fixture_.settle();
     EXPECT_EQ(flag("shortcuts.lock.error"), kDocTrue);
+    EXPECT_EQ(text("shortcuts.lock"), "Super+L");
+}
+
+// A chord recorded while another program holds the settings shows waiting in its own row, and
+// when the wait runs out its refusal names the shortcut by its label, right under its row: never
+// by the key its save is kept under, never at the page's foot.
+TEST_F(ShortcutPaneTest, AChordWaitingForAnotherProgramsLockWaitsAndIsRefusedInItsRow) {
+    mirn::settings_store::set_deferred_save_patience(std::chrono::milliseconds(300));
+    HeldPreferencesLock other(fixture_.home().settings_file());
+    ASSERT_TRUE(other.held());
+    record("shortcuts.lock", "Super+K");
+    fixture_.turn();
+    EXPECT_NE(node("shortcuts.lock")->description.value_or("").find(panes::kWaitingNote),
+              std::string::npos)
+        << node("shortcuts.lock")->description.value_or("");
+    EXPECT_TRUE(turn_until([&] { fixture_.turn(); },
+                           [&] { return shows_text_beginning(fixture_.pane(), "That was not done"); }));
+    mirn::settings_store::set_deferred_save_patience(mirn::settings_store::kDeferredSavePatience);
+    other.release();
+    fixture_.settle();
+    const std::vector<mirn::toolkit::AccessibilityNode> nodes = page_nodes(fixture_.pane());
+    const auto at = [&](auto holds) {
+        return std::ranges::find_if(nodes, holds) - nodes.begin();
+    };
+    const auto refusal = at([](const auto& node) { return node.label.starts_with("That was not done"); });
+    ASSERT_LT(refusal, std::ssize(nodes));
+    const std::string& said = nodes[refusal].label;
+    EXPECT_TRUE(said.starts_with("That was not done: \"" + node("shortcuts.lock")->label + "\" was not saved: "))
+        << said;
+    EXPECT_EQ(said.find("shortcuts."), std::string::npos) << said;
+    // Right under the row: after its recorder, before the next shortcut's.
+    const auto recorder = at([](const auto& node) { return node.id == "shortcuts.lock"; });
+    const auto next = at([&](const auto& node) {
+        return node.id && node.id->starts_with("shortcuts.") && &node - nodes.data() > recorder &&
+               node.role == nodes[recorder].role;
+    });
+    EXPECT_LT(recorder, refusal);
+    EXPECT_LT(refusal, next);
     EXPECT_EQ(text("shortcuts.lock"), "Super+L");
 }
 
