@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include "file_lock/lock_wait_watch.hpp"
 #include "file_lock/wait_hook.hpp"
 
 namespace mirn::file_lock {
@@ -148,7 +149,7 @@ std::expected<void, std::string> wait_for(const std::filesystem::path& lock_file
                                           std::string_view what,
                                           std::chrono::steady_clock::time_point give_up,
                                           const std::stop_token& stop, ReleasePause& pause,
-                                          Attempt attempt) {
+                                          bool& waited, Attempt attempt) {
     while (!attempt()) {
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK && errno != EAGAIN && errno != EACCES) {
@@ -159,6 +160,7 @@ std::expected<void, std::string> wait_for(const std::filesystem::path& lock_file
             return std::unexpected(
                 fmt::format("another program is changing {}; try again in a moment", what));
         }
+        if (!std::exchange(waited, true)) LockWaitWatch::tell(true);
         pause.until_released_or(give_up);
     }
     return {};
@@ -209,10 +211,17 @@ std::expected<FileLock, std::string> FileLock::acquire(const std::filesystem::pa
     // A waiter first takes the turnstile and keeps it while it waits, so a program that lets go
     // of the lock and takes it again at once queues behind the waiter instead of starving it.
     ReleasePause pause(lock_file);
-    auto turnstile = wait_for(lock_file, what, give_up, stop, pause,
+    bool waited = false;
+    struct WaitEnd {
+        const bool& waited;
+        ~WaitEnd() {
+            if (waited) LockWaitWatch::tell(false);
+        }
+    } wait_end{waited};
+    auto turnstile = wait_for(lock_file, what, give_up, stop, pause, waited,
                               [&] { return set_turnstile(held->fd, F_WRLCK); });
     if (!turnstile) return std::unexpected(std::move(turnstile.error()));
-    auto locked = wait_for(lock_file, what, give_up, stop, pause,
+    auto locked = wait_for(lock_file, what, give_up, stop, pause, waited,
                            [&] { return ::flock(held->fd, LOCK_EX | LOCK_NB) == 0; });
     set_turnstile(held->fd, F_UNLCK);
     if (!locked) return std::unexpected(std::move(locked.error()));

@@ -1,4 +1,5 @@
 #include "settings_store/deferred_saves.hpp"
+#include "settings_store/saves_wait.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -34,9 +35,16 @@ bool DeferredSaveTicket::abandon() const {
 
 bool DeferredSaveTicket::abandoned() const { return state_->step.load() == State::Step::Abandoned; }
 
+bool DeferredSaveTicket::begin() const { return state_->move_from_queued(State::Step::Begun); }
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Whether another program held the document's lock at the last look, until the writer takes it:
+// every save queued meanwhile waits for that program. Set by the look that found it held, on
+// whatever thread, so that a save deferred for it says so from the start.
+std::atomic<bool> lock_held_elsewhere{false};
 
 std::atomic<std::chrono::milliseconds::rep> patience_ms{kDeferredSavePatience.count()};
 
@@ -57,8 +65,14 @@ void run_one(Queued& queued, const std::stop_token& ending) {
                  std::chrono::ceil<std::chrono::milliseconds>(queued.give_up - Clock::now()));
     std::optional<mirn::file_lock::FileLock> held;
     if (const auto path = settings_path()) {
-        auto lock = mirn::file_lock::FileLock::acquire(mirn::file_lock::FileLock::beside(*path),
-                                                       "the settings", left, ending);
+        const auto lock_file = mirn::file_lock::FileLock::beside(*path);
+        auto lock = mirn::file_lock::FileLock::acquire(lock_file, "the settings",
+                                                       std::chrono::milliseconds(0));
+        if (!lock && left > std::chrono::milliseconds(0)) {
+            lock_held_elsewhere.store(true);
+            lock = mirn::file_lock::FileLock::acquire(lock_file, "the settings", left, ending);
+        }
+        lock_held_elsewhere.store(false);
         if (lock) {
             held.emplace(std::move(*lock));
         } else if (ending.stop_requested()) {
@@ -67,7 +81,7 @@ void run_one(Queued& queued, const std::stop_token& ending) {
         }
     }
     set_lock_patience_on_this_thread(std::chrono::milliseconds(0));
-    if (!queued.ticket.state()->move_from_queued(DeferredSaveTicket::State::Step::Begun)) return;
+    if (!queued.ticket.begin()) return;
     queued.save();
 }
 
@@ -161,7 +175,13 @@ DeferredSaveTicket defer_save(DeferredSave save) {
     return ticket;
 }
 
+bool DeferredSaveTicket::waits_for_another_program() const {
+    return state_->step.load() == State::Step::Queued && lock_held_elsewhere.load();
+}
+
 bool saves_pending() { return writer().pending(); }
+
+bool saves_wait_for_another_program() { return lock_held_elsewhere.load() && writer().pending(); }
 
 void drain_saves() { writer().drain(); }
 
@@ -174,7 +194,11 @@ void set_deferred_save_patience(std::chrono::milliseconds patience) {
 std::optional<mirn::file_lock::FileLock> try_lock_document_now(const std::filesystem::path& path) {
     auto lock = mirn::file_lock::FileLock::acquire(mirn::file_lock::FileLock::beside(path),
                                                    "the settings", std::chrono::milliseconds(0));
-    if (!lock) return std::nullopt;
+    if (!lock) {
+        // The save the caller defers for it waits for that program.
+        lock_held_elsewhere.store(true);
+        return std::nullopt;
+    }
     return std::move(*lock);
 }
 

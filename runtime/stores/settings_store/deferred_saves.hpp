@@ -36,6 +36,12 @@ class DeferredSaveTicket {
     bool abandon() const;
     // Whether the save was withdrawn before it began.
     bool abandoned() const;
+    // Whether the save has not begun because another program holds the document's lock: it
+    // waits for that lock itself, or behind a save that does.
+    bool waits_for_another_program() const;
+    // For a worker that runs such saves of another file: the save begins unless it was withdrawn
+    // first; true when it may run.
+    bool begin() const;
 
     struct State;
     const std::shared_ptr<State>& state() const { return state_; }

@@ -9,6 +9,7 @@ struct LaterAnswer::State {
     mutable std::mutex lock;
     std::optional<Result> result;
     std::function<bool()> withdraw;
+    std::function<std::optional<std::string>()> reason;
 };
 
 LaterAnswer::LaterAnswer() : state_(std::make_shared<State>()) {}
@@ -40,6 +41,21 @@ bool LaterAnswer::withdraw() const {
     if (!withdraw()) return false;
     give(std::unexpected(ActionError::rejected(kWithdrawnBeforeItRan)));
     return true;
+}
+
+void LaterAnswer::on_waiting_reason(std::function<std::optional<std::string>()> reason) const {
+    std::lock_guard guard(state_->lock);
+    state_->reason = std::move(reason);
+}
+
+std::optional<std::string> LaterAnswer::waiting_reason() const {
+    std::function<std::optional<std::string>()> reason;
+    {
+        std::lock_guard guard(state_->lock);
+        if (state_->result || !state_->reason) return std::nullopt;
+        reason = state_->reason;
+    }
+    return reason();
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "actions/action_error.hpp"
@@ -37,6 +38,13 @@ class LaterAnswer {
     // a refusal saying so, which leaves nothing of it to apply. False when the answer was given,
     // the work has begun, or it cannot be withdrawn. Any thread.
     bool withdraw() const;
+
+    // How to tell why the work has not answered yet, where whoever runs it knows more than that
+    // it is under way (it waits for a lock another program holds, say): `reason` answers in the
+    // person's words, or none. Any thread.
+    void on_waiting_reason(std::function<std::optional<std::string>()> reason) const;
+    // Why the work waits; none once answered or when nothing more is known. Any thread.
+    std::optional<std::string> waiting_reason() const;
 
   private:
     struct State;

@@ -140,9 +140,10 @@ void Widget::control_answered(std::string_view resource, std::string_view action
     });
 }
 
-void Widget::control_pending(std::string_view resource, std::string_view action) {
+void Widget::control_pending(std::string_view resource, std::string_view action,
+                             const mirn::actions::LaterAnswer* answer) {
     children_mut([&](Widget& child) {
-        child.control_pending(resource, action);
+        child.control_pending(resource, action, answer);
         return Walk::Continue;
     });
 }

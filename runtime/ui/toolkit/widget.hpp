@@ -12,6 +12,7 @@
 #include "actions/control_invocation.hpp"
 #include "actions/dispatch_receipt.hpp"
 #include "actions/invocation.hpp"
+#include "actions/later_answer.hpp"
 #include "actions/operation_kind.hpp"
 #include "actions/resource.hpp"
 #include "toolkit/accessibility.hpp"
@@ -133,8 +134,10 @@ class Widget {
     virtual void control_answered(std::string_view resource, std::string_view action,
                                   const std::optional<std::string>& refusal);
     // A control invocation the tree queued is under way and has not answered yet (its save
-    // waits, say); `control_answered` follows. Handed to every child.
-    virtual void control_pending(std::string_view resource, std::string_view action);
+    // waits, say); `control_answered` follows. `answer`, when the invocation answers later, tells
+    // why it waits. Handed to every child.
+    virtual void control_pending(std::string_view resource, std::string_view action,
+                                 const mirn::actions::LaterAnswer* answer);
     // This widget's bindings derived from its accessibility node, then each child's.
     virtual std::vector<ControlActionBinding> control_action_bindings() const;
     virtual bool has_action_control_bindings() const;

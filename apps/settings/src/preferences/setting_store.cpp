@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "actions/later_answer.hpp"
+#include "preferences/waits_for_lock.hpp"
 #include "settings_store/deferred_saves.hpp"
 #include "settings_store/settings_path.hpp"
 #include "toolkit/wake_handle.hpp"
@@ -67,6 +68,7 @@ SettingSaveAnswer save_setting(std::string_view key, SettingSave save) {
     // A Cancel while the save still waits for another program's lock withdraws it: nothing of it
     // is saved, and nothing reaches the control document (write_saved_settings drops a refusal).
     answer.on_withdraw([ticket] { return ticket.abandon(); });
+    tell_lock_wait(answer, ticket);
     mirn::actions::answer_later(answer);
     return SettingSaved{std::move(answer)};
 }

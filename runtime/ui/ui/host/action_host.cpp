@@ -467,7 +467,7 @@ bool ActionHost::control_change_running() {
 void ActionHost::hold_control_change(mirn::toolkit::Widget& root,
                                      actions::ControlInvocation invocation) {
     // Not in force until it has run: its control says so meanwhile.
-    root.control_pending(invocation.resource, invocation.action);
+    root.control_pending(invocation.resource, invocation.action, nullptr);
     const auto same = std::ranges::find_if(waiting_changes_, [&](const WaitingChange& waiting) {
         return waiting.invocation.resource == invocation.resource &&
                waiting.invocation.action == invocation.action;
@@ -494,7 +494,9 @@ Outcome ActionHost::run_control_change(const Turn& turn,
     if (outcome.state == OutcomeState::Pending) {
         running_change_ = outcome.invocation;
         control_running_.push_back({outcome.invocation, invocation.resource, invocation.action});
-        turn.root.control_pending(invocation.resource, invocation.action);
+        const auto later = std::ranges::find(answered_later_, outcome.invocation, &AnsweredLater::id);
+        turn.root.control_pending(invocation.resource, invocation.action,
+                                  later != answered_later_.end() ? &later->answer : nullptr);
     }
     return outcome;
 }

@@ -6,7 +6,11 @@
 
 #include <expected>
 
+#include "actions/action_binding.hpp"
 #include "actions/action_error.hpp"
+#include "actions/resource.hpp"
+#include "ui/controls/button.hpp"
+#include "ui/widget/column.hpp"
 
 namespace settings::panes {
 namespace {
@@ -40,6 +44,102 @@ TEST(ControlSaves, ARefusalBehindOneAlreadyRefusedIsNotSaidOverIt) {
         }
         EXPECT_FALSE(saves.waiting());
     }
+}
+
+// A page of one button bound to "connect" of a section, and a field kept under "shortcuts.quit".
+struct MarkedPage {
+    MarkedPage() {
+        auto page = std::make_unique<mirn::ui::widget::Column>();
+        mirn::actions::Resource section("settings.bluetooth", "section", "Bluetooth");
+        section = std::move(section).with_action(mirn::actions::ActionSpec(
+            "connect", "Connect", "", {}, mirn::actions::OperationKind::Effect, std::nullopt,
+            std::make_shared<const mirn::actions::ActionHandler>(
+                [](const mirn::actions::ActionArgs&) {
+                    return std::expected<mirn::actions::EncodedAction,
+                                         mirn::actions::ActionError>(
+                        mirn::actions::EncodedAction{});
+                })));
+        auto connect = std::make_unique<mirn::ui::controls::Button>("bluetooth-connect", "Connect");
+        connect->on_action(
+            *mirn::actions::ActionBinding<mirn::actions::Unit>::unit_for(section, "connect"));
+        button = connect.get();
+        page->push(std::move(connect));
+        auto chord = std::make_unique<mirn::ui::controls::Button>("shortcuts.quit", "Quit");
+        field = chord.get();
+        page->push(std::move(chord));
+        widget = std::move(page);
+    }
+    std::unique_ptr<mirn::toolkit::Widget> widget;
+    mirn::ui::controls::Button* button = nullptr;
+    mirn::ui::controls::Button* field = nullptr;
+};
+
+// A waiting control says why it waits as far as that is known, and claims another program only
+// while its save says it waits for that program's lock: a running change with no such word is
+// not done yet, or waits for the service the page names.
+TEST(ControlSaves, AWaitingControlSaysTheReasonItsChangeKnows) {
+    const std::string lock(kWaitingNote);
+    const std::string service = "Not done yet: waiting for bluetoothd";
+    struct Case {
+        const char* name;
+        bool answered_later;
+        std::optional<std::string> answer_says;
+        std::optional<std::string> page_says;
+        std::string note;
+    };
+    const Case cases[] = {
+        {"an operation under way", false, std::nullopt, std::nullopt, std::string(kNotDoneYet)},
+        {"a save not waiting for a lock", true, std::nullopt, std::nullopt,
+         std::string(kNotDoneYet)},
+        {"a save waiting for another program's lock", true, lock, service, lock},
+        {"a service the page names", false, std::nullopt, service, service},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarkedPage page;
+        ControlSaves saves;
+        mirn::actions::LaterAnswer answer;
+        auto says = std::make_shared<std::optional<std::string>>(c.answer_says);
+        answer.on_waiting_reason([says] { return *says; });
+        EXPECT_TRUE(saves.pending("settings.bluetooth", "connect",
+                                  c.answered_later ? &answer : nullptr));
+        const WaitingWords words = [&](std::string_view, std::string_view action) {
+            return action == "connect" ? c.page_says : std::nullopt;
+        };
+        EXPECT_TRUE(saves.mark(*page.widget, words));
+        EXPECT_EQ(page.button->waiting(), c.note);
+        EXPECT_FALSE(page.field->waiting().has_value());
+        // The other program lets go: the mark says so at the next look.
+        *says = std::nullopt;
+        saves.mark(*page.widget, words);
+        EXPECT_EQ(page.button->waiting(), c.page_says.value_or(std::string(kNotDoneYet)));
+        saves.answered("settings.bluetooth", "connect");
+        EXPECT_TRUE(saves.mark(*page.widget, words));
+        EXPECT_FALSE(page.button->waiting().has_value());
+    }
+}
+
+// A control's own save, begun by its id, is not done until answered; the lock is claimed only
+// while the save says it waits for it.
+TEST(ControlSaves, ASaveBegunByTheControlMarksItWithItsReason) {
+    MarkedPage page;
+    ControlSaves saves;
+    const mirn::actions::LaterAnswer answer = saves.begin({"shortcuts.quit"});
+    auto locked = std::make_shared<bool>(true);
+    answer.on_waiting_reason([locked]() -> std::optional<std::string> {
+        if (!*locked) return std::nullopt;
+        return std::string(kWaitingNote);
+    });
+    saves.mark(*page.widget);
+    EXPECT_EQ(page.field->waiting(), std::string(kWaitingNote));
+    EXPECT_FALSE(page.button->waiting().has_value());
+    *locked = false;
+    EXPECT_TRUE(saves.mark(*page.widget));
+    EXPECT_EQ(page.field->waiting(), std::string(kNotSavedYet));
+    answer.give({});
+    (void)saves.take_answers();
+    saves.mark(*page.widget);
+    EXPECT_FALSE(page.field->waiting().has_value());
 }
 
 }  // namespace

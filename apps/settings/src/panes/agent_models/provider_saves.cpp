@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "actions/action_error.hpp"
+#include "file_lock/lock_wait_watch.hpp"
+#include "preferences/waits_for_lock.hpp"
 
 namespace settings::panes::agent_models {
 
@@ -45,14 +47,21 @@ void ProviderSaves::run_answering(std::string control, mirn::actions::LaterAnswe
         return earlier.given().has_value();
     });
     unanswered_.push_back(answer);
+    // A save waits for another program's lock while the worker does: itself or one before it.
+    answer.on_waiting_reason([phase, lock_wait = lock_wait_]() -> std::optional<std::string> {
+        if (phase->load() == kWithdrawn || !lock_wait->load()) return std::nullopt;
+        return std::string(kLockWaitNote);
+    });
     const auto refuse = [answer](const std::string& why) {
         answer.give(std::unexpected(mirn::actions::ActionError::rejected(why)));
     };
     const bool posted = jobs_.post(
-        [answer, phase, refuse, control, save = std::move(save)](std::stop_token) mutable
-        -> std::optional<Told> {
+        [answer, phase, refuse, control, save = std::move(save),
+         lock_wait = lock_wait_](std::stop_token) mutable -> std::optional<Told> {
             int waiting = kWaiting;
             if (!phase->compare_exchange_strong(waiting, kBegun)) return std::nullopt;
+            const mirn::file_lock::LockWaitWatch watch(
+                [lock_wait](bool waits) { lock_wait->store(waits); });
             Notice notice = save();
             if (notice) {
                 answer.give({});

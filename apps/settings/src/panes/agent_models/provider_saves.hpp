@@ -62,6 +62,8 @@ class ProviderSaves {
 
     JobQueue<std::optional<Told>> jobs_;
     std::vector<mirn::actions::LaterAnswer> unanswered_;
+    // Whether the worker waits for a lock another program holds.
+    std::shared_ptr<std::atomic<bool>> lock_wait_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace settings::panes::agent_models

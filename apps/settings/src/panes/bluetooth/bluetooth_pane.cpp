@@ -403,6 +403,21 @@ mirn::toolkit::WidgetBox BluetoothPane::view() const {
     return bluetooth_page(state_, document(), std::move(power));
 }
 
+std::optional<std::string> BluetoothPane::waiting_words(std::string_view,
+                                                       std::string_view action) const {
+    constexpr std::pair<std::string_view, std::string_view> kUnderWay[] = {
+        {kPairAction, "Pairing\u2026"},
+        {kConnectAction, "Connecting\u2026"},
+        {kDisconnectAction, "Disconnecting\u2026"},
+        {kForgetAction, "Forgetting the device\u2026"},
+        {kScanAction, "Looking for devices\u2026"},
+    };
+    for (const auto& [known, words] : kUnderWay) {
+        if (action == known) return std::string(words);
+    }
+    return std::nullopt;
+}
+
 mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     auto pane = std::make_unique<BluetoothPane>();
     pane->with_operation_cells(inputs);

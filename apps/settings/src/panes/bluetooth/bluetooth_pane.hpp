@@ -101,6 +101,9 @@ class BluetoothPane final : public OperationPane<actions::BluetoothOperation> {
     bool say_refusal_in_place(std::string_view resource, std::string_view action,
                               const std::string& refusal) override;
     bool running(const actions::BluetoothOperation& operation) const;
+    // A device's or the adapter's change under way, in its own words.
+    std::optional<std::string> waiting_words(std::string_view resource,
+                                             std::string_view action) const override;
 
     std::shared_ptr<BluetoothBackend> backend_;
     PairingStarter start_pairing_;

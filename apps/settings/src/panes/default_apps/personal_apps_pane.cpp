@@ -130,16 +130,23 @@ void DefaultAppsPane::sync_kind(const ResourceKind& kind) {
     if (dispatch_setting(set_text(key, *moved))) {
         dispatched_.insert_or_assign(key, *moved);
         last_dispatch_ = std::chrono::steady_clock::now();
+        // Saved now rather than once the setting lands, so that the press is answered by its
+        // save: pending while it waits for the lock, done once stored. The setting landing later
+        // finds the choice made and saves nothing more.
+        const std::vector<AppCandidate> handlers = candidates_for(candidates_, kind);
+        const auto picked = std::ranges::find_if(
+            handlers, [&](const AppCandidate& c) { return option_label(c) == *moved; });
+        if (picked != handlers.end() && defaults_.get(kind) != picked->id) save(kind, picked->id);
     } else {
         (void)doc.put(ObjId::root(), edit, ScalarValue(last));
     }
 }
 
 void DefaultAppsPane::save(const ResourceKind& kind, std::string id) {
-    // Shown at once; while another program holds the settings the save waits off this thread.
+    // Shown at once; while another program holds the defaults the save waits off this thread.
     (void)defaults_.set(kind, id, candidates_);
     state_changed();
-    saves_.run_answering(
+    saves_.run_answering_on_file_worker(
         control_save_began({control_key(kind) + std::string(kEditSuffix)}),
         [kind, id = std::move(id), candidates = candidates_] {
             return change_stored_default(kind, id, candidates);

@@ -62,6 +62,7 @@ class DefaultAppsPane final : public PreferencePane {
     // The pick dispatched per key and not yet seen under the key, so it is sent once.
     std::map<std::string, std::string, std::less<>> dispatched_;
     std::chrono::steady_clock::time_point last_dispatch_{};
+    // The defaults keep a file and a lock of their own: a pick waits for that lock on a worker.
     PreferenceSaves<std::expected<mirn::desktop_policy::defaults::PersonalDefaults, std::string>>
         saves_;
     bool needs_seed_ = true;

@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "settings_store/saves_wait.hpp"
 #include "ui/controls/control.hpp"
 
 namespace settings::panes {
@@ -107,12 +108,20 @@ mirn::actions::LaterAnswer ControlSaves::begin(std::vector<std::string> ids) {
     return answer;
 }
 
-bool ControlSaves::pending(std::string_view resource, std::string_view action) {
-    const bool known = std::ranges::any_of(actions_, [&](const Action& waiting) {
+bool ControlSaves::pending(std::string_view resource, std::string_view action,
+                           const mirn::actions::LaterAnswer* answer) {
+    const auto known = std::ranges::find_if(actions_, [&](const Action& waiting) {
         return waiting.resource == resource && waiting.action == action;
     });
-    if (!known) actions_.push_back({std::string(resource), std::string(action)});
-    return !known;
+    std::optional<mirn::actions::LaterAnswer> answered_by;
+    if (answer != nullptr) answered_by = *answer;
+    if (known == actions_.end()) {
+        actions_.push_back({std::string(resource), std::string(action), std::move(answered_by)});
+        return true;
+    }
+    if (!answered_by) return false;
+    known->answer = std::move(answered_by);
+    return true;
 }
 
 bool ControlSaves::answered(std::string_view resource, std::string_view action) {
@@ -161,25 +170,43 @@ std::optional<ControlSaves::Unnamed> ControlSaves::take_nameable(const Widget& p
     return std::exchange(unnamed_, std::nullopt);
 }
 
-void ControlSaves::mark(Widget& page) const {
+bool ControlSaves::mark(Widget& page, const WaitingWords& words) const {
+    bool changed = false;
     each_control(page, [&](mirn::ui::controls::Control& control) {
         // Named by its id or by the entry of the control document it keeps its value in.
         const std::optional<std::string_view> id = control.id();
         const std::optional<std::string_view> key = control.document_key();
-        const bool saving = std::ranges::any_of(saves_, [&](const Save& save) {
-            return !save.withdrawn && std::ranges::any_of(save.ids, [&](const std::string& name) {
-                return name == id || name == key;
-            });
-        });
-        const bool running = std::ranges::any_of(actions_, [&](const Action& waiting) {
-            return control.bound_to(waiting.resource, waiting.action);
-        });
-        if (saving || running) {
-            control.set_waiting(std::string(kWaitingNote));
-        } else if (control.waiting()) {
-            control.set_waiting(std::nullopt);
+        // What the saves and changes of the control know of why they wait, the first that
+        // knows anything; a reason is asked anew at every mark, as the wait it tells may end.
+        std::optional<std::string> note;
+        bool waits = false;
+        for (const Save& save : saves_) {
+            if (save.withdrawn || std::ranges::none_of(save.ids, [&](const std::string& name) {
+                    return name == id || name == key;
+                })) {
+                continue;
+            }
+            if (!note) note = save.answer.waiting_reason();
+            waits = true;
         }
+        const bool saving = waits;
+        for (const Action& running : actions_) {
+            if (!control.bound_to(running.resource, running.action)) continue;
+            if (!note && running.answer) note = running.answer->waiting_reason();
+            if (!note && words) note = words(running.resource, running.action);
+            waits = true;
+        }
+        // A change whose runner tells nothing (an operation that persists the preferences
+        // itself) waits for another program while the preferences' writer does.
+        if (waits && !note && mirn::settings_store::saves_wait_for_another_program()) {
+            note = std::string(kWaitingNote);
+        }
+        if (waits && !note) note = std::string(saving ? kNotSavedYet : kNotDoneYet);
+        if (control.waiting() == note) return;
+        control.set_waiting(std::move(note));
+        changed = true;
     });
+    return changed;
 }
 
 }  // namespace settings::panes

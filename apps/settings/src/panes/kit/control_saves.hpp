@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,13 +20,23 @@
 #include <vector>
 
 #include "actions/later_answer.hpp"
+#include "preferences/waits_for_lock.hpp"
 #include "toolkit/widget.hpp"
 
 namespace settings::panes {
 
-// What a control whose change waits adds to its description.
-inline constexpr std::string_view kWaitingNote =
-    "Not saved yet: another program is changing the settings";
+// What a control whose change waits adds to its description: why it waits, as its save or the
+// page knows it. Another program's lock only while that program holds it (kLockWaitNote, which
+// the save tells through its answer), a service by its name (the page's words), else no more
+// than that it has not been done.
+inline constexpr std::string_view kWaitingNote = settings::kLockWaitNote;
+inline constexpr std::string_view kNotSavedYet = "Not saved yet";
+inline constexpr std::string_view kNotDoneYet = "Not done yet";
+
+// Why the change of the control bound to `action` of `resource` waits, in the page's words (a
+// service that has not answered yet, by its name); none when the page knows nothing more.
+using WaitingWords = std::function<std::optional<std::string>(std::string_view resource,
+                                                              std::string_view action)>;
 
 // The refusal of a save of the control `id` ("\"<id>\" was not saved: <why>"), as the page base
 // words it once it has put the control's label in place of the id.
@@ -52,9 +63,10 @@ class ControlSaves {
     // answer, on any thread; a press from outside is answered by it.
     mirn::actions::LaterAnswer begin(std::vector<std::string> ids);
 
-    // The action host runs the change of the control bound to `action` of `resource`; true
-    // when it was not known to wait.
-    bool pending(std::string_view resource, std::string_view action);
+    // The action host runs the change of the control bound to `action` of `resource`, answered
+    // by `answer` when that is known; true when it was not known to wait, or the answer is new.
+    bool pending(std::string_view resource, std::string_view action,
+                 const mirn::actions::LaterAnswer* answer = nullptr);
     // It has ended, however; true when it was known to wait.
     bool answered(std::string_view resource, std::string_view action);
 
@@ -93,8 +105,10 @@ class ControlSaves {
 
     // Whether a change of the page's waits for its save.
     bool waiting() const { return !saves_.empty() || !actions_.empty(); }
-    // Marks each control of `page` whose change waits; the page is built anew meanwhile.
-    void mark(mirn::toolkit::Widget& page) const;
+    // Marks each control of `page` whose change waits, saying why (`words` of the page for a
+    // running change, when no answer knows better); the page is built anew meanwhile. True when
+    // a control's mark changed.
+    bool mark(mirn::toolkit::Widget& page, const WaitingWords& words = {}) const;
 
     // The page of this kind (`page_key`) is shown: it takes the saves an earlier page of the
     // same kind left unanswered. Called once, at the first sync; the key stays for the close.
@@ -112,6 +126,7 @@ class ControlSaves {
     struct Action {
         std::string resource;
         std::string action;
+        std::optional<mirn::actions::LaterAnswer> answer;
     };
 
     std::deque<Save> saves_;

@@ -40,6 +40,10 @@ void Pane::sync(mirn::toolkit::SyncContext& context) {
     sync_state(context);
     take_control_answers();
     if (followed_) followed_->deliver(holds_unsaved_change());
+    // Why a control waits changes while it waits: another program takes the lock, or lets go.
+    if (control_saves_.waiting() && child() != nullptr && mark_waiting(*child())) {
+        mark_structure_dirty();
+    }
     // A page gone stale is replaced here rather than at layout: the loop checks focus and
     // pointer capture against the tree before it builds the layout, so a page dropped during
     // the build would leave them on widgets that no longer exist.
@@ -169,12 +173,13 @@ std::string in_page_words(const mirn::toolkit::Widget& page, std::string_view re
 
 }  // namespace
 
-void Pane::control_pending(std::string_view resource, std::string_view action) {
-    SingleChild::control_pending(resource, action);
+void Pane::control_pending(std::string_view resource, std::string_view action,
+                           const mirn::actions::LaterAnswer* answer) {
+    SingleChild::control_pending(resource, action, answer);
     // Marked on the page shown, not a page built anew: a control whose change the host holds
     // keeps what the person set in it, which the pane's state does not hold yet.
-    if (control_saves_.pending(resource, action) && child() != nullptr) {
-        control_saves_.mark(*child());
+    if (control_saves_.pending(resource, action, answer) && child() != nullptr) {
+        mark_waiting(*child());
         mark_structure_dirty();
     }
 }
@@ -201,7 +206,7 @@ void Pane::control_answered(std::string_view resource, std::string_view action,
                             const std::optional<std::string>& refusal) {
     SingleChild::control_answered(resource, action, refusal);
     if (control_saves_.answered(resource, action) && child() != nullptr) {
-        control_saves_.mark(*child());
+        mark_waiting(*child());
         mark_structure_dirty();
     }
     control_saves_.drop_unnamed();
@@ -369,10 +374,16 @@ void Pane::place(mirn::toolkit::WidgetBox& page, const PlacedAnswer& slot) const
 mirn::toolkit::WidgetBox Pane::page() const {
     WidgetBox page = view();
     if (!page) return page;
-    control_saves_.mark(*page);
+    mark_waiting(*page);
     place(page, refused_);
     place(page, answered_);
     return page;
+}
+
+bool Pane::mark_waiting(mirn::toolkit::Widget& page) const {
+    return control_saves_.mark(page, [this](std::string_view resource, std::string_view action) {
+        return waiting_words(resource, action);
+    });
 }
 
 mirn::toolkit::Widget* Pane::take_focus_request() {
@@ -408,6 +419,8 @@ mirn::toolkit::LayoutNode Pane::build_layout(mirn::toolkit::LayoutContext& conte
     }
     const mirn::toolkit::LayoutNode page =
         child() != nullptr ? child()->build_layout(context) : mirn::toolkit::LayoutNode{};
+    // A list builds its items as they come into view, here: those waiting are marked as built.
+    if (control_saves_.waiting() && child() != nullptr) (void)mark_waiting(*child());
     mirn::ui::layout::Style style;
     style.width = mirn::ui::layout::Dimension::percent(100);
     node_ = session->add_node(style, std::span(&page, page.is_valid() ? 1 : 0));

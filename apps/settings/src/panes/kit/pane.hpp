@@ -53,7 +53,8 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
                           const std::optional<std::string>& refusal) override;
     // A change of the page's control bound to `action` of `resource` is under way: the control
     // shows it waiting until it is answered.
-    void control_pending(std::string_view resource, std::string_view action) override;
+    void control_pending(std::string_view resource, std::string_view action,
+                         const mirn::actions::LaterAnswer* answer) override;
     // Whether the page has been handed what its followed files hold now (FollowedFiles::
     // caught_up): for tests, which judge a page after another program's write.
     bool followed_files_caught_up() const { return !followed_ || followed_->caught_up(); }
@@ -105,6 +106,16 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
     // A save begun with `control_save_began` was withdrawn by a Cancel before it ran: nothing of
     // it landed, and the page shows the value in force again.
     virtual void control_save_withdrawn() {}
+
+    // Why the change of the page's control bound to `action` of `resource` has not answered, in
+    // the page's words, where the page knows more than its answer does: a service that has not
+    // answered yet, by its name. None: the control says only that it is not done yet.
+    virtual std::optional<std::string> waiting_words(std::string_view resource,
+                                                     std::string_view action) const {
+        (void)resource;
+        (void)action;
+        return std::nullopt;
+    }
 
     // A pane that says a refused press beside the control pressed takes it here (worded by
     // `refusal_text`) and answers true; the top of the page then says nothing of it.
@@ -219,6 +230,8 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
 
     // Takes the answers of the controls' saves: a refusal becomes the press's answer.
     void take_control_answers();
+    // Marks the waiting controls of `page` with why they wait; true when a mark changed.
+    bool mark_waiting(mirn::toolkit::Widget& page) const;
 
     ControlSaves control_saves_;
     // The page: the view with the answers by the controls they answer.

@@ -17,9 +17,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "actions/later_answer.hpp"
+#include "panes/kit/file_saves.hpp"
+#include "preferences/waits_for_lock.hpp"
 #include "settings_store/deferred_saves.hpp"
 #include "settings_store/settings_path.hpp"
 #include "toolkit/wake_handle.hpp"
@@ -59,18 +62,8 @@ class PreferenceSaves {
     bool run(Save save, Done done,
              std::optional<mirn::settings_store::DeferredSaveTicket>* deferred = nullptr) {
         if (waiting_.empty() && save_now_if_free([&] { done(save()); })) return true;
-        auto slot = std::make_shared<Slot>();
-        auto ticket =
-            mirn::settings_store::defer_save([slot, save = std::move(save), wake = wake_] {
-                Result result = save();
-                {
-                    std::lock_guard guard(slot->lock);
-                    slot->result.emplace(std::move(result));
-                }
-                wake.wake();
-            });
+        auto ticket = queue(std::move(save), std::move(done), mirn::settings_store::defer_save);
         if (deferred != nullptr) *deferred = ticket;
-        waiting_.push_back({std::move(slot), std::move(done), std::move(ticket)});
         return false;
     }
 
@@ -80,20 +73,26 @@ class PreferenceSaves {
     // while it waits. The result is a `std::expected` whose error says why nothing was saved.
     bool run_answering(mirn::actions::LaterAnswer answer, Save save, Done done) {
         std::optional<mirn::settings_store::DeferredSaveTicket> ticket;
-        const bool ran = run(
-            [answer, save = std::move(save)] {
-                Result result = save();
-                if (result) {
-                    answer.give({});
-                } else {
-                    answer.give(
-                        std::unexpected(mirn::actions::ActionError::rejected(result.error())));
-                }
-                return result;
-            },
-            std::move(done), &ticket);
-        if (ticket) answer.on_withdraw([ticket = *ticket] { return ticket.abandon(); });
+        const bool ran = run(answering(answer, std::move(save)), std::move(done), &ticket);
+        if (ticket) {
+            answer.on_withdraw([ticket = *ticket] { return ticket.abandon(); });
+            tell_lock_wait(answer, *ticket);
+        }
         return ran;
+    }
+
+    // `run_answering` for the save of a file the page keeps apart from the preferences, under
+    // that file's own lock: on the file worker (file_saves.hpp) always, never on this thread,
+    // so that a press is answered once the file is saved or refused, and `answer` tells
+    // meanwhile whether another program holds the lock.
+    void run_answering_on_file_worker(mirn::actions::LaterAnswer answer, Save save, Done done) {
+        const mirn::settings_store::DeferredSaveTicket ticket =
+            queue(answering(answer, std::move(save)), std::move(done), post_file_save);
+        answer.on_withdraw([ticket] { return ticket.abandon(); });
+        answer.on_waiting_reason([ticket]() -> std::optional<std::string> {
+            if (ticket.abandoned() || !file_save_waits_for_another_program()) return std::nullopt;
+            return std::string(kLockWaitNote);
+        });
     }
 
     // Hands the results that have arrived to their `done`, in the order the saves were made.
@@ -123,6 +122,34 @@ class PreferenceSaves {
     bool pending() const { return !waiting_.empty(); }
 
   private:
+    // `save`, giving `answer` its outcome where it runs.
+    static Save answering(mirn::actions::LaterAnswer answer, Save save) {
+        return [answer, save = std::move(save)] {
+            Result result = save();
+            if (result) {
+                answer.give({});
+            } else {
+                answer.give(std::unexpected(mirn::actions::ActionError::rejected(result.error())));
+            }
+            return result;
+        };
+    }
+    // Hands `save` to the worker `post` runs it on; its result waits for `deliver`.
+    template <class Post>
+    mirn::settings_store::DeferredSaveTicket queue(Save save, Done done, Post post) {
+        auto slot = std::make_shared<Slot>();
+        auto ticket = post([slot, save = std::move(save), wake = wake_] {
+            Result result = save();
+            {
+                std::lock_guard guard(slot->lock);
+                slot->result.emplace(std::move(result));
+            }
+            wake.wake();
+        });
+        waiting_.push_back({std::move(slot), std::move(done), ticket});
+        return ticket;
+    }
+
     struct Slot {
         std::mutex lock;
         std::optional<Result> result;

@@ -125,8 +125,12 @@ WidgetBox app_card(const NotificationsPageInput& input, const ControlDocument& d
     mute->with_placeholder(
         std::string(mute_label(rule ? rule->muted_until : std::nullopt, input.now)));
     rows.push_back(labeled_control_row("Mute temporarily", std::move(mute)));
-    rows.push_back(hint_text(contents_hint(effective_aspect(input.prefs, rule, "banners"),
-                                           effective_aspect(input.prefs, rule, "previews"))));
+    // The rule in force: a change whose save waits is not said as if it held.
+    const auto held = input.in_force.per_app.find(app.id);
+    const AppNotificationRule* in_force =
+        held == input.in_force.per_app.end() ? nullptr : &held->second;
+    rows.push_back(hint_text(contents_hint(effective_aspect(input.in_force, in_force, "banners"),
+                                           effective_aspect(input.in_force, in_force, "previews"))));
     // Every application's card has the same switches: each says whose.
     return item_card(app.name, card_column(std::move(rows)));
 }

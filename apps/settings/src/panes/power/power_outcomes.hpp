@@ -23,6 +23,8 @@ inline constexpr std::string_view kProfileUnsupportedNotice =
     "{} is not supported by this device.";
 inline constexpr std::string_view kProfileUnsupported =
     "Power profile is not supported by this device.";
+inline constexpr std::string_view kWaitingForProfiles =
+    "Not done yet: waiting for power-profiles-daemon";
 inline constexpr std::string_view kProfileFailed = "Could not change the power profile: {}";
 inline constexpr std::string_view kCapConfirmedNotice = "Hardware confirmed a {}% charge cap.";
 inline constexpr std::string_view kCapConfirmed = "hardware confirmed a {}% charge cap";

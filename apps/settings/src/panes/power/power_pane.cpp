@@ -69,6 +69,12 @@ void PowerPane::show_followed(PowerPrefs stored) {
     state_changed();
 }
 
+std::optional<std::string> PowerPane::waiting_words(std::string_view,
+                                                   std::string_view action) const {
+    if (action != "profile" || !change_key_) return std::nullopt;
+    return std::string(power_text::kWaitingForProfiles);
+}
+
 bool PowerPane::holds_unsaved_change() const {
     return change_key_.has_value() || saving_key_.has_value() || saves_.pending();
 }

@@ -131,6 +131,9 @@ class PowerPane final : public OperationPane<actions::PowerOperation> {
     void show_followed(PowerPrefs stored);
     // A change of the device or of a preference of the page's has not answered yet.
     bool holds_unsaved_change() const override;
+    // A profile is chosen through power-profiles-daemon: until it answers, the list says so.
+    std::optional<std::string> waiting_words(std::string_view resource,
+                                             std::string_view action) const override;
     void restore_key(std::string_view key);
 
     Options options_;

@@ -4,10 +4,17 @@
 #include <utility>
 
 #include "os_actions/service_names.hpp"
+#include "panes/time_date/time_date_catalogue.hpp"
 #include "preferences/preferences.hpp"
 #include "ui/widget/text.hpp"
 
 namespace settings::panes::time_date {
+
+namespace {
+
+constexpr std::string_view kWaitingForTimedated = "Not done yet: waiting for timedated";
+
+}  // namespace
 
 TimeDatePane::TimeDatePane(ZoneFiles files)
     : PreferencePane(Section::TimeDate),
@@ -107,6 +114,12 @@ std::optional<mirn::toolkit::Deadline> TimeDatePane::next_wake_deadline() const 
             std::max(wait, std::chrono::system_clock::duration::zero())));
     if (!deadline || minute < *deadline) return minute;
     return deadline;
+}
+
+std::optional<std::string> TimeDatePane::waiting_words(std::string_view,
+                                                      std::string_view action) const {
+    if (action != kAutomaticTimeAction && action != kTimezoneAction) return std::nullopt;
+    return std::string(kWaitingForTimedated);
 }
 
 }  // namespace settings::panes::time_date

@@ -41,6 +41,10 @@ class TimeDatePane final : public PreferencePane {
 
     void sync_state(mirn::toolkit::SyncContext& context) override;
     mirn::toolkit::WidgetBox view() const override;
+    // Automatic time and the zone are changed by timedated: until it answers, the control says
+    // so.
+    std::optional<std::string> waiting_words(std::string_view resource,
+                                             std::string_view action) const override;
     void start_reading();
     void schedule_next_minute();
     void show_clock(ClockTexts clock);

@@ -269,7 +269,10 @@ class BluetoothLivePage : public ::testing::Test {
     // Presses the control and waits for the operation it started, whose work runs on the
     // pane's worker.
     mirn::ui::host::Outcome press(std::string_view id) {
-        const auto started = fixture_.activate(id, "click");
+        return finish(fixture_.activate(id, "click"));
+    }
+    // The operation `started` once it has ended.
+    mirn::ui::host::Outcome finish(const mirn::ui::host::Outcome& started) {
         auto outcome = started;
         for (int i = 0; i < 200 && outcome.state == OutcomeState::Pending; ++i) {
             fixture_.settle();
@@ -316,6 +319,35 @@ TEST_F(BluetoothLivePage, DevicesConnectAndForgetThroughTheirButtons) {
     // Not discovering, the adapter lists it no more.
     EXPECT_EQ(label_of("settings.bluetooth.details.dev_F4_73_35_9A_10_C2"), "");
     EXPECT_TRUE(shows_text("Forgot MX Keys. Pair it again to reconnect."));
+}
+
+// A device's or the adapter's operation under way says so in its own words, and nothing of
+// another program: nobody holds the settings.
+TEST_F(BluetoothLivePage, AnOperationUnderWaySaysItInItsOwnWords) {
+    const auto description_of = [&](std::string_view id) {
+        std::vector<mirn::toolkit::AccessibilityNode> nodes;
+        flatten(mirn::ui::accessibility::build_tree(fixture_.driver().root()), nodes);
+        for (const auto& node : nodes) {
+            if (node.id == id) return node.description.value_or("");
+        }
+        return std::string();
+    };
+    struct Case {
+        const char* id;
+        const char* words;
+    };
+    for (const Case& c : {Case{"settings.bluetooth.scan", "Looking for devices\u2026"},
+                          Case{"settings.bluetooth.connect.dev_F4_73_35_9A_10_C2",
+                               "Connecting\u2026"}}) {
+        SCOPED_TRACE(c.id);
+        const auto started = fixture_.activate(c.id, "click");
+        ASSERT_EQ(started.state, OutcomeState::Pending) << started.message.value_or("");
+        const std::string waits = description_of(c.id);
+        EXPECT_NE(waits.find(c.words), std::string::npos) << waits;
+        EXPECT_EQ(waits.find("another program"), std::string::npos) << waits;
+        const auto outcome = finish(started);
+        EXPECT_EQ(outcome.state, OutcomeState::Completed) << outcome.message.value_or("");
+    }
 }
 
 TEST_F(BluetoothLivePage, ThePowerSwitchRunsThePowerAction) {

@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "file_lock/file_lock.hpp"
 #include "log/capture.hpp"
+#include "panes/kit/control_saves.hpp"
+#include "support/held_preferences_lock.hpp"
 #include "panes/default_apps/personal_apps_kinds.hpp"
 #include "payloads/payload.hpp"
 #include "preferences/control_doc.hpp"
@@ -94,8 +97,10 @@ TEST_F(PersonalAppsPaneTest, TheFirstSyncAnnouncesEachKindAndChangesNoDefault) {
 TEST_F(PersonalAppsPaneTest, APickBecomesASettingAndThenTheDefaultOnce) {
     open();
     const auto picked = fixture_.activate(kTextDropdown, "set-value", "Write — org.example.Write");
-    ASSERT_EQ(picked.state, mirn::ui::host::OutcomeState::Completed) << picked.message.value_or("");
+    ASSERT_NE(picked.state, mirn::ui::host::OutcomeState::Failed) << picked.message.value_or("");
     fixture_.settle();
+    // Answered once saved.
+    EXPECT_EQ(fixture_.poll(picked).state, mirn::ui::host::OutcomeState::Completed);
     EXPECT_EQ(text(kTextKey), "Write — org.example.Write");
     EXPECT_EQ(pane_->defaults().get(kText), "org.example.Write");
     const auto saved = stored_text();
@@ -109,6 +114,57 @@ TEST_F(PersonalAppsPaneTest, APickBecomesASettingAndThenTheDefaultOnce) {
     open();
     EXPECT_EQ(node_with_id(fixture_.driver().root(), kTextDropdown)->value,
               "Jot — org.example.Jot") << "the file was removed above";
+}
+
+// Another program holds the defaults' lock: a pick waits for it off the window's thread, shows
+// waiting meanwhile, and is answered once saved; held past the lock's patience, it is refused.
+TEST_F(PersonalAppsPaneTest, APickWaitsForAnotherProgramsLockAndIsAnsweredOnceSaved) {
+    open();
+    for (const bool let_go : {true, false}) {
+        SCOPED_TRACE(let_go ? "the lock let go of" : "the lock kept");
+        std::optional<mirn::file_lock::FileLock> other(*mirn::file_lock::FileLock::acquire(
+            mirn::file_lock::FileLock::beside(defaults_file()), "the default applications"));
+        const std::string label = let_go ? "Write — org.example.Write" : "Jot — org.example.Jot";
+        const auto picked = fixture_.activate(kTextDropdown, "set-value", label);
+        EXPECT_EQ(picked.state, mirn::ui::host::OutcomeState::Pending);
+        // Waiting in its control, for the program that holds the lock once the save meets it.
+        const auto waits = [&] {
+            return node_with_id(fixture_.pane(), kTextDropdown)->description.value_or("");
+        };
+        EXPECT_TRUE(turn_until([&] { fixture_.turn(); },
+                               [&] { return waits().contains(panes::kWaitingNote); }))
+            << waits();
+        EXPECT_EQ(fixture_.poll(picked).state, mirn::ui::host::OutcomeState::Pending);
+        EXPECT_EQ(node_with_id(fixture_.pane(), kTextDropdown)->value, label);
+        if (let_go) {
+            EXPECT_EQ(stored_text(), std::nullopt) << "saved without the lock";
+            other.reset();
+        }
+        mirn::ui::host::Outcome answered = picked;
+        ASSERT_TRUE(turn_until([&] { fixture_.turn(); }, [&] {
+            // An answer is handed out once.
+            if (answered.state == mirn::ui::host::OutcomeState::Pending) {
+                answered = fixture_.poll(picked);
+            }
+            return answered.state != mirn::ui::host::OutcomeState::Pending;
+        }));
+        other.reset();
+        fixture_.settle();
+        if (let_go) {
+            EXPECT_EQ(answered.state, mirn::ui::host::OutcomeState::Completed)
+                << answered.message.value_or("");
+            EXPECT_EQ(pane_->defaults().get(kText), "org.example.Write");
+            EXPECT_NE(stored_text().value_or("").find("org.example.Write"), std::string::npos);
+        } else {
+            EXPECT_EQ(answered.state, mirn::ui::host::OutcomeState::Failed);
+            EXPECT_NE(answered.message.value_or("").find("another program"), std::string::npos)
+                << answered.message.value_or("");
+            EXPECT_EQ(pane_->defaults().get(kText), "org.example.Write") << "the stored one";
+        }
+        EXPECT_EQ(node_with_id(fixture_.pane(), kTextDropdown)->description.value_or("").find(
+                      "Not saved yet"),
+                  std::string::npos);
+    }
 }
 
 TEST_F(PersonalAppsPaneTest, ADefaultOfAnUninstalledAppShowsTheFirstOptionAndIsKept) {

@@ -18,6 +18,8 @@
 #include "preferences/preferences.hpp"
 #include "resources/setting_dispatch.hpp"
 #include "rt/clock.hpp"
+#include "panes/kit/control_saves.hpp"
+#include "support/held_preferences_lock.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
 
@@ -257,6 +259,36 @@ TEST_F(NotificationsPaneTest, AMuteStoresItsEndAndTheSameLabelAgainChangesNothin
     from_outside(app_key("mute"), actions::setting_value::Text{"Not muted"});
     fixture_.settle();
     EXPECT_EQ(stored().per_app.at(std::string(kChat)).muted_until, std::nullopt);
+}
+
+// While another program holds the settings, an application's own switch and its mute wait in
+// their own controls, and the line under them tells the rule in force, not the one waiting.
+TEST_F(NotificationsPaneTest, AnApplicationsChoiceWaitingForTheLockShowsWaitingAndTheRuleInForce) {
+    install(std::string(kChat), "Chat");
+    open();
+    const std::string in_force = "Banners and their contents are currently allowed.";
+    ASSERT_TRUE(shows_text_beginning(fixture_.pane(), in_force));
+    HeldPreferencesLock other(fixture_.home().settings_file());
+    ASSERT_TRUE(other.held());
+    fixture_.activate(app_key("banners"), "click");
+    fixture_.turn();
+    fixture_.activate(app_key("mute"), "set-value", "For 8 hours");
+    fixture_.turn();
+    for (const std::string& id : {app_key("banners"), app_key("mute")}) {
+        EXPECT_NE(node_with_id(fixture_.pane(), id)->description.value_or("").find(
+                      panes::kWaitingNote),
+                  std::string::npos)
+            << id;
+    }
+    EXPECT_TRUE(shows_text_beginning(fixture_.pane(), in_force));
+    EXPECT_FALSE(shows_text_beginning(fixture_.pane(), "Notifications go to history"));
+    other.release();
+    ASSERT_TRUE(turn_until([&] { fixture_.turn(); }, [&] { return fixture_.idle(); }));
+    fixture_.settle();
+    EXPECT_EQ(stored().per_app.at(std::string(kChat)).banners, false);
+    EXPECT_TRUE(shows_text_beginning(fixture_.pane(), "Notifications go to history"));
+    EXPECT_FALSE(node_with_id(fixture_.pane(), app_key("banners"))->description.value_or("").contains(
+        "Not saved yet"));
 }
 
 TEST_F(NotificationsPaneTest, AnOutsideChangeIsMirroredIntoItsControlAndSaved) {

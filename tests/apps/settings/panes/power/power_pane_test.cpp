@@ -544,6 +544,14 @@ TEST_F(PowerPaneTest, WhatAPersonPicksOnThePageReachesTheDeviceAndTheSettings) {
     for (const Case& pick : picks) {
         const auto pressed = harness.fixture.activate(pick.id, "set-value", pick.value);
         ASSERT_EQ(pressed.state, OutcomeState::Pending) << pick.id << pressed.message.value_or("");
+        // Nobody holds the settings: the control waiting says nothing of another program.
+        std::string waits;
+        for (const auto* control : widgets_of<mirn::toolkit::Widget>(harness.fixture.pane())) {
+            if (auto node = control->accessibility(); node && node->id == pick.id) {
+                waits = node->description.value_or("");
+            }
+        }
+        EXPECT_EQ(waits.find("another program"), std::string::npos) << pick.id << ": " << waits;
         harness.fixture.settle();
         const auto ended = harness.fixture.poll(pressed);
         EXPECT_EQ(ended.state, OutcomeState::Completed) << pick.id << ended.message.value_or("");

@@ -244,6 +244,33 @@ TEST_F(TimeDatePaneTest, AZonePickedOnTheMapReachesTheDevice) {
     EXPECT_EQ(node_with_id(fixture_.pane(), "time.timezone-map")->value, "Europe/Brussels");
 }
 
+// A change timedated has not answered yet says so, naming it, and nothing of another program:
+// automatic time turned off and on again.
+TEST_F(TimeDatePaneTest, AChangeWaitingForTimedatedSaysSo) {
+    set_device_time([](mirn::sim_device::Json& time) { time["timezone"] = "Asia/Tokyo"; });
+    show();
+    struct Press {
+        const char* id;
+        const char* action;
+        const char* value;
+    };
+    for (const Press& press : {Press{"time.auto", "click", ""},
+                               Press{"time.auto", "click", ""}}) {
+        SCOPED_TRACE(press.id);
+        const auto pressed = fixture_.activate(press.id, press.action, press.value);
+        ASSERT_EQ(pressed.state, OutcomeState::Pending) << pressed.message.value_or("");
+        const std::string waits =
+            node_with_id(fixture_.pane(), press.id)->description.value_or("");
+        EXPECT_NE(waits.find("Not done yet: waiting for timedated"), std::string::npos) << waits;
+        EXPECT_EQ(waits.find("another program"), std::string::npos) << waits;
+        fixture_.settle();
+        EXPECT_EQ(fixture_.poll(pressed).state, OutcomeState::Completed);
+        EXPECT_EQ(node_with_id(fixture_.pane(), press.id)->description.value_or("").find(
+                      "Not done yet"),
+                  std::string::npos);
+    }
+}
+
 // The zone selector over the installed tzdata: it opens at the device's zone, and typing the
 // beginning of a zone moves there; Enter sets it on the device.
 TEST_F(TimeDatePaneTest, TheZoneListOpensAtTheZoneAndTypingFindsOne) {

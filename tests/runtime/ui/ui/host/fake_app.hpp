@@ -150,7 +150,8 @@ class FakePane final : public FakeWidget {
     }
     // The actions whose changes the host said were under way, in order.
     std::vector<std::string> pending;
-    void control_pending(std::string_view, std::string_view action) override {
+    void control_pending(std::string_view, std::string_view action,
+                         const mirn::actions::LaterAnswer*) override {
         pending.emplace_back(action);
     }
 
