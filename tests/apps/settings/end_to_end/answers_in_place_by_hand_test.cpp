@@ -521,6 +521,98 @@ TEST_F(AnswersInPlace, ASecondClickAfterARefusalUnderAHeldLockPressesTheSameCont
     }
 }
 
+// A change pressed under another program's lock is refused after the person opened another page:
+// that page neither moves nor says it, and back on the page where it was pressed the refusal stands
+// by the control, naming it by its label, once.
+TEST_F(AnswersInPlace, ARefusalThatComesOnAnotherPageWaitsForThePageItWasPressedOn) {
+    const std::filesystem::path settings = app_.home() / "config" / "mirn" / "settings.json";
+    struct Case {
+        const char* section;
+        const char* title;
+        const char* control;
+        const char* elsewhere;
+        const char* elsewhere_title;
+    };
+    const Case cases[] = {
+        {"accessibility", "Accessibility", "a11y.reduce_motion", "appearance", "Appearance"},
+        {"time_date", "Time & Date", "time.h24", "region_formats", "Region & Formats"},
+    };
+    // The refusal comes this long after the press: time enough to open another page first.
+    start({"MIRN_SETTINGS_LOCK_WAIT_MS=1500"}, cases[0].section);
+    const auto open = [&](const char* section, const char* title) {
+        const json opened = testing::finished(
+            app_, testing::invoke(app_, std::string("settings.section:") + section, "open", "{}"));
+        EXPECT_EQ(opened["state"], "completed") << opened;
+        return testing::settled_page(app_, title).value_or(json());
+    };
+    // Every control and text of a tree, by id or words, with where it stands.
+    const auto places = [](const json& tree) {
+        std::map<std::string, json> at;
+        testing::each_node(tree, [&](const json& node) {
+            const std::string name =
+                node["id"].is_string() ? node["id"].get<std::string>() : node.value("label", "");
+            if (!name.empty()) at.emplace(name, node["bounds"]);
+        });
+        return at;
+    };
+    const auto refusals = [](const json& tree) {
+        std::vector<json> said;
+        testing::each_node(tree, [&](const json& node) {
+            const std::string label = node.value("label", "");
+            if (node["role"] == "text" && (label.find("not saved") != std::string::npos ||
+                                           label.find("not changed") != std::string::npos ||
+                                           label.find("not done") != std::string::npos)) {
+                said.push_back(node);
+            }
+        });
+        return said;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        ASSERT_FALSE(open(c.section, c.title).is_null());
+        const json control = reached(c.control);
+        ASSERT_TRUE(control.is_object()) << tree();
+        const std::string label = control["label"].get<std::string>();
+
+        std::filesystem::create_directories(settings.parent_path());
+        const int other =
+            ::open((settings.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(::flock(other, LOCK_EX), 0);
+        ASSERT_TRUE(hands_.click(c.control));
+        const json elsewhere = open(c.elsewhere, c.elsewhere_title);
+        ASSERT_FALSE(elsewhere.is_null());
+        // The lock's wait runs out meanwhile and the change is refused.
+        std::this_thread::sleep_for(2500ms);
+        const json after = testing::settled_page(app_, c.elsewhere_title).value_or(json());
+        ::close(other);
+        EXPECT_TRUE(refusals(after).empty())
+            << "said on a page where nothing was pressed: " << refusals(after).front();
+        EXPECT_EQ(places(after), places(elsewhere)) << "the other page moved";
+
+        ASSERT_FALSE(open(c.section, c.title).is_null());
+        json refusal;
+        ASSERT_TRUE(testing::becomes([&] {
+            const std::vector<json> said = refusals(tree());
+            if (said.size() == 1) refusal = said.front();
+            return said.size() == 1;
+        })) << "the refusal is not said once on its page";
+        const std::string words = refusal.value("label", "");
+        EXPECT_NE(words.find('"' + label + '"'), std::string::npos) << words;
+        EXPECT_EQ(words.find(c.control), std::string::npos) << words;
+        const json shown = node(c.control);
+        EXPECT_TRUE(in_window(refusal)) << refusal;
+        EXPECT_TRUE(top(refusal) >= bottom(shown) || bottom(refusal) <= top(shown))
+            << refusal << shown;
+        EXPECT_LE(std::min(std::abs(top(refusal) - bottom(shown)),
+                           std::abs(top(shown) - bottom(refusal))),
+                  80.0)
+            << "not by its control: " << refusal << shown;
+        EXPECT_TRUE(testing::save_frame(
+            app_, std::string("settings-window-refused-elsewhere-") + c.section));
+    }
+}
+
 }  // namespace answers_in_place
 }  // namespace
 }  // namespace settings

@@ -66,9 +66,8 @@ void AccessibilityPane::sync_state(mirn::toolkit::SyncContext&) {
     }
 }
 
-void AccessibilityPane::control_answered(std::string_view resource, std::string_view action,
-                                         const std::optional<std::string>& refusal) {
-    PreferencePane::control_answered(resource, action, refusal);
+void AccessibilityPane::press_answered(std::string_view resource, std::string_view action,
+                                       const std::optional<std::string>& refusal) {
     if (key_of_action(action)) answers_.emplace_back(std::string(action), refusal);
 }
 

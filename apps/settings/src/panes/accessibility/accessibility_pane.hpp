@@ -35,8 +35,8 @@ class AccessibilityPane final : public PreferencePane {
     }
     std::string_view widget_name() const override { return "AccessibilityPane"; }
     // A press of one of the page's controls answered: the page shows what it stored.
-    void control_answered(std::string_view resource, std::string_view action,
-                          const std::optional<std::string>& refusal) override;
+    void press_answered(std::string_view resource, std::string_view action,
+                        const std::optional<std::string>& refusal) override;
 
   private:
     void sync_state(mirn::toolkit::SyncContext& context) override;

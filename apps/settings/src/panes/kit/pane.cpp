@@ -32,6 +32,10 @@ void Pane::sync(mirn::toolkit::SyncContext& context) {
     if (!synced_once_) {
         synced_once_ = true;
         control_saves_.resume(std::string(type_name()));
+        // What came of presses made on a page of this kind while another page was open.
+        for (const WaitingAnswer& kept : take_kept_for_section(type_name())) {
+            control_answered(kept.resource, kept.action, kept.refusal);
+        }
     }
     edited_.clear();
     // Answers that came since the last sync first, so that the pane's own sync sees what a
@@ -197,14 +201,31 @@ void Pane::take_control_answers() {
     if (answers.saved && refused_.said.text()) refused_.said.clear();
     if (!answers.refused) return;
     if (say_save_refusal_in_place(answers.refused->control, answers.refused->why)) return;
-    set_answer(refused_, answers.refused->control,
-               refusal_text(control_not_saved(answers.refused->control, answers.refused->why)));
+    std::string refusal = control_not_saved(answers.refused->control, answers.refused->why);
+    set_answer(refused_, answers.refused->control, refusal_text(refusal));
     refused_.refusal.reset();
+    refused_.naming_by_id = std::move(refusal);
 }
 
 void Pane::control_answered(std::string_view resource, std::string_view action,
                             const std::optional<std::string>& refusal) {
     SingleChild::control_answered(resource, action, refusal);
+    const std::optional<RecordedPress> press = recorded_press(resource, action);
+    if (press && !press->section.empty() && press->section != type_name()) {
+        // Pressed on another page, which the person left before the answer came: said there
+        // when they come back, never here, where nothing was pressed. A change dropped behind
+        // a refusal leaves that refusal to be said.
+        if (!refusal || *refusal != mirn::ui::host::kWithdrawnBehindRefusal) {
+            keep_for_section(press->section, resource, action, refusal);
+        }
+        return;
+    }
+    answer_here(resource, action, refusal);
+    press_answered(resource, action, refusal);
+}
+
+void Pane::answer_here(std::string_view resource, std::string_view action,
+                       const std::optional<std::string>& refusal) {
     if (control_saves_.answered(resource, action) && child() != nullptr) {
         mark_waiting(*child());
         mark_structure_dirty();
@@ -229,6 +250,7 @@ void Pane::control_answered(std::string_view resource, std::string_view action,
     if (!control && child() != nullptr) control = focused_control(*child());
     set_answer(refused_, std::move(control), refusal_text(resource, action, *refusal), press);
     refused_.refusal = *refusal;
+    if (refusal->starts_with('"')) refused_.naming_by_id = *refusal;
     if (!refusal->starts_with('"') &&
         (child() == nullptr || !bound_control_label(*child(), resource, action))) {
         control_saves_.name_later(
@@ -318,7 +340,8 @@ std::optional<mirn::actions::ControlInvocation> Pane::take_control_invocation() 
     if (!taken || source == nullptr) return taken;
     if (std::optional<std::string> control = accessible_id(*source)) {
         record_press(taken->resource, taken->action,
-                     RecordedPress{std::move(*control), source->get_rect(), window_height_});
+                     RecordedPress{std::move(*control), source->get_rect(), window_height_,
+                                   std::string(type_name())});
     }
     return taken;
 }
@@ -349,6 +372,7 @@ void Pane::set_answer(PlacedAnswer& slot, std::optional<std::string> control, st
     }
     slot.control = std::move(control);
     slot.said.set(std::move(text));
+    slot.naming_by_id.reset();
     state_changed();
 }
 
@@ -358,7 +382,12 @@ void Pane::place(mirn::toolkit::WidgetBox& page, const PlacedAnswer& slot) const
     // view just built, before any answer of the base's is in it: the page shown may hold this
     // very refusal, said for an earlier press of another control.
     if (slot.refusal && page_says(*page, *slot.refusal)) return;
-    WidgetBox answer = answer_text(*slot.said.text(), slot.said.take_fresh());
+    // Worded on the page it stands on, which names the control by the label it shows.
+    const std::string text =
+        slot.naming_by_id
+            ? std::string(kNotDone) + as_sentence(in_page_words(*page, *slot.naming_by_id))
+            : *slot.said.text();
+    WidgetBox answer = answer_text(text, slot.said.take_fresh());
     if (slot.control && place_by_control(*page, *slot.control, answer, slot.side)) return;
     // Its control is not on this page: said at the page's foot, never over the page.
     if (auto* column = dynamic_cast<mirn::ui::widget::Column*>(page.get())) {
@@ -463,7 +492,8 @@ void Pane::draw_child(mirn::toolkit::Widget& page, mirn::toolkit::Canvas& canvas
         page.draw_with_presence(canvas, context, presence);
         return;
     }
-    const mirn::ui::render::FrameContext themed(*theme, frame->scale(), frame->text(), frame->now());
+    const mirn::ui::render::FrameContext themed(*theme, frame->scale(), frame->text(),
+                                                frame->now());
     page.draw_with_presence(canvas, themed, presence);
 }
 

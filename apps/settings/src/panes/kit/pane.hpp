@@ -48,9 +48,11 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
     std::optional<mirn::actions::DispatchReceipt> take_pending() override;
     // A press on the page that was refused before the pane could answer it (or that the pane
     // answered without a word on its page) is said under the control pressed, brought into view,
-    // until a later press is carried out; unless the pane says it in place itself.
+    // until a later press is carried out; unless the pane says it in place itself. The answer
+    // to a press made on a page of another kind is not this page's: it waits for a page of that
+    // kind, which says it by its control when the person comes back.
     void control_answered(std::string_view resource, std::string_view action,
-                          const std::optional<std::string>& refusal) override;
+                          const std::optional<std::string>& refusal) final;
     // A change of the page's control bound to `action` of `resource` is under way: the control
     // shows it waiting until it is answered.
     void control_pending(std::string_view resource, std::string_view action,
@@ -117,6 +119,14 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
         return std::nullopt;
     }
 
+    // The action host's answer to a press made on this page (or on an earlier page of its kind),
+    // after the base has taken it: a pane that follows its own presses takes it here.
+    virtual void press_answered(std::string_view resource, std::string_view action,
+                                const std::optional<std::string>& refusal) {
+        (void)resource;
+        (void)action;
+        (void)refusal;
+    }
     // A pane that says a refused press beside the control pressed takes it here (worded by
     // `refusal_text`) and answers true; the top of the page then says nothing of it.
     virtual bool say_refusal_in_place(std::string_view resource, std::string_view action,
@@ -226,7 +236,14 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
         // A refusal as the press's answer gave it: a page whose view says it already (the pane
         // answered the press itself in the same turn) does not say it twice.
         std::optional<std::string> refusal;
+        // A refusal that names its control by id ("\"<id>\" was not saved: ..."), worded on
+        // each page built from it: the page it came to may not have been built yet.
+        std::optional<std::string> naming_by_id;
     };
+
+    // Takes the answer of a press of this page's kind.
+    void answer_here(std::string_view resource, std::string_view action,
+                     const std::optional<std::string>& refusal);
 
     // Takes the answers of the controls' saves: a refusal becomes the press's answer.
     void take_control_answers();

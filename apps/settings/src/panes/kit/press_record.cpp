@@ -1,6 +1,7 @@
 #include "panes/kit/press_record.hpp"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace settings::panes {
@@ -17,6 +18,11 @@ constexpr std::size_t kPressesKept = 32;
 
 std::vector<Entry>& presses() {
     static std::vector<Entry> kept;
+    return kept;
+}
+
+std::map<std::string, std::vector<WaitingAnswer>, std::less<>>& waiting_answers() {
+    static std::map<std::string, std::vector<WaitingAnswer>, std::less<>> kept;
     return kept;
 }
 
@@ -38,6 +44,30 @@ std::optional<RecordedPress> recorded_press(std::string_view resource, std::stri
     });
     if (found == kept.end()) return std::nullopt;
     return found->press;
+}
+
+void keep_for_section(std::string_view section, std::string_view resource, std::string_view action,
+                      std::optional<std::string> refusal) {
+    auto found = waiting_answers().find(section);
+    if (found == waiting_answers().end()) {
+        if (!refusal) return;
+        found = waiting_answers().emplace(std::string(section), std::vector<WaitingAnswer>{}).first;
+    }
+    std::vector<WaitingAnswer>& kept = found->second;
+    // The person reads what came of the change last, not of each try.
+    std::erase_if(kept, [&](const WaitingAnswer& answer) {
+        return answer.resource == resource && answer.action == action;
+    });
+    if (refusal) kept.push_back({std::string(resource), std::string(action), std::move(*refusal)});
+    if (kept.empty()) waiting_answers().erase(found);
+}
+
+std::vector<WaitingAnswer> take_kept_for_section(std::string_view section) {
+    const auto found = waiting_answers().find(section);
+    if (found == waiting_answers().end()) return {};
+    std::vector<WaitingAnswer> kept = std::move(found->second);
+    waiting_answers().erase(found);
+    return kept;
 }
 
 }  // namespace settings::panes

@@ -86,9 +86,8 @@ std::vector<mirn::actions::Resource> MouseKeyboardPane::resources() const {
     return {text_assistance_resource()};
 }
 
-void MouseKeyboardPane::control_answered(std::string_view resource, std::string_view action,
-                                         const std::optional<std::string>& refusal) {
-    PreferencePane::control_answered(resource, action, refusal);
+void MouseKeyboardPane::press_answered(std::string_view resource, std::string_view action,
+                                       const std::optional<std::string>& refusal) {
     if (resource == kTextAssistanceResource) {
         answers_.emplace_back(std::string(action), refusal);
         return;

@@ -37,8 +37,8 @@ class MouseKeyboardPane final : public PreferencePane {
     std::vector<mirn::actions::Resource> resources() const override;
     // A source removed by a press on this section: the keyboard stays on the page. A switch's
     // press answered: the page shows what it stored.
-    void control_answered(std::string_view resource, std::string_view action,
-                          const std::optional<std::string>& refusal) override;
+    void press_answered(std::string_view resource, std::string_view action,
+                        const std::optional<std::string>& refusal) override;
 
   private:
     void sync_state(mirn::toolkit::SyncContext& context) override;
