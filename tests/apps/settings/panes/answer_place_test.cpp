@@ -265,7 +265,8 @@ TEST_F(PressAnswers, ARefusalStandsUnderThePressedSwitchAndNothingAboveItMoves) 
 }
 
 // At the window's foot the refusal stands over the switch's row, which stays where it was
-// pressed: under it, the answer would be out of sight.
+// pressed: under it, the answer would be out of sight. It takes no room there: the row above
+// stays too, where the person's next press may aim.
 TEST_F(PressAnswers, AtTheWindowsFootTheRefusalStandsOverTheSwitchWhichStays) {
     const std::string id = switch_id(6, 1);
     const Rect at_first = box(id);
@@ -275,13 +276,15 @@ TEST_F(PressAnswers, AtTheWindowsFootTheRefusalStandsOverTheSwitchWhichStays) {
     view_->scroll_to(view_->offset().y + at_first.y1 - foot);
     fixture_.turn();
     const Rect before = box(id);
+    const Rect above = box(switch_id(6, 0));
     ASSERT_NEAR(before.y1, foot, 0.5);
     press(id);
     ASSERT_EQ(answers().size(), 1U);
     const Rect answer = answers().front();
     EXPECT_EQ(box(id), before);
+    EXPECT_EQ(box(switch_id(6, 0)), above) << "the row above was pushed up";
     EXPECT_LE(answer.y1, before.y0);
-    EXPECT_GT(answer.y0, box(switch_id(6, 0)).y1) << "between the row above and the pressed one";
+    EXPECT_GT(answer.y1, before.y0 - 24.0) << "not right over the pressed row";
     EXPECT_TRUE(in_window(answer));
     fixture_.save_frame("press_answer_at_window_foot");
 }

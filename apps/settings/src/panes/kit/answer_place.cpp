@@ -90,6 +90,17 @@ bool place_by_control(Widget& page, std::string_view control, mirn::toolkit::Wid
     return false;
 }
 
+std::optional<mirn::toolkit::Rect> block_box(Widget& page, std::string_view control) {
+    std::vector<Widget*> path;
+    if (!path_to(page, control, path)) return std::nullopt;
+    for (std::size_t at = path.size() - 1; at > 0; --at) {
+        if (dynamic_cast<mirn::ui::widget::Column*>(path[at - 1]) != nullptr) {
+            return path[at]->get_rect();
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<mirn::toolkit::Rect> control_box(const Widget& page, std::string_view control) {
     const Widget* found = find(page, control);
     if (found == nullptr) return std::nullopt;

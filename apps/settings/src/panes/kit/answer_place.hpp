@@ -24,6 +24,11 @@ enum class AnswerSide : bool { Below, Above };
 bool place_by_control(mirn::toolkit::Widget& page, std::string_view control,
                       mirn::toolkit::WidgetBox& answer, AnswerSide side = AnswerSide::Below);
 
+// The box of the block of the nearest column that holds the control `control` names (where
+// `place_by_control` puts an answer before or after), as the last layout placed it; none when the
+// page shows no such control or no column holds it.
+std::optional<mirn::toolkit::Rect> block_box(mirn::toolkit::Widget& page, std::string_view control);
+
 // The box of the page's control `control` names, as the last layout placed it; none when the page
 // shows no such control.
 std::optional<mirn::toolkit::Rect> control_box(const mirn::toolkit::Widget& page,

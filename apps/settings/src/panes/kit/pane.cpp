@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <span>
+#include <vector>
 #include <string>
 #include <utility>
 
@@ -388,6 +388,14 @@ void Pane::place(mirn::toolkit::WidgetBox& page, const PlacedAnswer& slot) const
             ? std::string(kNotDone) + as_sentence(in_page_words(*page, *slot.naming_by_id))
             : *slot.said.text();
     WidgetBox answer = answer_text(text, slot.said.take_fresh());
+    if (slot.control && slot.side == AnswerSide::Above) {
+        (void)page->build_node_with_id(*slot.control);
+        if (control_box(*page, *slot.control)) {
+            floating_.push_back(
+                {*slot.control, std::make_unique<mirn::ui::widget::FloatAbove>(std::move(answer))});
+            return;
+        }
+    }
     if (slot.control && place_by_control(*page, *slot.control, answer, slot.side)) return;
     // Its control is not on this page: said at the page's foot, never over the page.
     if (auto* column = dynamic_cast<mirn::ui::widget::Column*>(page.get())) {
@@ -401,6 +409,7 @@ void Pane::place(mirn::toolkit::WidgetBox& page, const PlacedAnswer& slot) const
 }
 
 mirn::toolkit::WidgetBox Pane::page() const {
+    floating_.clear();
     WidgetBox page = view();
     if (!page) return page;
     mark_waiting(*page);
@@ -446,13 +455,23 @@ mirn::toolkit::LayoutNode Pane::build_layout(mirn::toolkit::LayoutContext& conte
         built_ = false;
         replace_page();
     }
-    const mirn::toolkit::LayoutNode page =
-        child() != nullptr ? child()->build_layout(context) : mirn::toolkit::LayoutNode{};
+    std::vector<mirn::toolkit::LayoutNode> nodes;
+    if (child() != nullptr) {
+        if (mirn::toolkit::LayoutNode page = child()->build_layout(context); page.is_valid()) {
+            nodes.push_back(page);
+        }
+    }
     // A list builds its items as they come into view, here: those waiting are marked as built.
     if (control_saves_.waiting() && child() != nullptr) (void)mark_waiting(*child());
+    // After the page, and of no height: they take no room in it.
+    floating_nodes_.clear();
+    for (const FloatingAnswer& floating : floating_) {
+        floating_nodes_.push_back(floating.note->build_layout(context));
+        nodes.push_back(floating_nodes_.back());
+    }
     mirn::ui::layout::Style style;
     style.width = mirn::ui::layout::Dimension::percent(100);
-    node_ = session->add_node(style, std::span(&page, page.is_valid() ? 1 : 0));
+    node_ = session->add_node(style, nodes);
     window_height_ = session->viewport().height;
     session->register_widget(node_, *this);
     built_ = true;
@@ -466,7 +485,34 @@ void Pane::apply_layout(const mirn::toolkit::ComputedLayout& layout, mirn::toolk
         return;
     }
     rect_ = session->place(node_, origin);
-    if (child() != nullptr) child()->apply_layout(layout, {rect_.x0, rect_.y0});
+    if (child() == nullptr) return;
+    child()->apply_layout(layout, {rect_.x0, rect_.y0});
+    for (const FloatingAnswer& floating : floating_) {
+        // Its foot on the top of the block the control is in, where an answer given room
+        // would have stood.
+        const std::optional<mirn::toolkit::Rect> block = block_box(*child(), floating.control);
+        const double foot = block ? block->y0 : rect_.y1;
+        floating.note->place_above(layout, {rect_.x0, foot});
+    }
+}
+
+void Pane::children(mirn::toolkit::ChildVisitor visit) const {
+    if (child() != nullptr && visit(*child()) == mirn::toolkit::Walk::Stop) return;
+    for (const FloatingAnswer& floating : floating_) {
+        if (visit(*floating.note) == mirn::toolkit::Walk::Stop) return;
+    }
+}
+
+void Pane::children_mut(mirn::toolkit::ChildVisitorMut visit) {
+    if (child() != nullptr && visit(*child()) == mirn::toolkit::Walk::Stop) return;
+    for (FloatingAnswer& floating : floating_) {
+        if (visit(*floating.note) == mirn::toolkit::Walk::Stop) return;
+    }
+}
+
+void Pane::mark_drawn() {
+    SingleChild::mark_drawn();
+    for (FloatingAnswer& floating : floating_) floating.note->mark_drawn();
 }
 
 std::optional<mirn::toolkit::Deadline> Pane::next_wake_deadline() const {
@@ -488,13 +534,20 @@ void Pane::draw_child(mirn::toolkit::Widget& page, mirn::toolkit::Canvas& canvas
     const std::shared_ptr<const mirn::toolkit::Theme> override_theme = theme_override();
     const auto* theme = dynamic_cast<const mirn::ui::theme::Theme*>(override_theme.get());
     const mirn::ui::render::FrameContext* frame = mirn::ui::render::FrameContext::find(context);
+    const auto draw = [&](const mirn::toolkit::DrawContext& drawn_with) {
+        page.draw_with_presence(canvas, drawn_with, presence);
+        // Over the page, which they cover where they stand.
+        for (FloatingAnswer& floating : floating_) {
+            floating.note->draw_with_presence(canvas, drawn_with, presence);
+        }
+    };
     if (theme == nullptr || frame == nullptr) {
-        page.draw_with_presence(canvas, context, presence);
+        draw(context);
         return;
     }
     const mirn::ui::render::FrameContext themed(*theme, frame->scale(), frame->text(),
                                                 frame->now());
-    page.draw_with_presence(canvas, themed, presence);
+    draw(themed);
 }
 
 }  // namespace settings::panes

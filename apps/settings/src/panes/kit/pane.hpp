@@ -22,6 +22,7 @@
 #include "toolkit/single_child.hpp"
 #include "toolkit/widget.hpp"
 #include "ui/focus/focus_request.hpp"
+#include "ui/widget/float_above.hpp"
 
 namespace settings::panes {
 
@@ -68,6 +69,11 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
     mirn::toolkit::Widget* take_focus_request() override;
     // The control `hand_keyboard_if_lost_to` named, when the keyboard found no other place.
     mirn::toolkit::Widget* take_focus_fallback() override;
+
+    // The page, and the answers that stand over a control at the window's foot.
+    void children(mirn::toolkit::ChildVisitor visit) const override;
+    void children_mut(mirn::toolkit::ChildVisitorMut visit) override;
+    void mark_drawn() override;
 
   protected:
     Pane() = default;
@@ -259,6 +265,16 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
 
     PlacedAnswer refused_;
     PlacedAnswer answered_;
+    // An answer to a control at the window's foot, drawn over what stands above the control's
+    // block and taking no room in the page: given room, it would push everything above it up by
+    // its height, and the next press aimed where the person saw a control would land on another.
+    // Made with the page that shows it (`page` is const, as the view is).
+    struct FloatingAnswer {
+        std::string control;
+        std::unique_ptr<mirn::ui::widget::FloatAbove> note;
+    };
+    mutable std::vector<FloatingAnswer> floating_;
+    std::vector<mirn::toolkit::LayoutNode> floating_nodes_;
     std::optional<StandingAnswer> standing_answer_;
     // The window's height at the last layout: an answer that would fall below it stands above.
     double window_height_ = 0.0;

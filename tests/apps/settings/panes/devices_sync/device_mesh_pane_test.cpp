@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -151,6 +153,13 @@ TEST(DeviceMeshFoot, AListsAnswerAtTheWindowsFootStandsOverIt) {
     ScopedEnv held("FAKE_PKEXEC_HOLD", hold.string());
     fixture.rebuild_pane();
     fixture.settle();
+    // Where every control of the page above the list stood before the press.
+    std::map<std::string, double> tops;
+    const auto list = node_with_id(fixture.pane(), "device_mesh.role");
+    ASSERT_TRUE(list);
+    for (const auto& node : page_nodes(fixture.pane())) {
+        if (node.id && node.bounds.y1 <= list->bounds.y1) tops[*node.id] = node.bounds.y0;
+    }
     const auto chosen = fixture.activate("device_mesh.role", "set-value", "Available while active");
     ASSERT_NE(chosen.state, mirn::ui::host::OutcomeState::Failed)
         << chosen.message.value_or("");
@@ -171,6 +180,11 @@ TEST(DeviceMeshFoot, AListsAnswerAtTheWindowsFootStandsOverIt) {
     ASSERT_TRUE(role);
     EXPECT_LE(said->bounds.y1, role->bounds.y0);
     EXPECT_EQ(std::ranges::count(page_texts(fixture.pane()), saving), 1);
+    // The answer takes no room: nothing above it was pushed up to make some.
+    for (const auto& node : page_nodes(fixture.pane())) {
+        if (!node.id || !tops.contains(*node.id)) continue;
+        EXPECT_EQ(node.bounds.y0, tops[*node.id]) << *node.id << " moved";
+    }
     std::filesystem::remove(hold);
     for (int i = 0; i < 1000 && pane.helper_running(); ++i) {
         ::usleep(5000);

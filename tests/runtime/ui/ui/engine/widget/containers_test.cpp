@@ -9,6 +9,7 @@
 #include "ui/widget/card.hpp"
 #include "ui/widget/column.hpp"
 #include "ui/widget/container.hpp"
+#include "ui/widget/float_above.hpp"
 #include "ui/widget/item_block.hpp"
 #include "ui/widget/row.hpp"
 #include "ui/widget/scrollable.hpp"
@@ -439,6 +440,56 @@ TEST(Row, ALongTextBesideButtonsGivesWayAndIsCutWithAnEllipsis) {
     EXPECT_GT(inked, 100);
     // The whole name stays the node's label.
     EXPECT_EQ(text->accessibility()->label, std::string(200, 'W'));
+}
+
+// A note over the block at a window's foot takes no room: the blocks above and the block itself
+// stay where they stood without it, and the note stands over the block, above it, where it is
+// drawn and where assistive technology is told it is.
+TEST(FloatAbove, StandsOverTheBlockBelowItAndMovesNothing) {
+    const auto page = [](bool with_note, Text** note) {
+        auto column = blocks(3);
+        if (with_note) {
+            auto text = std::make_unique<Text>("That was not done: the file is held.");
+            text->wrapping();
+            *note = text.get();
+            column->insert(2, std::make_unique<FloatAbove>(std::move(text)));
+        }
+        return column;
+    };
+    Text* note = nullptr;
+    loop::Driver plain(page(false, &note), theme::Theme::dark());
+    plain.layout({200, 300}, 1.0);
+    std::vector<mirn::toolkit::Rect> before;
+    plain.root().children([&](const mirn::toolkit::Widget& block) {
+        before.push_back(block.get_rect());
+        return mirn::toolkit::Walk::Continue;
+    });
+
+    loop::Driver noted(page(true, &note), theme::Theme::dark());
+    noted.layout({200, 300}, 1.0);
+    std::vector<mirn::toolkit::Rect> after;
+    noted.root().children([&](const mirn::toolkit::Widget& block) {
+        if (dynamic_cast<const FloatAbove*>(&block) == nullptr) after.push_back(block.get_rect());
+        return mirn::toolkit::Walk::Continue;
+    });
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].y0, before[i].y0) << "block " << i;
+        EXPECT_EQ(after[i].y1, before[i].y1) << "block " << i;
+    }
+    ASSERT_NE(note, nullptr);
+    const mirn::toolkit::Rect said = note->get_rect();
+    EXPECT_GT(said.y1 - said.y0, 0.0);
+    EXPECT_LE(said.y1, before[2].y0);
+    EXPECT_GT(said.y0, before[0].y0);
+
+    // Drawn on its own ground, over the block above.
+    draw::ImageSurface with(200, 300);
+    noted.draw(with, loop::Clock::now());
+    draw::ImageSurface without(200, 300);
+    plain.draw(without, loop::Clock::now());
+    EXPECT_NE(with.pixel(100, static_cast<int>((said.y0 + said.y1) / 2)),
+              without.pixel(100, static_cast<int>((said.y0 + said.y1) / 2)));
 }
 
 }  // namespace
