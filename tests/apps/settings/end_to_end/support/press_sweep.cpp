@@ -517,6 +517,9 @@ json PressSweep::leave_before_refusal(Context& context, const json& control, jso
     } else if (told > 1) {
         found("the refusal naming \"" + label + "\" stands " + std::to_string(told) + " times");
     }
+    // Read: the page is opened anew, so that the next press's answer, in the same words under
+    // the lock still held, is not taken for this one still standing.
+    if (open(other) && open(context.page)) tree = settled_tree();
     return tree;
 }
 
