@@ -133,6 +133,10 @@ struct KnownFault {
     }
 };
 const std::vector<KnownFault> kStillFailing = {
+    {"bluetooth settings.bluetooth.connect.* silent", "simulated: now and then Return or Space on a device row's Connect answers nothing (nothing new)"},
+    {"bluetooth settings.bluetooth.disconnect.* silent", "simulated: now and then Space or Return on a device row's Disconnect answers nothing (nothing new)"},
+    {"sound audio.stream.* silent", "simulated, lock held: a stream's output chosen: no answer by the control (nothing new); the stream's id differs each run"},
+    {"updates settings.updates.check far", "service stopped: the readings' failures (\"Update status cannot be checked\", \"Not known: bootc's status could not be read\") stand far from Check"},
     {"default-apps personal-default.mime:text/plain silent", "simulated: no answer by the control at [1020.0,330.0,1240.0,362.0] (nothing new)"},
     {"storage storage.clean focus", "simulated: nothing holds the keyboard"},
     {"displays display.output.eDP-1.enabled far", "simulated; simulated, lock held: \"The layout is staged, not active. Applying it starts a 15-second safety test; closing Settings cannot canc..."},

@@ -382,11 +382,14 @@ void Pane::place(mirn::toolkit::WidgetBox& page, const PlacedAnswer& slot) const
     // view just built, before any answer of the base's is in it: the page shown may hold this
     // very refusal, said for an earlier press of another control.
     if (slot.refusal && page_says(*page, *slot.refusal)) return;
-    // Worded on the page it stands on, which names the control by the label it shows.
-    const std::string text =
-        slot.naming_by_id
-            ? std::string(kNotDone) + as_sentence(in_page_words(*page, *slot.naming_by_id))
-            : *slot.said.text();
+    // Worded on the page it stands on, which names the control by the label it shows (an item
+    // of a long list is built for it first); as it was worded when said, when this page cannot.
+    std::string text = *slot.said.text();
+    if (slot.naming_by_id) {
+        if (slot.control) (void)page->build_node_with_id(*slot.control);
+        const std::string worded = in_page_words(*page, *slot.naming_by_id);
+        if (worded != *slot.naming_by_id) text = std::string(kNotDone) + as_sentence(worded);
+    }
     WidgetBox answer = answer_text(text, slot.said.take_fresh());
     if (slot.control && slot.side == AnswerSide::Above) {
         (void)page->build_node_with_id(*slot.control);
