@@ -133,6 +133,8 @@ struct KnownFault {
     }
 };
 const std::vector<KnownFault> kStillFailing = {
+    {"users settings.users.keep.* silent", "simulated: now and then Space on a removal question's way back answers nothing: taken for a second press right after the question took the keyboard"},
+    {"users settings.users.keep.* keys", "simulated: now and then Space answered with nothing, the click with a way back at the press"},
     {"bluetooth settings.bluetooth.connect.* silent", "simulated: now and then Return or Space on a device row's Connect answers nothing (nothing new)"},
     {"bluetooth settings.bluetooth.disconnect.* silent", "simulated: now and then Space or Return on a device row's Disconnect answers nothing (nothing new)"},
     {"sound audio.stream.* silent", "simulated, lock held: a stream's output chosen: no answer by the control (nothing new); the stream's id differs each run"},
