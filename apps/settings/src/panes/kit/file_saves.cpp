@@ -15,23 +15,28 @@
 namespace settings {
 namespace {
 
-// One worker for the program: its thread runs while saves are queued and ends with the queue, so
-// that nothing is left running when the program ends with no save in hand.
+// One worker for the program. Its thread starts with the first save, waits for the next one
+// while idle, and is joined when the program ends, after what was queued has run: a save taken
+// is carried out, and no thread outlives the queue it reads.
 class Worker {
   public:
     ~Worker() {
-        std::unique_lock guard(lock_);
-        idle_.wait(guard, [&] { return !running_; });
+        {
+            std::lock_guard guard(lock_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
     }
 
     mirn::settings_store::DeferredSaveTicket push(std::move_only_function<void()> save) {
         mirn::settings_store::DeferredSaveTicket ticket;
-        std::lock_guard guard(lock_);
-        queue_.push_back({ticket, std::move(save)});
-        if (!running_) {
-            running_ = true;
-            std::thread([this] { run(); }).detach();
+        {
+            std::lock_guard guard(lock_);
+            queue_.push_back({ticket, std::move(save)});
+            if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
         }
+        changed_.notify_all();
         return ticket;
     }
 
@@ -55,23 +60,22 @@ class Worker {
         }
     }
 
-    // The next save; none once the queue is empty, and the thread ends then.
+    // The next save, once there is one; none once the program ends with the queue empty.
     std::optional<Queued> take() {
-        std::lock_guard guard(lock_);
-        if (queue_.empty()) {
-            running_ = false;
-            idle_.notify_all();
-            return std::nullopt;
-        }
+        std::unique_lock guard(lock_);
+        changed_.wait(guard, [&] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return std::nullopt;
         Queued next = std::move(queue_.front());
         queue_.pop_front();
         return next;
     }
 
     std::mutex lock_;
-    std::condition_variable idle_;
+    std::condition_variable changed_;
     std::deque<Queued> queue_;
-    bool running_ = false;
+    bool stopping_ = false;
+    // Declared last: joined before the queue it reads goes.
+    std::thread thread_;
 };
 
 Worker& worker() {
