@@ -84,6 +84,8 @@ TEST_F(AgentModelsByHand, AddingTwiceSaysSoAndARemovalAsksAndForgetsItsKeyNotice
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-agent-models-removal-asked"));
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(configured());
+    // A Return at once would be taken for a second press of Remove, reaching another control.
+    testing::pause_to_look();
     ASSERT_TRUE(hands_.keys({"Return"}));
     ASSERT_TRUE(testing::becomes([&] { return window_.focused(remove) && !window_.shown(keep); }))
         << window_.tree();
