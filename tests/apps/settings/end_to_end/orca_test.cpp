@@ -28,6 +28,7 @@
 #include "support/held_preferences_lock.hpp"
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
+#include "support/x_hands.hpp"
 #include "support/xvfb.hpp"
 
 namespace settings {
@@ -269,6 +270,8 @@ class OrcaReads : public ::testing::Test {
             const std::string now = focused_id();
             return !now.empty() && now != row;
         })) << focused_id();
+        // The page took the keyboard without the person: they hear where it went before pressing.
+        testing::pause_to_look();
     }
 
     // What Orca said of the last key, once it had time to say all of it: each of `answers` in

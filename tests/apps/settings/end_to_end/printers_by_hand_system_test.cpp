@@ -124,7 +124,9 @@ TEST_F(PrintersByHand, ARemovalHandsTheKeyboardOnToWhatFollows) {
     EXPECT_TRUE(testing::becomes([&] { return window_.says("Office was removed."); }))
         << window_.tree();
     EXPECT_FALSE(kept("Office"));
-    // The keys go on where the keyboard was handed: Return asks about Photo.
+    // The keys go on where the keyboard was handed, once the person has seen it there: Return
+    // asks about Photo.
+    testing::pause_to_look();
     ASSERT_TRUE(hands_.keys({"Return"}));
     ASSERT_TRUE(testing::becomes([&] { return window_.focused(kKeep); })) << window_.tree();
 

@@ -369,10 +369,12 @@ TEST(AgentModelsPane, AKeySaveWaitsForTheVaultsLockOffTheWindowAndTheNextPressFo
     EXPECT_TRUE(h.pane().buffers()->api_key("anthropic").is_empty());
     const auto removed = h.fixture.activate("agent-models-remove-api-key-anthropic", "click");
     EXPECT_EQ(removed.state, mirn::ui::host::OutcomeState::Pending);
-    h.fixture.turn();
-    const auto button = node_with_id(h.fixture.pane(), "agent-models-set-api-key-anthropic");
-    ASSERT_TRUE(button);
-    EXPECT_EQ(button->description, std::string(panes::kWaitingNote));
+    // Once the worker has met the lock, the button says who it waits for; before, only that it
+    // is not saved yet.
+    EXPECT_TRUE(h.until([&] {
+        const auto button = node_with_id(h.fixture.pane(), "agent-models-set-api-key-anthropic");
+        return button && button->description == std::string(panes::kWaitingNote);
+    }));
     EXPECT_EQ(h.fixture.poll(saved).state, mirn::ui::host::OutcomeState::Pending);
     EXPECT_FALSE(h.state().provider_message.has_value());
 
