@@ -32,9 +32,13 @@ TEST(HelperGroups, EndingTheProcessEndsEveryHelperGroupTermFirst) {
         std::string_view body;
         // Whether the helper saw TERM before anything harder.
         bool saw_term;
+        // As long as the helper could want: ending returns once the groups are gone, and one that
+        // ignores TERM never goes of itself, while one that honours it must be let finish its
+        // trap however busy the machine.
+        std::chrono::milliseconds grace;
     };
-    for (const Case& c :
-         {Case{"ignores TERM", kStubborn, false}, Case{"honours TERM", kPolite, true}}) {
+    for (const Case& c : {Case{"ignores TERM", kStubborn, false, 300ms},
+                          Case{"honours TERM", kPolite, true, 120s}}) {
         SCOPED_TRACE(c.name);
         const FakeHelpers helpers;
         helpers.add("helper", c.body);
@@ -45,9 +49,10 @@ TEST(HelperGroups, EndingTheProcessEndsEveryHelperGroupTermFirst) {
         const auto leader = testing::read_pid(helpers.file("leader"));
         const auto child = testing::read_pid(helpers.file("child"));
         ASSERT_TRUE(leader && child);
-        EXPECT_EQ(tracked_groups(), 1U);
+        // The helper may run before the thread that started it has noted its group.
+        ASSERT_TRUE(testing::eventually([] { return tracked_groups() == 1U; }));
 
-        end_helper_groups(300ms);
+        end_helper_groups(c.grace);
         static_cast<void>(running.get());
         EXPECT_TRUE(testing::eventually([&] { return testing::process_is_dead(*child); }));
         EXPECT_TRUE(testing::process_is_dead(*leader));
@@ -73,6 +78,7 @@ TEST(HelperGroups, EndingTheProcessEndsEveryDescendantOfAHelper) {
         ASSERT_TRUE(pid.has_value()) << file;
         left.push_back(*pid);
     }
+    ASSERT_TRUE(testing::eventually([] { return tracked_groups() == 1U; }));
     end_helper_groups(200ms);
     static_cast<void>(running.get());
     for (const pid_t pid : left) {
