@@ -1,8 +1,9 @@
 #pragma once
 
 // Fake helper programs for the pane's program table. Each records its arguments (one per line,
-// a run ending in "--end--"), then prints "<name>.out" and "<name>.err" when present, sleeps
-// "<name>.sleep" seconds when present and exits with "<name>.status" (0 when absent).
+// a run ending in "--end--"), waits while "<name>.hold" is there, then prints "<name>.out" and
+// "<name>.err" when present, sleeps "<name>.sleep" seconds when present and exits with
+// "<name>.status" (0 when absent).
 
 #include <sys/stat.h>
 
@@ -25,6 +26,7 @@ class FakeProgram {
         std::ofstream(path()) << "#!/bin/sh\n"
                                  "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" + base + ".args'\n"
                                  "echo --end-- >> '" + base + ".args'\n"
+                                 "while [ -f '" + base + ".hold' ]; do sleep 0.02; done\n"
                                  "[ -f '" + base + ".out' ] && cat '" + base + ".out'\n"
                                  "[ -f '" + base + ".err' ] && cat '" + base + ".err' >&2\n"
                                  "[ -f '" + base + ".sleep' ] && sleep \"$(cat '" + base + ".sleep')\"\n"
@@ -42,6 +44,10 @@ class FakeProgram {
     }
     void sleep_for(int seconds) const { write("sleep", std::to_string(seconds)); }
     void wake() const { std::filesystem::remove(folder_ / (name_ + ".sleep")); }
+    // Holds every run before it answers, until released: what a page shows while the program
+    // runs is seen however soon a busy machine would have let it end.
+    void hold() const { write("hold", ""); }
+    void release() const { std::filesystem::remove(folder_ / (name_ + ".hold")); }
 
     // Every run's arguments, oldest first.
     std::vector<std::vector<std::string>> runs() const {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -163,23 +164,29 @@ class PairingTest : public ::testing::Test {
             << button << ": " << pressed.message.value_or("");
     }
 
-    // Turns until no pairing job runs.
-    void finish_pairing() {
-        fixture.turn();
-        for (int i = 0; i < 1000 && state().pairing_running; ++i) {
+    // Turns until `holds` does. The fake programs answer at once; a busy machine may still take
+    // seconds to start them.
+    void turn_until(const std::function<bool()>& holds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!holds() && std::chrono::steady_clock::now() < deadline) {
             ::usleep(5000);
             fixture.turn();
         }
+    }
+
+    // Turns until no pairing job runs.
+    void finish_pairing() {
+        fixture.turn();
+        turn_until([&] { return !state().pairing_running; });
         ASSERT_FALSE(state().pairing_running) << "the pairing job never ended";
     }
 
     OperationStatus run(const actions::DeviceMeshOperation& operation) {
         OperationStatus status = fixture.hand(operation);
-        for (int i = 0; i < 1000 && std::holds_alternative<operation_status::Running>(status); ++i) {
-            ::usleep(5000);
-            fixture.turn();
+        turn_until([&] {
             status = fixture.cells().status.get();
-        }
+            return !std::holds_alternative<operation_status::Running>(status);
+        });
         return status;
     }
 
@@ -218,12 +225,24 @@ constexpr std::string_view kDeviceButton = "device_mesh.approve_personal_device"
 TEST_F(PairingTest, ApprovalArgumentVectorsFollowTheKindAndTheWorkspaces) {
     const std::string root = (folder.path / "root").string();
     const std::string dir = (folder.path / "identities").string();
-    const Args home_head = {"/usr/libexec/mirn-home-peer-control", "approve-enrollment",
-                            "--identity-root", root, "--expected-device", "node-7.home:1",
-                            "--expected-service", "relay_7"};
-    const Args device = {"/usr/libexec/mirn-home-peer-control", "approve-device",
-                         "--identity-root", root, "--identity-dir", dir, "--expected-device",
-                         "node-7.home:1", "--expected-service", "relay_7"};
+    const Args home_head = {"/usr/libexec/mirn-home-peer-control",
+                            "approve-enrollment",
+                            "--identity-root",
+                            root,
+                            "--expected-device",
+                            "node-7.home:1",
+                            "--expected-service",
+                            "relay_7"};
+    const Args device = {"/usr/libexec/mirn-home-peer-control",
+                         "approve-device",
+                         "--identity-root",
+                         root,
+                         "--identity-dir",
+                         dir,
+                         "--expected-device",
+                         "node-7.home:1",
+                         "--expected-service",
+                         "relay_7"};
     const std::string four = R"({"id":3,"name":"Archive"},{"id":9,"name":"Drafts"},)"
                              R"({"id":5,"name":"Cameras"},{"id":8,"name":"Books"})";
     struct Case {
@@ -234,10 +253,15 @@ TEST_F(PairingTest, ApprovalArgumentVectorsFollowTheKindAndTheWorkspaces) {
         Args tail;
     };
     const std::vector<Case> cases = {
-        {"the relay's bindings in their order", four, {5, 9}, kHomeButton,
+        {"the relay's bindings in their order",
+         four,
+         {5, 9},
+         kHomeButton,
          {"--workspace-id", "5", "--workspace-id", "9"}},
         {"without bindings, the known workspaces in list order",
-         R"({"id":8,"name":"Books"},{"id":3,"name":"Archive"})", {}, kHomeButton,
+         R"({"id":8,"name":"Books"},{"id":3,"name":"Archive"})",
+         {},
+         kHomeButton,
          {"--workspace-id", "3", "--workspace-id", "8"}},
         {"neither: no workspace at all", "", {}, kHomeButton, {}},
         {"a personal device never names workspaces", four, {5, 9}, kDeviceButton, {}},
@@ -305,9 +329,11 @@ TEST_F(PairingTest, DiscoveryOutcomesSetTheirTexts) {
     for (const Case& c : cases) {
         fixture.rebuild_pane();
         fakes.enroll.answer(c.output, c.status, c.error);
+        fakes.enroll.hold();
         press(kDeviceButton);
         fixture.turn();
         EXPECT_EQ(state().status_message, "Looking for your new device\u2026") << c.name;
+        fakes.enroll.release();
         finish_pairing();
         EXPECT_EQ(state().status_message, c.message) << c.name;
         EXPECT_EQ(state().candidate.has_value(), c.candidate) << c.name;
@@ -426,18 +452,12 @@ TEST_F(PairingTest, ARunningPairingWakesThePaneAndRequestsStillEnd) {
     EXPECT_TRUE(std::holds_alternative<operation_status::Succeeded>(ended));
     // The helper's next answer is set once its first run has ended: a run still going reads
     // its answer files as they are rewritten.
-    for (int i = 0; i < 1000 && state().status_message != "Saved"; ++i) {
-        ::usleep(5000);
-        fixture.turn();
-    }
+    turn_until([&] { return state().status_message == "Saved"; });
     ASSERT_EQ(state().status_message, "Saved");
     fakes.privilege.answer("", 1, "no\n");
     const OperationStatus refused = run(op::SetService{"compute", false});
     EXPECT_TRUE(std::holds_alternative<operation_status::Succeeded>(refused));
-    for (int i = 0; i < 1000 && state().status_message != "Not saved: no"; ++i) {
-        ::usleep(5000);
-        fixture.turn();
-    }
+    turn_until([&] { return state().status_message == "Not saved: no"; });
     EXPECT_EQ(state().status_message, "Not saved: no");
     EXPECT_TRUE(state().pairing_running) << "the discovery still runs";
     // Dropping the pane stops the discovery.
@@ -482,8 +502,12 @@ TEST(PairingMessages, AnswerTheButtonOfTheirKindWhileTheyAreTheLatest) {
          "Looking for your new home server…", "Looking for your new home server…", kHomeButton},
         {"a discovery still running under a later message", PairingKind::HomeServer, true,
          "Looking for your new home server…", "Saved", kHomeButton},
-        {"a later message after a device pairing", PairingKind::PersonalDevice, false,
-         "Personal device added", "Saved", {}},
+        {"a later message after a device pairing",
+         PairingKind::PersonalDevice,
+         false,
+         "Personal device added",
+         "Saved",
+         {}},
         {"a device pairing's own outcome", PairingKind::PersonalDevice, false,
          "Personal device added", "Personal device added", kDeviceButton},
     };
