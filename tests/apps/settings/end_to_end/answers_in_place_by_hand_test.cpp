@@ -478,7 +478,8 @@ TEST_F(AnswersInPlace, ASecondClickAfterARefusalUnderAHeldLockPressesTheSameCont
                      [&] { return node("agent-models-api-key-anthropic").is_object(); });
              }},
     };
-    start({}, cases[0].section);
+    // A save waits 2 s for the other program, where a person's waits 10: the refusal is the same.
+    start({"MIRN_SETTINGS_LOCK_WAIT_MS=2000"}, cases[0].section);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.section);
         const json opened = testing::finished(
@@ -496,7 +497,8 @@ TEST_F(AnswersInPlace, ASecondClickAfterARefusalUnderAHeldLockPressesTheSameCont
         ASSERT_EQ(::flock(other, LOCK_EX), 0);
         ASSERT_TRUE(c.press());
         json refusal;
-        const auto deadline = std::chrono::steady_clock::now() + 25s;
+        // However long a busy machine takes to say it: the lock is held until it is said.
+        const auto deadline = std::chrono::steady_clock::now() + 120s;
         while (!refusal.is_object() && std::chrono::steady_clock::now() < deadline) {
             if (auto found = testing::find_node(tree(), [&](const json& n) {
                     return n["role"] == "text" && n["label"].is_string() &&
