@@ -47,14 +47,16 @@ AccessibilityPane::AccessibilityPane() : PreferencePane(Section::Accessibility) 
     Preferences prefs = load_preferences();
     appearance_ = std::move(prefs.appearance);
     accessibility_ = prefs.accessibility;
+    follow_files(preferences_file(), [] { return load_preferences(); },
+                 [this](Preferences stored) {
+                     follow_stored(std::move(stored));
+                     seed_now();
+                 });
 }
 
 void AccessibilityPane::sync_state(mirn::toolkit::SyncContext&) {
     follow_stored_once_answered();
-    if (needs_seed_) {
-        seed();
-        needs_seed_ = false;
-    }
+    seed_now();
     // The presses first: an answer told before the sync may be that of a press the document
     // shows only now.
     if (read_back()) state_changed();
@@ -88,22 +90,21 @@ void AccessibilityPane::take_answers() {
 }
 
 void AccessibilityPane::follow_stored_once_answered() {
-    // Once no press of the page's waits any more, the page shows what is stored: what the
-    // answers left there, and a change of the file another program made meanwhile, which is
-    // looked at then rather than passed over.
+    // Once no press of the page's waits any more, the page shows what the answers left
+    // stored.
     if (!pressed_.empty()) return;
-    if (!std::exchange(answered_, false) && !stored_.changed()) return;
-    follow_stored();
-    // The controls follow now: the answer may arrive at the end of a sync, and an idle window
-    // has no next one to seed them.
-    if (needs_seed_) {
-        seed();
-        needs_seed_ = false;
-    }
+    if (!std::exchange(answered_, false)) return;
+    follow_stored(load_preferences());
+    seed_now();
 }
 
-void AccessibilityPane::follow_stored() {
-    Preferences prefs = load_preferences();
+void AccessibilityPane::seed_now() {
+    if (!needs_seed_) return;
+    seed();
+    needs_seed_ = false;
+}
+
+void AccessibilityPane::follow_stored(Preferences prefs) {
     if (prefs.appearance == appearance_ && prefs.accessibility == accessibility_) return;
     appearance_ = std::move(prefs.appearance);
     accessibility_ = std::move(prefs.accessibility);

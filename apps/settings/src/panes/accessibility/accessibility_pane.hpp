@@ -16,7 +16,6 @@
 
 #include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_pane.hpp"
-#include "panes/kit/stored_changes.hpp"
 #include "preferences/personal_prefs.hpp"
 #include "preferences/preferences.hpp"
 
@@ -56,14 +55,17 @@ class AccessibilityPane final : public PreferencePane {
     // The answers of the controls' presses told since the last sync, in order.
     void take_answers();
     // Takes the sections as stored when they differ from what the page shows, and seeds anew.
-    void follow_stored();
-    // follow_stored once no press of the page's waits: after the presses answered, and after
-    // another program changed the file.
+    void follow_stored(Preferences stored);
+    // follow_stored once no press of the page's waits, after the presses answered; what
+    // another program stored meanwhile is followed through the file.
     void follow_stored_once_answered();
+    // Seeds the controls now: an answer may arrive at the end of a sync, and an idle window has
+    // no next one to seed them.
+    void seed_now();
+    bool holds_unsaved_change() const override { return !pressed_.empty(); }
 
     AppearancePrefs appearance_;
     AccessibilityPrefs accessibility_;
-    StoredChanges stored_;
     std::map<std::string, std::string, std::less<>> choice_seen_;
     // The keys whose press the page shows while its action has not answered yet.
     std::set<std::string, std::less<>> pressed_;

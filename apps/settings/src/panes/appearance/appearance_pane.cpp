@@ -45,7 +45,10 @@ bool adopt_scale(std::optional<double> picked, double& stored) {
 AppearancePane::AppearancePane()
     : PreferencePane(Section::Appearance),
       prefs_(load_preferences().appearance),
-      in_force_(prefs_) {}
+      in_force_(prefs_) {
+    follow_files(preferences_file(), [] { return load_preferences(); },
+                 [this](Preferences stored) { adopt(std::move(stored)); });
+}
 
 std::shared_ptr<const mirn::toolkit::Theme> AppearancePane::theme_override() const {
     return std::make_shared<const mirn::ui::theme::Theme>(preview_theme(in_force_));
@@ -88,10 +91,8 @@ void AppearancePane::sync_state(mirn::toolkit::SyncContext&) {
 }
 
 void AppearancePane::follow_stored() {
-    // A change of the file seen while a save of the page's waits is looked at once nothing
-    // waits any more, rather than passed over.
     if (saves_.pending()) return;
-    if (!std::exchange(answered_, false) && !stored_.changed()) return;
+    if (!std::exchange(answered_, false)) return;
     adopt(load_preferences());
 }
 

@@ -16,7 +16,6 @@
 #include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_pane.hpp"
 #include "panes/kit/preference_saves.hpp"
-#include "panes/kit/stored_changes.hpp"
 #include "preferences/personal_prefs.hpp"
 #include "preferences/preferences.hpp"
 #include "preferences/text_sizes.hpp"
@@ -57,9 +56,10 @@ class AppearancePane final : public PreferencePane {
     void save(const AppearancePrefs& before);
     void saved(const std::expected<Preferences, std::string>& saved);
     void control_save_withdrawn() override { answered_ = true; }
-    // Shows what is stored once nothing of the page's own waits: after its saves answered, and
-    // after another program changed the file.
+    // Shows what is stored once nothing of the page's own waits, after its saves answered;
+    // what another program stored meanwhile is followed through the file.
     void follow_stored();
+    bool holds_unsaved_change() const override { return saves_.pending(); }
     void adopt(Preferences stored);
 
     AppearancePrefs prefs_;
@@ -67,7 +67,6 @@ class AppearancePane final : public PreferencePane {
     // while a change waits for its save.
     AppearancePrefs in_force_;
     PreferenceSaves<std::expected<Preferences, std::string>> saves_;
-    StoredChanges stored_;
     bool needs_seed_ = true;
     // A save of the page's answered since the page last looked at what is stored.
     bool answered_ = false;

@@ -49,6 +49,9 @@ NotificationsPane::NotificationsPane()
             rule == prefs_.per_app.end() ? std::nullopt : rule->second.muted_until;
         controls.mute_label = mute_label(until, now);
     }
+    // What another program stores is shown once the page's own saves have answered.
+    follow_files(preferences_file(), [] { return load_preferences().notifications; },
+                 [this](NotificationPrefs stored) { follow_stored_and_seed(std::move(stored)); });
 }
 
 std::vector<bool> NotificationsPane::seed() {
@@ -94,8 +97,6 @@ std::vector<bool> NotificationsPane::seed() {
 void NotificationsPane::sync_state(mirn::toolkit::SyncContext&) {
     saves_.deliver();
     set_waiting(saves_.pending());
-    // The page follows what another program stored, once its own saves have answered.
-    if (!saves_.pending() && stored_.changed()) follow_stored();
     // Right after the seed, only the applications with a value from outside can have changed.
     std::optional<std::vector<bool>> outside;
     if (needs_seed_) {
@@ -231,8 +232,15 @@ void NotificationsPane::follow_global_choices() {
     }
 }
 
-void NotificationsPane::follow_stored() {
-    NotificationPrefs stored = load_preferences().notifications;
+void NotificationsPane::follow_stored_and_seed(NotificationPrefs stored) {
+    follow_stored(std::move(stored));
+    if (needs_seed_) {
+        (void)seed();
+        needs_seed_ = false;
+    }
+}
+
+void NotificationsPane::follow_stored(NotificationPrefs stored) {
     // The seed gives every listed application a rule; the stored section may hold none yet.
     NotificationPrefs shown = stored;
     for (const AppListing& app : apps_) (void)shown.per_app[app.id];
@@ -276,18 +284,13 @@ void NotificationsPane::saved(const std::expected<Preferences, std::string>& res
     // "Not saved" holds for the changes made after it too: nothing of them lands later.
     saves_.withdraw_waiting();
     state_changed();
-    follow_stored();
-    // The controls go back now: the failure may arrive at the end of a sync, and an idle window
-    // has no next one to seed them.
-    if (needs_seed_) {
-        (void)seed();
-        needs_seed_ = false;
-    }
+    // The controls go back now.
+    follow_stored_and_seed(load_preferences().notifications);
 }
 
 void NotificationsPane::control_save_withdrawn() {
     saved_prefs_ = in_force_;
-    follow_stored();
+    follow_stored(load_preferences().notifications);
 }
 
 mirn::toolkit::WidgetBox NotificationsPane::view() const {

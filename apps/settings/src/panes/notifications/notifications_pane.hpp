@@ -20,7 +20,6 @@
 #include "panes/kit/pane.hpp"
 #include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_saves.hpp"
-#include "panes/kit/stored_changes.hpp"
 #include "preferences/personal_prefs.hpp"
 #include "preferences/preferences.hpp"
 #include "ui/widget/lazy_column.hpp"
@@ -66,7 +65,11 @@ class NotificationsPane final : public Pane {
     // Puts the pane's label back under a text setting that holds no label of its list.
     void restore_text(std::string_view key, std::string_view current);
     // Takes the section as stored when it differs from what the page shows, and seeds it anew.
-    void follow_stored();
+    void follow_stored(NotificationPrefs stored);
+    // follow_stored with the controls seeded now: what it follows may arrive at the end of a
+    // sync, and an idle window has no next one to seed them.
+    void follow_stored_and_seed(NotificationPrefs stored);
+    bool holds_unsaved_change() const override { return saves_.pending(); }
     // A save that failed leaves the section as stored shown, with a notice that the change was
     // not saved.
     void saved(const std::expected<Preferences, std::string>& result);
@@ -80,7 +83,6 @@ class NotificationsPane final : public Pane {
     // The section as stored, as far as the page knows: what holds while a change waits.
     NotificationPrefs in_force_;
     PreferenceSaves<std::expected<Preferences, std::string>> saves_;
-    StoredChanges stored_;
     std::vector<AppListing> apps_;
     std::vector<AppControls> app_controls_;  // one per listed application, in the same order
     // The applications' controls the person changed in this sync, for the save that follows.

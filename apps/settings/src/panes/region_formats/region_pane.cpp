@@ -25,7 +25,11 @@ bool is_narrow(double width) { return width > 0.0 && width < kRegionNarrowWidth;
 RegionFormatsPane::RegionFormatsPane(std::optional<float> width, Locale locale)
     : PreferencePane(Section::RegionFormats),
       locale_(locale),
-      narrow_(width && is_narrow(*width)) {}
+      narrow_(width && is_narrow(*width)) {
+    // What another program stores is shown once nothing of the page's own waits any more.
+    follow_files(preferences_file(), [] { return load_locale(); },
+                 [this](Locale stored) { follow_stored(std::move(stored)); });
+}
 
 mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {
     return std::make_unique<RegionFormatsPane>(inputs.region_width, load_locale());
@@ -35,12 +39,9 @@ void RegionFormatsPane::sync_state(mirn::toolkit::SyncContext&) {
     saves_.deliver();
     reflow_pending_ = false;
     mirn::collab::Document& document = this->document();
-    // Once nothing of the page's own waits any more, it shows what is stored: the value in force
-    // after an answer, and what another program stored meanwhile. The stored labels go under
-    // both keys, so that no older label reads as a choice.
-    if (!saves_.pending() && (std::exchange(answered_, false) || stored_.changed())) {
-        follow_stored();
-    }
+    // Once nothing of the page's own waits any more, it shows the value in force after an
+    // answer. The stored labels go under both keys, so that no older label reads as a choice.
+    if (!saves_.pending() && std::exchange(answered_, false)) follow_stored(load_locale());
     if (seed_pending_) {
         seed_pending_ = false;
         for (const RegionFieldInfo& info : kRegionFields) {
@@ -86,14 +87,13 @@ void RegionFormatsPane::sync_state(mirn::toolkit::SyncContext&) {
         state_changed();
     }
     // A save made at once has answered already.
-    if (!saves_.pending() && std::exchange(answered_, false)) follow_stored();
+    if (!saves_.pending() && std::exchange(answered_, false)) follow_stored(load_locale());
     set_waiting(saves_.pending());
 }
 
-void RegionFormatsPane::follow_stored() {
+void RegionFormatsPane::follow_stored(Locale stored) {
     // The stored labels go under both keys, so that no older label reads as a choice.
     mirn::collab::Document& document = this->document();
-    Locale stored = load_locale();
     if (stored == locale_) return;
     locale_ = std::move(stored);
     for (const RegionFieldInfo& info : kRegionFields) {

@@ -10,7 +10,6 @@
 #include "panes/kit/pane_inputs.hpp"
 #include "panes/kit/preference_pane.hpp"
 #include "panes/kit/preference_saves.hpp"
-#include "panes/kit/stored_changes.hpp"
 #include "preferences/personal_prefs.hpp"
 
 namespace settings::panes::region_formats {
@@ -38,12 +37,12 @@ class RegionFormatsPane final : public PreferencePane {
     // Tells the action host about a setting's text, as "settings.action".
     void record_setting(std::string_view key, std::string_view text);
     // Takes the locale as stored when it differs from what the page shows.
-    void follow_stored();
+    void follow_stored(Locale stored);
+    bool holds_unsaved_change() const override { return saves_.pending(); }
     void control_save_withdrawn() override { answered_ = true; }
 
     Locale locale_;
     PreferenceSaves<std::expected<Locale, std::string>> saves_;
-    StoredChanges stored_;
     // A save answered since the page last showed what is stored.
     bool answered_ = false;
     bool seed_pending_ = true;

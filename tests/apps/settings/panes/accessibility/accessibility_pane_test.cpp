@@ -22,6 +22,7 @@
 #include "settings_store/deferred_saves.hpp"
 #include "settings_store/document_watch.hpp"
 #include "support/held_preferences_lock.hpp"
+#include "support/linked_settings.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
 
@@ -252,6 +253,21 @@ TEST_F(AccessibilityPaneTest, AValueStoredByAnotherProgramWhileASaveWaitsIsShown
     EXPECT_TRUE(stored.sticky_keys);
     EXPECT_FALSE(shows_text_beginning(fixture_.driver().root(),
                                       "Another program is changing the settings"));
+}
+
+// The document is a link into a dotfiles folder: another program's save replaces the file there,
+// and the page shows it all the same.
+TEST_F(AccessibilityPaneTest, AnotherProgramsChangeOfALinkedDocumentIsShown) {
+    // As the application runs it, so that only the link stands between the page and the save.
+    const auto watch = mirn::settings_store::watch_document([] {});
+    const fs::path target = link_settings_into_dotfiles(fixture_.home());
+    open_with(Preferences{});
+    save_linked_as_another_program(
+        target, [](Preferences& prefs) { prefs.accessibility.visual_alerts = true; });
+    ASSERT_TRUE(fs::is_symlink(fixture_.home().settings_file()));
+    fixture_.settle();
+    EXPECT_TRUE(pane_->prefs().visual_alerts);
+    EXPECT_EQ(node_with_id(fixture_.driver().root(), "a11y.visual_alerts")->checked, true);
 }
 
 // A press is saved once, by the setting action its control is bound to, and answered by that

@@ -24,7 +24,9 @@
 #include "preferences/preferences.hpp"
 #include "resources/setting_dispatch.hpp"
 #include "settings_store/deferred_saves.hpp"
+#include "settings_store/document_watch.hpp"
 #include "support/held_preferences_lock.hpp"
+#include "support/linked_settings.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
 #include "ui/theme/theme.hpp"
@@ -151,6 +153,22 @@ TEST_F(AppearancePaneTest, AChoiceLeftByAnEarlierPageDoesNotUndoANewerStoredValu
     open_with(with_theme("Nord"));
     EXPECT_EQ(stored().theme, "Nord");
     EXPECT_EQ(pane_->prefs().theme, "Nord");
+}
+
+// The document is a link into a dotfiles folder: another program's save replaces the file there,
+// and the page and the window's look follow it all the same.
+TEST_F(AppearancePaneTest, AnotherProgramsChangeOfALinkedDocumentIsShown) {
+    // As the application runs it, so that only the link stands between the page and the save.
+    const auto watch = mirn::settings_store::watch_document([] {});
+    const fs::path target = link_settings_into_dotfiles(fixture_.home());
+    open_with(AppearancePrefs{});
+    ASSERT_FALSE(pane_->prefs().high_contrast);
+    save_linked_as_another_program(target,
+                                   [](Preferences& prefs) { prefs.appearance.high_contrast = true; });
+    ASSERT_TRUE(fs::is_symlink(fixture_.home().settings_file()));
+    fixture_.settle();
+    EXPECT_TRUE(pane_->prefs().high_contrast);
+    EXPECT_EQ(doc_bool(fixture_.document(), ObjId::root(), "appearance.high_contrast"), kDocTrue);
 }
 
 TEST_F(AppearancePaneTest, ATextThatIsNoChoiceIsPutBackAndNeverSaved) {

@@ -17,9 +17,11 @@
 #include "preferences/control_doc.hpp"
 #include "preferences/preferences.hpp"
 #include "resources/setting_dispatch.hpp"
+#include "settings_store/document_watch.hpp"
 #include "rt/clock.hpp"
 #include "panes/kit/control_saves.hpp"
 #include "support/held_preferences_lock.hpp"
+#include "support/linked_settings.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
 
@@ -247,15 +249,19 @@ TEST_F(NotificationsPaneTest, AMuteStoresItsEndAndTheSameLabelAgainChangesNothin
     EXPECT_GE(*until, before + 28800);
     EXPECT_LE(*until, before + 28800 + 5);
 
-    // The same label again is not a new mute.
-    write_settings(R"({"notifications": {"per_app": {"org.example.Chat": {"muted_until": 7}}}})");
+    // The same label again is not a new mute: another program's shorter mute, which the page
+    // follows and labels the same, stays.
+    const std::int64_t shorter = before + 7200;
+    write_settings(R"({"notifications": {"per_app": {"org.example.Chat": {"muted_until": )" +
+                   std::to_string(shorter) + "}}}}");
+    fixture_.settle();
     from_outside(app_key("mute"), actions::setting_value::Text{"For 8 hours"});
     fixture_.settle();
-    EXPECT_EQ(stored().per_app.at(std::string(kChat)).muted_until, 7);
+    EXPECT_EQ(stored().per_app.at(std::string(kChat)).muted_until, shorter);
 
     from_outside(app_key("mute"), actions::setting_value::Text{"For a week"});
     fixture_.settle();
-    EXPECT_EQ(stored().per_app.at(std::string(kChat)).muted_until, 7);
+    EXPECT_EQ(stored().per_app.at(std::string(kChat)).muted_until, shorter);
     from_outside(app_key("mute"), actions::setting_value::Text{"Not muted"});
     fixture_.settle();
     EXPECT_EQ(stored().per_app.at(std::string(kChat)).muted_until, std::nullopt);
@@ -313,6 +319,22 @@ TEST_F(NotificationsPaneTest, AnOutsideChangeIsMirroredIntoItsControlAndSaved) {
     EXPECT_EQ(stored().focus.start_minute, 1320);
     EXPECT_EQ(doc_text(fixture_.document(), ObjId::root(), "notifications.focus.start.edit"),
               "22:00");
+}
+
+// The document is a link into a dotfiles folder: another program's save replaces the file there,
+// and the page shows it all the same.
+TEST_F(NotificationsPaneTest, AnotherProgramsChangeOfALinkedDocumentIsShown) {
+    // As the application runs it, so that only the link stands between the page and the save.
+    const auto watch = mirn::settings_store::watch_document([] {});
+    const fs::path target = link_settings_into_dotfiles(fixture_.home());
+    open();
+    ASSERT_FALSE(pane_->prefs().do_not_disturb);
+    save_linked_as_another_program(
+        target, [](Preferences& prefs) { prefs.notifications.do_not_disturb = true; });
+    ASSERT_TRUE(fs::is_symlink(fixture_.home().settings_file()));
+    fixture_.settle();
+    EXPECT_TRUE(pane_->prefs().do_not_disturb);
+    EXPECT_EQ(flag(panes::notifications::kDndKey), kDocTrue);
 }
 
 TEST_F(NotificationsPaneTest, AnUnreadableRuleSurvivesTheSaveOfAnotherChange) {

@@ -17,6 +17,7 @@
 #include "settings_store/deferred_saves.hpp"
 #include "settings_store/document_watch.hpp"
 #include "support/held_preferences_lock.hpp"
+#include "support/linked_settings.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
 
@@ -196,6 +197,21 @@ TEST_F(RegionPaneTest, AnotherProgramsChangeIsShownAndKeptByTheNextPick) {
     fixture_.settle();
     EXPECT_EQ(load_locale().currency, Currency::GBP);
     EXPECT_EQ(load_locale().first_day_of_week, FirstDayOfWeek::Sunday);
+}
+
+// The document is a link into a dotfiles folder: another program's save replaces the file there,
+// and the page shows it all the same.
+TEST_F(RegionPaneTest, AnotherProgramsChangeOfALinkedDocumentIsShown) {
+    // As the application runs it, so that only the link stands between the page and the save.
+    const auto watch = mirn::settings_store::watch_document([] {});
+    link_settings_into_dotfiles(fixture_.home());
+    fixture_.rebuild_pane();
+    fixture_.settle();
+    ASSERT_TRUE(change_locale([](Locale& locale) { locale.currency = Currency::GBP; }));
+    ASSERT_TRUE(std::filesystem::is_symlink(fixture_.home().settings_file()));
+    fixture_.settle();
+    EXPECT_EQ(pane_->locale().currency, Currency::GBP);
+    EXPECT_EQ(node_with_id(fixture_.pane(), "region.currency")->value, "GBP");
 }
 
 TEST_F(RegionPaneTest, APressOnThePageNamesThePaneToTheHostOnce) {
