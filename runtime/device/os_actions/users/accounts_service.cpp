@@ -72,9 +72,14 @@ std::string user_path(ServiceCall& call, const std::string& name) {
     return path;
 }
 
-std::vector<mirn::sim_device::SystemUser> listed() {
+std::vector<std::filesystem::path> account_files() {
     const std::filesystem::path folder = user_database();
-    return mirn::sim_device::system_users(folder / "passwd", folder / "group");
+    return {folder / "passwd", folder / "group"};
+}
+
+std::vector<mirn::sim_device::SystemUser> listed() {
+    const std::vector<std::filesystem::path> files = account_files();
+    return mirn::sim_device::system_users(files[0], files[1]);
 }
 
 // The last administrator keeps the role, as on the simulated device: without one nobody could
@@ -182,6 +187,7 @@ std::expected<void, Error> set_automatic_login(const std::string& name, bool ena
 
 void fill(Backend& slots) {
     slots.list_users = list_users;
+    slots.account_files = account_files;
     slots.automatic_login = automatic_login;
     slots.create_user = create_user;
     slots.delete_user = delete_user;

@@ -3,6 +3,7 @@
 #include "os_actions/device_access.hpp"
 #include "os_actions/users/users_record.hpp"
 #include "os_actions/users/users_simulated.hpp"
+#include "sim_device/state_path.hpp"
 
 // The users operations on the simulated device: the "users" section of its document. The
 // input checks are made before these are called (users_backend.cpp).
@@ -127,6 +128,9 @@ std::expected<void, Error> set_automatic_login(const std::string& name, bool ena
 
 void fill(Backend& slots) {
     slots.list_users = list_users;
+    slots.account_files = [] {
+        return std::vector<std::filesystem::path>{mirn::sim_device::state_path()};
+    };
     slots.create_user = create_user;
     slots.set_password = set_password;
     slots.delete_user = delete_user;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,9 @@ std::string invalid_login_name_text(std::string_view name);
 std::expected<void, Error> check_password(const mirn::secret::SecretString& password);
 
 std::expected<std::vector<UserAccount>, Error> list_users();
+// The files `list_users` reads, which a page showing the accounts follows: the machine's passwd
+// and group files (those of MIRN_USER_DATABASE_DIR when set), or the simulated device's document.
+std::vector<std::filesystem::path> account_files();
 // A new account with the next free uid from 1000; the name must be a valid login name.
 std::expected<void, Error> create_user(const std::string& name, const std::string& full_name,
                                        bool administrator);

@@ -57,6 +57,8 @@ std::string invalid_login_name_text(std::string_view name) {
 
 std::expected<std::vector<UserAccount>, Error> list_users() { return backend().list_users(); }
 
+std::vector<std::filesystem::path> account_files() { return backend().account_files(); }
+
 std::expected<void, Error> create_user(const std::string& name, const std::string& full_name,
                                        bool administrator) {
     if (auto checked = check_name(name); !checked) return checked;

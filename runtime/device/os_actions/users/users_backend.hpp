@@ -12,6 +12,7 @@ namespace mirn::os_actions::users {
 
 struct Backend {
     decltype(&users::list_users) list_users = nullptr;
+    decltype(&users::account_files) account_files = nullptr;
     decltype(&users::create_user) create_user = nullptr;
     decltype(&users::set_password) set_password = nullptr;
     decltype(&users::delete_user) delete_user = nullptr;

@@ -6,6 +6,7 @@
 
 #include "device_fleet/fleet_check.hpp"
 #include "log/log.hpp"
+#include "os_actions/users/users.hpp"
 #include "panes/users/user_listing.hpp"
 #include "panes/users/users_controls.hpp"
 #include "panes/users/users_messages.hpp"
@@ -79,7 +80,7 @@ void UsersPane::follow_stored() {
                      });
     }
     // The accounts are read on the pane's account worker, with the service's marks.
-    follow_files({"/etc/passwd", "/etc/group"}, [] { return true; },
+    follow_files(mirn::os_actions::users::account_files(), [] { return true; },
                  [this](bool) { read_accounts(); });
 }
 

@@ -100,6 +100,20 @@ TEST(UsersPane, AChangeWaitsOnItsServiceOffTheInterfaceThreadAndEndsWhenItAnswer
     EXPECT_TRUE(harness.state().users[1].automatic_login);
 }
 
+// Another program adds an account while the page is open: the page follows the file the accounts
+// are read from (here the simulated device's document, as MIRN_USER_DATABASE_DIR's passwd and
+// group on a machine), not the machine's own account files.
+TEST(UsersPane, AnAccountAnotherProgramAddsIsShownWhileThePageIsOpen) {
+    UsersHarness harness;
+    ASSERT_FALSE(harness.shows_text("ana \u00b7 UID 1003"));
+    mirn::sim_device::Json accounts = three_accounts();
+    accounts.push_back(account("ana", "Ana Diaz", 1003, false));
+    set_device_users(accounts);
+    // The change is heard on the page's watch and read on its account worker.
+    EXPECT_TRUE(
+        harness.fixture.settles_to([&] { return harness.shows_text("ana \u00b7 UID 1003"); }));
+}
+
 TEST(UsersPane, AnUnchangedRoleLeavesTheDeviceAsItWas) {
     UsersHarness harness;
     const std::string before = harness.fixture.home().device_document();

@@ -107,6 +107,10 @@ TEST_F(AccountsServiceTest, TheListComesFromTheFilesWithTheAdministratorsOfTheir
     EXPECT_FALSE((*listed)[2].administrator);
     EXPECT_EQ(users::backend(Device::system).automatic_login("kim"), true);
     EXPECT_EQ(users::backend(Device::system).automatic_login("lee"), false);
+    // A page showing the list follows the files it came from.
+    EXPECT_EQ(users::backend(Device::system).account_files(),
+              (std::vector<std::filesystem::path>{database_.folder() / "passwd",
+                                                  database_.folder() / "group"}));
 }
 
 TEST_F(AccountsServiceTest, EveryChangeReachesTheServiceWithItsArguments) {
