@@ -89,8 +89,6 @@ class OrcaReads : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(x_.display().empty()) << "Xvfb did not start";
-        ASSERT_TRUE(within(kOtherOrcaLimit, [] { return !an_orca_runs(); }))
-            << "another Orca of this user kept running";
         root_ = app_.home() / "orca";
         const std::filesystem::path home = root_ / "home";
         const std::filesystem::path run = root_ / "run";
@@ -131,18 +129,34 @@ class OrcaReads : public ::testing::Test {
         ASSERT_TRUE(app_.wait_ready()) << app_.error();
         ASSERT_TRUE(x_.focus_window(testing::kWindowTitle));
 
-        orca_ = std::make_unique<testing::Child>(
-            std::vector<std::string>{"/usr/bin/orca", "--debug-file=" +
-                                                          (root_ / "orca-debug.txt").string()},
-            std::vector<std::string>{
-                "PATH=/usr/bin:/bin", "HOME=" + home.string(),
-                "XDG_CONFIG_HOME=" + (home / "config").string(),
-                "XDG_DATA_HOME=" + (home / "data").string(),
-                "XDG_CACHE_HOME=" + (home / "cache").string(), "XDG_RUNTIME_DIR=" + run.string(),
-                "DISPLAY=" + x_.display(), "DBUS_SESSION_BUS_ADDRESS=" + app_.address(),
-                "SPEECHD_ADDRESS=unix_socket:" + socket, "LANG=C.UTF-8"});
-        ASSERT_TRUE(orca_->started());
-        ASSERT_TRUE(heard({"Screen reader on"}, kStartLimit)) << spoken();
+        // Orca allows one instance per user and leaves at once when it finds another, which
+        // another test run of this user may start between the look and Orca's own: it is
+        // started again once that one has gone. It ends with the test, even one killed for its
+        // time, or it would stand in the way of every later run's.
+        const auto deadline = Clock::now() + kOtherOrcaLimit;
+        while (true) {
+            ASSERT_TRUE(within(deadline - Clock::now(), [] { return !an_orca_runs(); }))
+                << "another Orca of this user kept running";
+            orca_ = std::make_unique<testing::Child>(
+                std::vector<std::string>{"/usr/bin/setpriv", "--pdeathsig", "KILL", "/usr/bin/orca",
+                                         "--debug-file=" + (root_ / "orca-debug.txt").string()},
+                std::vector<std::string>{
+                    "PATH=/usr/bin:/bin", "HOME=" + home.string(),
+                    "XDG_CONFIG_HOME=" + (home / "config").string(),
+                    "XDG_DATA_HOME=" + (home / "data").string(),
+                    "XDG_CACHE_HOME=" + (home / "cache").string(),
+                    "XDG_RUNTIME_DIR=" + run.string(), "DISPLAY=" + x_.display(),
+                    "DBUS_SESSION_BUS_ADDRESS=" + app_.address(),
+                    "SPEECHD_ADDRESS=unix_socket:" + socket, "LANG=C.UTF-8"});
+            ASSERT_TRUE(orca_->started());
+            const auto speaks = [&] {
+                return spoken().find("Screen reader on") != std::string::npos;
+            };
+            ASSERT_TRUE(within(kStartLimit, [&] { return speaks() || !orca_->running(); }))
+                << spoken();
+            if (speaks()) break;
+            orca_.reset();
+        }
     }
 
     void TearDown() override {
