@@ -113,6 +113,18 @@ std::expected<bool, ClientError> secret_configured_in(const std::filesystem::pat
     return vault.get(entry_id(provider_id)).has_value();
 }
 
+std::expected<std::set<std::string, std::less<>>, ClientError> stored_keys_in(
+    const std::filesystem::path& dir, std::span<const std::string> provider_ids) {
+    std::set<std::string, std::less<>> stored;
+    const auto vault = open_keys(dir);
+    if (!vault.has_file()) return stored;
+    if (!vault.readable()) return unopened(vault);
+    for (const std::string& id : provider_ids) {
+        if (vault.get(entry_id(id))) stored.insert(id);
+    }
+    return stored;
+}
+
 bool keys_use_local_key_in(const std::filesystem::path& dir) {
     const auto bytes = mirn::account_store::read_file_if_exists(dir / kKeyFileName,
                                                                 mirn::atomic_file::Links::refuse);

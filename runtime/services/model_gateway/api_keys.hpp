@@ -9,6 +9,9 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,6 +44,11 @@ std::expected<void, ClientError> remove_api_key_in(const std::filesystem::path& 
                                                    std::string_view provider_id);
 std::expected<bool, ClientError> secret_configured_in(const std::filesystem::path& dir,
                                                       std::string_view provider_id);
+// Which of `provider_ids` have a key stored in `dir`, from one opening of the keys: the place
+// that keeps their vault key (the Secret Service, which may take seconds to answer) is asked
+// once for them all.
+std::expected<std::set<std::string, std::less<>>, ClientError> stored_keys_in(
+    const std::filesystem::path& dir, std::span<const std::string> provider_ids);
 
 // Whether the stored keys are sealed under the owner-only local key file because no Secret
 // Service kept their vault key. Read from the key file's header alone, without asking any key

@@ -27,7 +27,7 @@ std::unique_ptr<mirn::toolkit::Widget> create_settings_app() {
     mirn::settings_store::set_lock_patience_on_this_thread(std::chrono::milliseconds(0));
     apply_lock_wait_from_environment();
     remove_stale_temporaries();
-    move_api_keys_key_to_keyring();
+    start_moving_api_keys_key_to_keyring();
     // The catalogues never ask a service on this thread: their lists load from now on.
     start_catalogue_listings();
     return std::make_unique<SettingsApp>();

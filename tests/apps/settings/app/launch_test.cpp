@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/settings_app.hpp"
 #include "app_test_support.hpp"
+#include "model_gateway/api_keys.hpp"
 #include "resources/setting_dispatch.hpp"
 #include "rt/clock.hpp"
+#include "support/silent_secret_service.hpp"
 
 namespace settings {
 namespace {
@@ -64,6 +68,34 @@ TEST(Launch, AStartRemovesTheTemporariesOfInterruptedWrites) {
     ASSERT_TRUE(root);
     for (const auto& path : stale) EXPECT_FALSE(std::filesystem::exists(path)) << path;
     EXPECT_TRUE(std::filesystem::exists(mirn / ".keep"));
+}
+
+// API keys sealed under the local key move to the Secret Service at a start, and a Secret
+// Service that never answers holds up nothing of it: the window is there at once, and the key
+// moves on a worker once the service answers.
+TEST(Launch, AStartDoesNotWaitForTheSecretService) {
+    using mirn::account_store::testing::SilentSecretService;
+    testing::ScratchConfig config;
+    SilentSecretService keyring;
+    const std::filesystem::path keys = mirn::model_gateway::default_key_dir();
+    ASSERT_TRUE(mirn::model_gateway::set_api_key_in(keys, "anthropic",
+                                                    mirn::secret::SecretString("sk-test")));
+    ASSERT_TRUE(mirn::model_gateway::keys_use_local_key_in(keys));
+    keyring.set_mode(SilentSecretService::Mode::silent);
+
+    const auto root = settings_launch_descriptor().create();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(keyring.asked_on_window(), 0);
+    ASSERT_TRUE(keyring.holds_a_call());
+    keyring.set_mode(SilentSecretService::Mode::answering);
+    // The limit only ends a test that would never pass.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (mirn::model_gateway::keys_use_local_key_in(keys) &&
+           std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(mirn::model_gateway::keys_use_local_key_in(keys));
+    EXPECT_TRUE(keyring.keyring->key.has_value());
 }
 
 TEST(SettingActionHandler, TheLaunchRegistersTheDecoderOfSettingsActions) {

@@ -118,14 +118,15 @@ TEST_F(KeyringEndToEnd, AKeyringThatCannotKeepTheKeyLeavesItInTheKeyFileUntilOne
     EXPECT_EQ(keys_in_keyring(), 0U);
     EXPECT_TRUE(testing::save_frame(app_, "agent_models_local_vault_key"));
 
-    // The next session's keyring keeps keys: the next start moves the key into it.
+    // The next session's keyring keeps keys: the next start moves the key into it, on a worker
+    // while the window is already up, and the page follows the key file it rewrote.
     app_.stop();
     start_keyring(Login::unlocked);
     if (!keyring_ready()) return;
     launch();
     ASSERT_TRUE(shows("Remove key"));
+    EXPECT_TRUE(testing::becomes([&] { return !shows_now(kKeptLocally); }));
     EXPECT_TRUE(shows(kKeyStored));
-    EXPECT_FALSE(shows_now(kKeptLocally));
     EXPECT_EQ(key_files(), 0U);
     EXPECT_EQ(keys_in_keyring(), 1U);
 }

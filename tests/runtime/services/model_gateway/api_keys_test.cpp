@@ -38,6 +38,23 @@ TEST_F(ApiKeysTest, KeysAreStoredEncipheredAndRemoved) {
     EXPECT_TRUE(configured("b"));
 }
 
+// A page asks about all its providers at once: one opening of the keys answers for each, and a
+// vault that cannot be opened answers why rather than that none holds a key.
+TEST_F(ApiKeysTest, TheStoredKeysOfManyProvidersComeFromOneOpening) {
+    const std::vector<std::string> ids{"a", "b", "c"};
+    EXPECT_EQ(stored_keys_in(dir, ids).value(), (std::set<std::string, std::less<>>{}));
+    ASSERT_TRUE(set_api_key_in(dir, "a", mirn::secret::SecretString("sk-a")).has_value());
+    ASSERT_TRUE(set_api_key_in(dir, "c", mirn::secret::SecretString("sk-c")).has_value());
+    EXPECT_EQ(stored_keys_in(dir, ids).value(), (std::set<std::string, std::less<>>{"a", "c"}));
+
+    ::mirn::account_store::testing::write_bytes(file, "MIRNVLT\ngarbage");
+    mirn::log::CaptureForTesting log;
+    const auto damaged = stored_keys_in(dir, ids);
+    ASSERT_FALSE(damaged.has_value());
+    EXPECT_EQ(damaged.error().message,
+              "the API key vault cannot be opened: it is damaged or its key is not available");
+}
+
 TEST_F(ApiKeysTest, RemovingAnAbsentKeyWritesNothing) {
     ASSERT_TRUE(remove_api_key_in(dir, "a").has_value());
     EXPECT_FALSE(read_bytes(file));

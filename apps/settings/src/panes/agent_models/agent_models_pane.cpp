@@ -83,16 +83,6 @@ ModelJob model_job(const InstalledLocalModel& model, ModelAction action) {
     return job;
 }
 
-// The size and time of a file, or a mark for its absence, so that a change shows.
-std::string file_stamp(const std::filesystem::path& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error) return "-";
-    const auto time = std::filesystem::last_write_time(path, error);
-    if (error) return "?";
-    return fmt::format("{}:{}", size, time.time_since_epoch().count());
-}
-
 }  // namespace
 
 AgentModelsPane::AgentModelsPane(std::shared_ptr<const LocalModelService> service,
@@ -102,10 +92,12 @@ AgentModelsPane::AgentModelsPane(std::shared_ptr<const LocalModelService> servic
     last_refresh_ = clock_();
     // The first snapshot goes to the worker too; the page shows the providers meanwhile.
     jobs_.push_back(ModelJob::refresh());
-    // The window turns when another program changes the providers, so that an idle page shows
-    // them; the card compares the files itself.
+    // The page shows the providers as another program leaves them too; the files are read on
+    // the page's watch, and the vault only ever on a worker.
+    take_provider_files(read_provider_files(store_));
     follow_files({store_.config, store_.key_dir / mirn::model_gateway::kKeyFileName},
-                 [] { return true; }, [this](bool) { watch_provider_files(); });
+                 [store = store_] { return read_provider_files(store); },
+                 [this](ProviderFiles files) { take_provider_files(std::move(files)); });
 }
 
 AgentModelsPane::~AgentModelsPane() {
@@ -153,7 +145,7 @@ AgentModelsPane& AgentModelsPane::with_provider_notices(
 
 std::vector<mirn::actions::Resource> AgentModelsPane::resources() const {
     return {agent_models_resource(
-        mirn::agent_provider_config::ProviderConfig::load_from(store_.config),
+        provider_files_.config,
         state_.service_available ? std::optional(state_.snapshot) : std::nullopt)};
 }
 
@@ -165,8 +157,12 @@ void AgentModelsPane::sync_state(mirn::toolkit::SyncContext&) {
             provider_saves_ = std::move(left);
         }
     }
+    if (auto keys = keys_job_.poll()) {
+        stored_keys_ = std::move(*keys);
+        keys_asked_ = keys_asking_;
+        state_changed();
+    }
     take_provider_saves();
-    watch_provider_files();
     take_notice();
     provider_presses();
     inbox_.collect();
@@ -177,7 +173,8 @@ void AgentModelsPane::sync_state(mirn::toolkit::SyncContext&) {
         run_presses();
     }
     start_next_job();
-    set_waiting(job_in_flight_.has_value() || !jobs_.empty() || provider_saves_->busy());
+    set_waiting(job_in_flight_.has_value() || !jobs_.empty() || provider_saves_->busy() ||
+                keys_job_.is_active());
     if (!(state_ == before)) state_changed();
 }
 
@@ -301,29 +298,27 @@ void AgentModelsPane::take_notice() {
     provider_notice_.publish(std::nullopt);
     tell_provider_message(std::move(*notice), std::nullopt);
     // The notice tells of the files as its press left them; a later change is not its news.
-    watch_provider_files();
+    take_provider_files(read_provider_files(store_));
     state_changed();
 }
 
-std::string AgentModelsPane::provider_files_now() const {
-    return file_stamp(store_.config) + "|" +
-           file_stamp(store_.key_dir / mirn::model_gateway::kKeyFileName);
-}
-
-void AgentModelsPane::watch_provider_files() {
-    std::string stamp = provider_files_now();
-    if (stamp == provider_files_stamp_) return;
-    const bool first = provider_files_stamp_.empty();
-    provider_files_stamp_ = std::move(stamp);
-    provider_ids_.clear();
+void AgentModelsPane::take_provider_files(ProviderFiles files) {
+    if (files.stamp == provider_files_.stamp) return;
+    const bool first = provider_files_.stamp.empty();
+    // What the vault said of a key file that changed since is no longer said.
+    if (files.keys_stamp != provider_files_.keys_stamp) {
+        stored_keys_.reset();
+        keys_asked_.clear();
+    }
+    provider_files_ = std::move(files);
+    provider_ids_ = provider_ids(provider_files_.config);
     std::vector<HostedProvider> hosted_before = std::exchange(hosted_, {});
-    const auto config = mirn::agent_provider_config::ProviderConfig::load_from(store_.config);
-    for (const auto& profile : config.providers()) {
-        provider_ids_.push_back(profile.id);
+    for (const auto& profile : provider_files_.config.providers()) {
         if (profile.kind != mirn::agent_provider_config::ProviderKind::local) {
             hosted_.push_back({profile.id, std::string(profile.display_label())});
         }
     }
+    ask_stored_keys();
     std::optional<std::string> removed;
     if (state_.pending_provider_removal &&
         std::ranges::find(provider_ids_, *state_.pending_provider_removal) ==
@@ -336,6 +331,14 @@ void AgentModelsPane::watch_provider_files() {
     if (state_.provider_message) tell_provider_message(std::nullopt, std::nullopt);
     if (removed) tell_provider_removed(hosted_before, *removed);
     state_changed();
+}
+
+void AgentModelsPane::ask_stored_keys() {
+    keys_asking_ = provider_ids_;
+    keys_job_.spawn([store = store_, ids = provider_ids_](JobTicket<StoredKeys> ticket,
+                                                           std::stop_token) {
+        std::move(ticket).publish(read_stored_keys(store, ids));
+    });
 }
 
 void AgentModelsPane::tell_provider_removed(const std::vector<HostedProvider>& before,
@@ -428,7 +431,7 @@ void AgentModelsPane::take_provider_saves() {
     if (!told) return;
     // The notice tells of the files as the saves left them: their change is its news, not
     // another program's.
-    watch_provider_files();
+    take_provider_files(read_provider_files(store_));
     tell_provider_message(std::move(told->text), std::move(told->control));
     state_changed();
 }
@@ -630,7 +633,12 @@ const mirn::toolkit::LocalState<OperationStatus>& AgentModelsPane::status_of(
 mirn::toolkit::WidgetBox AgentModelsPane::view() const {
     const bool new_question = state_.pending_remove && state_.pending_remove != asked_shown_;
     asked_shown_ = state_.pending_remove;
-    ViewInputs inputs{state_, document(), store_, buffers_, new_question,
+    ViewInputs inputs{state_,
+                      document(),
+                      store_,
+                      buffers_,
+                      {provider_files_, stored_keys_, keys_asked_},
+                      new_question,
                       std::exchange(answer_fresh_, false)};
     return agent_models_view(inputs);
 }

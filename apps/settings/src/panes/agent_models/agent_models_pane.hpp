@@ -21,6 +21,7 @@
 #include "panes/agent_models/model_manager.hpp"
 #include "panes/agent_models/provider_actions.hpp"
 #include "panes/agent_models/provider_buffers.hpp"
+#include "panes/agent_models/provider_reading.hpp"
 #include "panes/agent_models/provider_saves.hpp"
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/operation_pane.hpp"
@@ -89,8 +90,10 @@ class AgentModelsPane final : public OperationPane<actions::AgentModelOperation>
     const mirn::toolkit::LocalState<OperationStatus>& status_of(
         const actions::AgentModelOperation& operation) const;
     void complete(const actions::AgentModelOperation& operation, DeviceLocalOutcome outcome);
-    void watch_provider_files();
-    std::string provider_files_now() const;
+    // Takes the provider files as read: what changed since the page last took them is news
+    // of another program's (or this page's saves'), and the vault is asked again on a worker.
+    void take_provider_files(ProviderFiles files);
+    void ask_stored_keys();
     // The hosted providers' presses: remove and keep, and the card's saves.
     void provider_presses();
     // The card's saves, begun on the providers' worker: the pressed control waits for it, and
@@ -126,8 +129,14 @@ class AgentModelsPane final : public OperationPane<actions::AgentModelOperation>
     // Every write of the provider files the page makes, in the order made. While idle, it gives
     // way to the saves an earlier page of the kind left running, waiting or untold.
     std::shared_ptr<ProviderSaves> provider_saves_ = std::make_shared<ProviderSaves>();
-    // What the provider files looked like when the page was last built.
-    std::string provider_files_stamp_;
+    // The provider files as the page last took them, and the keys the vault holds: none until
+    // a worker asked it, since opening it may wait on the Secret Service.
+    ProviderFiles provider_files_;
+    std::optional<StoredKeys> stored_keys_;
+    // The providers `stored_keys_` tells of, and those the ask under way asks about.
+    std::vector<std::string> keys_asked_;
+    std::vector<std::string> keys_asking_;
+    JobSlot<StoredKeys> keys_job_;
     // The hosted providers as the files last listed them, whose presses the pane takes.
     std::vector<std::string> provider_ids_;
     // The hosted ones among them, in the card's order, with the names the card shows.

@@ -11,6 +11,7 @@
 #include "panes/agent_models/agent_models_state.hpp"
 #include "panes/agent_models/provider_actions.hpp"
 #include "panes/agent_models/provider_buffers.hpp"
+#include "panes/agent_models/provider_reading.hpp"
 #include "toolkit/local_state.hpp"
 #include "toolkit/widget.hpp"
 
@@ -21,6 +22,7 @@ struct ViewInputs {
     mirn::collab::Document& document;
     const ProviderStore& store;
     const std::shared_ptr<ProviderBuffers>& buffers;
+    ProvidersShown providers;
     // The removal question asked is not on the page yet: it is brought into view.
     bool new_question = false;
     // The message under a model's buttons is not on the page yet: it is brought into view.

@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -68,10 +69,19 @@ std::unique_ptr<TextInput> field(std::string id, std::string name, std::string p
 }
 
 // Whether the provider's key is stored; a vault that cannot be read is said to be so, never
-// taken for one without the key.
-std::string key_status_text(const std::expected<bool, mirn::model_gateway::ClientError>& held) {
-    if (!held) return fmt::format("API keys cannot be read or saved: {}.", held.error().message);
-    return *held ? "API key is stored in the Mirn vault." : "No API key stored.";
+// taken for one without the key. None while the vault has not answered: nothing is claimed.
+std::optional<std::string> key_status_text(const ProvidersShown& shown, std::string_view id) {
+    const std::optional<StoredKeys>& keys = shown.keys;
+    if (!keys || std::ranges::find(shown.asked, id) == shown.asked.end()) return std::nullopt;
+    if (!*keys) {
+        return fmt::format("API keys cannot be read or saved: {}.", keys->error().message);
+    }
+    return (*keys)->contains(id) ? "API key is stored in the Mirn vault." : "No API key stored.";
+}
+
+// Whether the vault answered that the provider's key is stored.
+bool holds_key(const ProvidersShown& shown, std::string_view id) {
+    return shown.keys && *shown.keys && (*shown.keys)->contains(id);
 }
 
 // Every provider's block has the same fields and buttons: the block says whose they are.
@@ -79,7 +89,6 @@ WidgetBox provider_block(const ViewInputs& inputs, const apc::ProviderConfig& co
                          const ma::Resource& resource, const apc::ProviderProfile& profile) {
     const std::string& id = profile.id;
     const mirn::ui::controls::ControlDocument controls(inputs.document);
-    const ProviderStore store = inputs.store;
     WidgetList rows;
     rows.push_back(value_row(profile.display_label(), apc::provider_kind_label(profile.kind)));
 
@@ -124,8 +133,7 @@ WidgetBox provider_block(const ViewInputs& inputs, const apc::ProviderConfig& co
     rows.push_back(gapped_row(std::move(buttons)));
     rows.push_back(value_row("Protocol", apc::protocol_label(profile.protocol)));
 
-    const auto held = mirn::model_gateway::secret_configured_in(store.key_dir, id);
-    const bool stored = held.value_or(false);
+    const bool stored = holds_key(inputs.providers, id);
     mirn::secret::SecretBuffer key = inputs.buffers->api_key(id);
     auto key_input = std::make_unique<TextInput>();
     key_input->with_id(fmt::format("agent-models-api-key-{}", id))
@@ -142,7 +150,9 @@ WidgetBox provider_block(const ViewInputs& inputs, const apc::ProviderConfig& co
                                                "Remove key",
                                                controls.key(provider_key_removal_press(id))));
     rows.push_back(gapped_row(std::move(key_row), false));
-    rows.push_back(hint_text(key_status_text(held)));
+    if (std::optional<std::string> status = key_status_text(inputs.providers, id)) {
+        rows.push_back(hint_text(std::move(*status)));
+    }
     if (profile.model) {
         const bool is_default = config.default_provider() == id;
         rows.push_back(gapped_row([&] {
@@ -159,7 +169,7 @@ WidgetBox provider_block(const ViewInputs& inputs, const apc::ProviderConfig& co
 }  // namespace
 
 mirn::toolkit::WidgetBox hosted_providers_card(const ViewInputs& inputs) {
-    const apc::ProviderConfig config = apc::ProviderConfig::load_from(inputs.store.config);
+    const apc::ProviderConfig& config = inputs.providers.files.config;
     const ma::Resource resource = agent_models_resource(
         config, inputs.state.service_available ? std::optional(inputs.state.snapshot)
                                                : std::nullopt);
@@ -169,7 +179,7 @@ mirn::toolkit::WidgetBox hosted_providers_card(const ViewInputs& inputs) {
     if (inputs.state.provider_message && !inputs.state.provider_message_control) {
         rows.push_back(hint_text(*inputs.state.provider_message));
     }
-    if (mirn::model_gateway::keys_use_local_key_in(inputs.store.key_dir)) {
+    if (inputs.providers.files.local_key) {
         rows.push_back(hint_text(kLocalKeyNotice));
     }
     // A file that did not read is never shown as an empty list, nor written over unsaid.
@@ -193,11 +203,9 @@ mirn::toolkit::WidgetBox hosted_providers_card(const ViewInputs& inputs) {
         if (profile.kind == apc::ProviderKind::local) continue;
         rows.push_back(provider_block(inputs, config, resource, profile));
     }
-    const std::filesystem::path key_dir = inputs.store.key_dir;
-    const auto holds_key = [&](std::string_view id) {
-        return mirn::model_gateway::secret_configured_in(key_dir, id).value_or(false);
-    };
-    for (const apc::ConfigProblem& problem : config.validation_errors(holds_key)) {
+    // A key the vault has not told of yet is not counted as held.
+    const auto held = [&](std::string_view id) { return holds_key(inputs.providers, id); };
+    for (const apc::ConfigProblem& problem : config.validation_errors(held)) {
         rows.push_back(hint_text(fmt::format("Provider configuration: {}", problem.text)));
     }
     return card("Hosted and compatible providers", card_column(std::move(rows)));

@@ -21,6 +21,7 @@
 #include "panes/agent_models/model_actions.hpp"
 #include "panes/kit/control_saves.hpp"
 #include "preferences/control_doc.hpp"
+#include "support/silent_secret_service.hpp"
 #include "support/page_nodes.hpp"
 #include "ui/controls/document_key.hpp"
 
@@ -277,6 +278,42 @@ TEST(AgentModelsPane, ProviderNoticesShowOnTheProvidersCardWhateverTheModelServi
     }
 }
 
+// With a Secret Service that never answers, the page opens and answers at once, and a key's
+// save waits for it on the page's worker: the vault is never asked on the window's thread, where
+// each ask waited for the service. Until the vault answers the card claims nothing of the key;
+// once it does, the save lands and the card says the key is stored.
+TEST(AgentModelsPane, ASecretServiceThatNeverAnswersHoldsNothingOfTheWindow) {
+    using mirn::account_store::testing::SilentSecretService;
+    SilentSecretService keyring;
+    AgentModelsHarness h(false);
+    keyring.set_mode(SilentSecretService::Mode::answering);
+    ASSERT_TRUE(mirn::model_gateway::set_api_key_in(mirn::model_gateway::default_key_dir(),
+                                                    "anthropic",
+                                                    mirn::secret::SecretString("sk-old")));
+    keyring.set_mode(SilentSecretService::Mode::silent);
+    ASSERT_NO_FATAL_FAILURE(store_anthropic_provider());
+    ASSERT_TRUE(h.until([&] { return h.shows("Replace key") || h.shows("Save key"); }));
+    EXPECT_EQ(keyring.asked_on_window(), 0);
+    ASSERT_TRUE(keyring.holds_a_call());
+    h.fixture.turn();
+    EXPECT_FALSE(h.shows("No API key stored."));
+    EXPECT_FALSE(h.shows("API key is stored in the Mirn vault."));
+
+    h.fixture.activate("agent-models-api-key-anthropic", "set-value", "sk-new");
+    const auto saved = h.fixture.activate("agent-models-set-api-key-anthropic", "click");
+    EXPECT_EQ(saved.state, mirn::ui::host::OutcomeState::Pending);
+    h.fixture.turn();
+    EXPECT_EQ(keyring.asked_on_window(), 0);
+
+    keyring.set_mode(SilentSecretService::Mode::answering);
+    ASSERT_TRUE(h.until(
+        [&] { return h.state().provider_message == "API key saved in the Mirn vault."; }));
+    EXPECT_EQ(h.answer_of(saved).state, mirn::ui::host::OutcomeState::Completed);
+    EXPECT_TRUE(h.until([&] { return h.shows("API key is stored in the Mirn vault."); }));
+    EXPECT_TRUE(h.shows("Replace key"));
+    EXPECT_EQ(keyring.asked_on_window(), 0);
+}
+
 // "Stop" pressed becomes "Start", another control: how the model stands once the model manager
 // answered is said by the button that took its place.
 TEST(AgentModelsPane, AStartOrStopIsAnsweredByTheButtonThatTookItsPlace) {
@@ -492,6 +529,7 @@ TEST(AgentModelsPane, AProvidersFileThatDoesNotReadIsSaidWithWhatAnAddDoes) {
         std::filesystem::create_directories(path.parent_path());
         c.place(path);
         const auto placed = std::filesystem::symlink_status(path).type();
+        h.fixture.rebuild_pane();
         h.answered();
         std::string said;
         for (const auto& node : page_nodes(h.fixture.pane())) {
