@@ -4,6 +4,7 @@
 #include "media/audio_simulated.hpp"
 #include "media/pipewire.hpp"
 #include "os_actions/device_backend.hpp"
+#include "sim_device/state_path.hpp"
 
 // Every audio call goes to the backend chosen for the process: the machine's PipeWire, or the
 // simulated device when one was asked for.
@@ -19,6 +20,11 @@ std::expected<AudioGraph, Error> AudioEnumerator::enumerate() const { return aud
 std::unique_ptr<GraphWatch> AudioEnumerator::watch(GraphChanged changed) const {
     if (mirn::os_actions::simulated_device()) return nullptr;
     return pipewire::watch_graph(std::move(changed));
+}
+
+std::vector<std::filesystem::path> AudioEnumerator::graph_files() const {
+    if (mirn::os_actions::simulated_device()) return {mirn::sim_device::state_path()};
+    return {};
 }
 
 std::expected<void, Error> GraphControl::set_default_sink(std::uint32_t sink_id) const {

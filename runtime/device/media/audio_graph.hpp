@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -106,8 +107,11 @@ class AudioEnumerator {
     virtual std::expected<AudioGraph, Error> enumerate() const;
     // Follows the graph as the audio server changes it: `changed` gets the graph as first read
     // and again after each change that alters it, or the failure while it cannot be read. None
-    // where the server tells no changes (the simulated device): the caller reads again itself.
+    // where the server tells no changes (the simulated device): the caller follows `graph_files`.
     virtual std::unique_ptr<GraphWatch> watch(GraphChanged changed) const;
+    // Where there is no server to tell its changes, the files the graph is read from (the
+    // simulated device's document): the graph changes only when one of them does.
+    virtual std::vector<std::filesystem::path> graph_files() const;
 };
 
 }  // namespace mirn::media::audio

@@ -56,8 +56,7 @@ SoundState carried_over(SoundState state) {
 
 }  // namespace
 
-SoundPane::SoundPane(AudioBackend backend, std::chrono::milliseconds refresh_interval)
-    : backend_(std::move(backend)), refresh_interval_(refresh_interval) {
+SoundPane::SoundPane(AudioBackend backend) : backend_(std::move(backend)) {
     if (const std::optional<SoundState>& shown = last_shown()) state_ = carried_over(*shown);
     reading_job_.spawn([backend = backend_](JobTicket<SoundReading> ticket, std::stop_token) {
         std::move(ticket).publish(read_sound(backend));
@@ -66,7 +65,16 @@ SoundPane::SoundPane(AudioBackend backend, std::chrono::milliseconds refresh_int
         [reports = reports_](mirn::media::audio::GraphReading reading) {
             (void)reports.send(std::move(reading));
         });
-    last_refresh_ = Clock::now();
+    if (!watch_) {
+        // A reading held back while a change of the page's runs is made again once it ended:
+        // one read before the change would show the old values.
+        follow_files(backend_.enumerator->graph_files(),
+                     [enumerator = backend_.enumerator] { return enumerator->enumerate(); },
+                     [this](mirn::media::audio::GraphReading graph) {
+                         unshown_ = std::move(graph);
+                         follow_server();
+                     });
+    }
     set_waiting(true);
     follow_files(
         preferences_file(), [] { return load_preferences().audio; },
@@ -102,9 +110,6 @@ void SoundPane::sync_state(mirn::toolkit::SyncContext&) {
     if (!document_seeded_ && state_) seed_document();
     if (auto reading = reading_job_.poll()) adopt_reading(std::move(*reading));
     while (auto report = reports_.try_receive()) unshown_ = std::move(*report);
-    if (auto graph = refresh_job_.poll()) {
-        if (!std::exchange(refresh_outdated_, false)) unshown_ = std::move(*graph);
-    }
     inbox_.collect();
     if (!state_) return;
 
@@ -112,9 +117,6 @@ void SoundPane::sync_state(mirn::toolkit::SyncContext&) {
         Done done = std::exchange(pending_done_, nullptr);
         done(*result);
         finish_current();
-        // A graph read again while the change ran may hold what was there before it; the next
-        // one is read after it.
-        refresh_outdated_ = refresh_job_.is_active();
     }
     if (saves_.pending()) {
         saves_.deliver();
@@ -122,7 +124,6 @@ void SoundPane::sync_state(mirn::toolkit::SyncContext&) {
     }
     follow_server();
     watch_tests();
-    refresh_graph();
     if (!document_seeded_) seed_document();
 
     // A request is judged against what the device holds now, never against the last visit's
@@ -150,12 +151,7 @@ void SoundPane::sync_state(mirn::toolkit::SyncContext&) {
             if (running != nullptr && running->key.starts_with(kCommand)) run_appliers();
         }
     }
-    set_waiting(!reading_current_ || change_pending() || refresh_job_.is_active());
-    // Without the server's own reports the graph is enumerated again then, with or without
-    // input: a new stream shows by itself.
-    wake_at(watch_ || refresh_job_.is_active()
-                ? std::nullopt
-                : std::optional(last_refresh_ + refresh_interval_));
+    set_waiting(!reading_current_ || change_pending());
 }
 
 void SoundPane::adopt_reading(SoundReading reading) {
@@ -178,7 +174,6 @@ void SoundPane::adopt_reading(SoundReading reading) {
     take_stream_and_card_values(state);
     // A report of the server's that came meanwhile is shown after it: it may be newer.
     reading_current_ = true;
-    last_refresh_ = Clock::now();
     show(std::move(state));
 }
 
@@ -237,15 +232,6 @@ void SoundPane::watch_tests() {
             set_status(std::string(sound_text::kMicrophoneFinished), true);
         }
     }
-}
-
-void SoundPane::refresh_graph() {
-    if (watch_ || refresh_job_.is_active() || Clock::now() - last_refresh_ < refresh_interval_) return;
-    last_refresh_ = Clock::now();
-    refresh_job_.spawn([enumerator = backend_.enumerator](
-                           JobTicket<mirn::media::audio::GraphReading> ticket, std::stop_token) {
-        std::move(ticket).publish(enumerator->enumerate());
-    });
 }
 
 void SoundPane::seed_document() {

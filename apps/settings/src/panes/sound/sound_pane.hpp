@@ -50,17 +50,14 @@ std::string device_profile(std::uint32_t card_id);
 
 class SoundPane final : public OperationPane<actions::AudioOperation> {
   public:
-    // How often a graph whose server tells no changes (the simulated device) is read again.
-    static constexpr std::chrono::milliseconds kRefreshInterval{1500};
     // How often a running test or meter is looked at while nothing else wakes the window.
     static constexpr std::chrono::milliseconds kTestTick{100};
     static constexpr std::chrono::seconds kMeterLength{8};
 
     // Shows what the last Sound page showed at once, and starts reading the device on a worker.
-    // The page then follows the audio server's own changes for as long as it is shown; where the
-    // server tells none, the graph is read again at most once per `refresh_interval`.
-    explicit SoundPane(AudioBackend backend = default_audio_backend(),
-                       std::chrono::milliseconds refresh_interval = kRefreshInterval);
+    // The page then follows the audio server's own changes for as long as it is shown; where
+    // there is no server to tell them, it follows the files the graph is read from.
+    explicit SoundPane(AudioBackend backend = default_audio_backend());
     ~SoundPane() override;
 
     std::string_view type_name() const override { return "settings::panes::audio::AudioPane"; }
@@ -81,7 +78,6 @@ class SoundPane final : public OperationPane<actions::AudioOperation> {
     mirn::toolkit::WidgetBox view() const override;
 
     void adopt_reading(SoundReading reading);
-    void refresh_graph();
     // Takes what the audio server reported since the last sync, when no change is in flight.
     void follow_server();
     void follow(mirn::media::audio::GraphReading reading);
@@ -140,14 +136,11 @@ class SoundPane final : public OperationPane<actions::AudioOperation> {
 
     AudioBackend backend_;
     JobSlot<SoundReading> reading_job_;
-    JobSlot<mirn::media::audio::GraphReading> refresh_job_;
-    // The server's own reports; none where it tells no changes.
+    // The server's own reports, or the graph read again after its files changed.
     JobChannel<mirn::media::audio::GraphReading> reports_;
     std::unique_ptr<mirn::media::audio::GraphWatch> watch_;
     // The newest report not shown yet: it waits while a change is in flight.
     std::optional<mirn::media::audio::GraphReading> unshown_;
-    // A graph read again before the change that just ended: it shows the old values.
-    bool refresh_outdated_ = false;
     bool reading_current_ = false;
     JobSlot<AudioChange> change_job_;
     Done pending_done_;
@@ -156,8 +149,6 @@ class SoundPane final : public OperationPane<actions::AudioOperation> {
     std::optional<SoundState> state_;
     std::unique_ptr<mirn::media::audio_runtime::ChannelTest> channel_test_;
     std::unique_ptr<mirn::media::audio_runtime::MicrophoneMeter> meter_;
-    std::chrono::milliseconds refresh_interval_;
-    std::chrono::steady_clock::time_point last_refresh_;
     bool document_seeded_ = false;
 };
 

@@ -50,8 +50,18 @@ nlohmann::json stream_of(const nlohmann::json& audio, std::uint32_t id) {
     return nullptr;
 }
 
+// A graph read from a server that tells no changes and from no file: what appears on the device
+// after the page read it stays out of the page's graph until it reads again.
+class UnfollowedEnumerator final : public mirn::media::audio::AudioEnumerator {
+  public:
+    std::vector<std::filesystem::path> graph_files() const override { return {}; }
+};
+
 TEST(SoundPane, EveryOperationEndsSucceededOrFailed) {
     SoundHarness harness;
+    harness.adjust = [](panes::sound::AudioBackend& backend) {
+        backend.enumerator = std::make_shared<UnfollowedEnumerator>();
+    };
     harness.start();
     ASSERT_TRUE(harness.pane().state());
     // Things that appear on the device after the pane read it: the executor sees them, the
@@ -244,19 +254,17 @@ TEST(SoundPane, TheMicrophoneTestPressedAgainStopsAndAThirdTimeStartsAfresh) {
     EXPECT_EQ(harness.runtime.meters->size(), 2U);
 }
 
-// An idle Sound page asks for no turn but its next graph read, so that a new stream shows
-// without input.
-bool waits_only_for_graph_read(SoundHarness& harness) {
-    const auto deadline = harness.pane().next_wake_deadline();
-    return deadline && !harness.state().meter_running && !harness.state().channel_test_running &&
-           deadline->time_point() <=
-               std::chrono::steady_clock::now() + panes::sound::SoundPane::kRefreshInterval;
+// An idle Sound page asks for no turn at all, on the simulated device too: a new stream shows
+// when the device's document changes, not by reading the graph again on a timer.
+bool idles(SoundHarness& harness) {
+    return !harness.pane().next_wake_deadline() && !harness.state().meter_running &&
+           !harness.state().channel_test_running;
 }
 
 TEST(SoundPane, ARunningTestAsksForTurnsAndItsEndIsShown) {
     SoundHarness harness;
     harness.start();
-    EXPECT_TRUE(waits_only_for_graph_read(harness));
+    EXPECT_TRUE(idles(harness));
 
     harness.run(au::ToggleMicrophoneMeter{});
     const auto deadline = harness.pane().next_wake_deadline();
@@ -267,7 +275,7 @@ TEST(SoundPane, ARunningTestAsksForTurnsAndItsEndIsShown) {
     harness.fixture.turn();
     EXPECT_EQ(harness.state().status_text, "Microphone test finished; no audio was saved.");
     EXPECT_TRUE(harness.shows("Microphone test finished; no audio was saved."));
-    EXPECT_TRUE(waits_only_for_graph_read(harness));
+    EXPECT_TRUE(idles(harness));
 
     harness.run(au::TestChannel{false});
     ASSERT_TRUE(harness.pane().next_wake_deadline());
@@ -275,7 +283,7 @@ TEST(SoundPane, ARunningTestAsksForTurnsAndItsEndIsShown) {
     harness.fixture.turn();
     EXPECT_EQ(harness.state().status_text, "Speaker test finished.");
     harness.fixture.settle();
-    EXPECT_TRUE(waits_only_for_graph_read(harness));
+    EXPECT_TRUE(idles(harness));
 }
 
 TEST(SoundPane, HidingTheDiagnosticsStopsARunningTest) {
@@ -287,7 +295,7 @@ TEST(SoundPane, HidingTheDiagnosticsStopsARunningTest) {
     EXPECT_EQ(harness.run(au::ToggleDiagnostics{}),
               succeeded(au::ToggleDiagnostics{}, "Speaker diagnostics hidden."));
     EXPECT_FALSE(harness.state().channel_test_running);
-    EXPECT_TRUE(waits_only_for_graph_read(harness));
+    EXPECT_TRUE(idles(harness));
 }
 
 TEST(SoundPane, WithoutTheStatusCellADocumentEditActsAndAnUnknownRouteUnroutes) {
@@ -301,7 +309,8 @@ TEST(SoundPane, WithoutTheStatusCellADocumentEditActsAndAnUnknownRouteUnroutes) 
     harness.fixture.settle();
     EXPECT_EQ(stream_of(harness.audio(), 102)["target"], nullptr);
     EXPECT_EQ(*harness.control.calls, (std::vector<std::string>{"unroute 102"}));
-    EXPECT_EQ(harness.state().stream_routes.at(102), "Nowhere");
+    // The page then shows the route the device reports for an unrouted stream.
+    EXPECT_EQ(harness.state().stream_routes.at(102), "Default");
 }
 
 TEST(SoundPane, AChangeNoRequestCarriesIsPutBack) {
@@ -446,11 +455,11 @@ TEST(SoundPane, APreferredOutputBecomesTheDefaultAtStart) {
     EXPECT_EQ(harness.state().default_sink_name, "HDMI / DisplayPort 1 Output");
 }
 
-// Reads the graph again at every turn, so that a change on the device reaches the pane at once.
-class RefreshingHarness : public SoundHarness {
+// The page open with its first reading in: what changes on the device from now on reaches it
+// through the device's document, which it follows.
+class OpenHarness : public SoundHarness {
   public:
-    RefreshingHarness() {
-        refresh_interval = std::chrono::milliseconds(0);
+    OpenHarness() {
         fixture.rebuild_pane();
         turn_until([&] { return pane().reading_current(); });
     }
@@ -459,7 +468,7 @@ class RefreshingHarness : public SoundHarness {
 // What another program changes on the device while the page is open shows on it, and the
 // controls move with it; a control the person moved meanwhile keeps the person's value.
 TEST(SoundPane, ChangesMadeOutsideShowWhileThePageIsOpen) {
-    RefreshingHarness harness;
+    OpenHarness harness;
     const auto root = mirn::collab::ObjId::root();
     mirn::collab::Document& doc = harness.fixture.document();
     (void)mirn::ui::controls::ControlDocument(doc).key("audio.input_volume").write_number(0.2);
@@ -519,7 +528,7 @@ void add_stream(std::uint32_t id) {
 }
 
 TEST(SoundPane, AStreamThatAppearsIsSeededBeforeItsFirstRequest) {
-    RefreshingHarness harness;
+    OpenHarness harness;
     add_stream(130);
     ASSERT_TRUE(harness.turn_until([&] { return harness.state().seeded_streams.contains(130); }));
     EXPECT_EQ(doc_f64(harness.fixture.document(), mirn::collab::ObjId::root(),
@@ -561,7 +570,7 @@ TEST(SoundPane, AStreamVolumeNobodyReportedIsNotOfferedAndIsSetWhenAsked) {
 }
 
 TEST(SoundPane, AChangedTopologyStopsTheTestsAndKeepsTheStatus) {
-    RefreshingHarness harness;
+    OpenHarness harness;
     harness.run(au::TestChannel{true});
     harness.run(au::ToggleMicrophoneMeter{});
     ASSERT_TRUE(harness.state().meter_running);

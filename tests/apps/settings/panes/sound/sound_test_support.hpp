@@ -199,7 +199,6 @@ class SoundHarness {
     }
 
     bool attach_status = true;
-    std::chrono::milliseconds refresh_interval = panes::sound::SoundPane::kRefreshInterval;
     // Changes the backend before the pane is made with it.
     std::function<void(panes::sound::AudioBackend&)> adjust;
 
@@ -225,7 +224,7 @@ class SoundHarness {
         backend.runtime = std::make_shared<StandInRuntime>(runtime);
         backend.graph_control = std::make_shared<RecordingGraphControl>(control);
         if (adjust) adjust(backend);
-        auto pane = std::make_unique<panes::sound::SoundPane>(std::move(backend), refresh_interval);
+        auto pane = std::make_unique<panes::sound::SoundPane>(std::move(backend));
         pane->with_operation_requests(*in.operation_requests);
         if (attach_status) pane->with_operation_status(*in.operation_status);
         pane_ = pane.get();
