@@ -133,10 +133,6 @@ struct KnownFault {
     }
 };
 const std::vector<KnownFault> kStillFailing = {
-    {"users settings.users.keep.* silent", "simulated: now and then Space on a removal question's way back answers nothing: taken for a second press right after the question took the keyboard"},
-    {"users settings.users.keep.* keys", "simulated: now and then Space answered with nothing, the click with a way back at the press"},
-    {"bluetooth settings.bluetooth.connect.* silent", "simulated: now and then Return or Space on a device row's Connect answers nothing (nothing new)"},
-    {"bluetooth settings.bluetooth.disconnect.* silent", "simulated: now and then Space or Return on a device row's Disconnect answers nothing (nothing new)"},
     {"sound audio.stream.* silent", "simulated, lock held: a stream's output chosen: no answer by the control (nothing new); the stream's id differs each run"},
     {"updates settings.updates.check far", "service stopped: the readings' failures (\"Update status cannot be checked\", \"Not known: bootc's status could not be read\") stand far from Check"},
     {"default-apps personal-default.mime:text/plain silent", "simulated: no answer by the control at [1020.0,330.0,1240.0,362.0] (nothing new)"},
@@ -258,7 +254,6 @@ const std::vector<KnownFault> kStillFailing = {
     {"time_date time.timezone silent", "live: no answer by the control at [1020.0,224.0,1240.0,256.0] (nothing new)"},
     {"users settings.users.remove.kim silent", "live: no answer by the control at [625.951171875,258.75,719.7080078125,290.75] (nothing new)"},
     {"users settings.users.remove.kim keys", "live: Space answered with a way back at the press, the click with nothing"},
-    {"users settings.users.keep.kim silent", "service stopped: no answer by the control at [436.0439453125,285.75,552.0947265625,317.75] (nothing new)"},
     {"devices_sync device_mesh.continuity.clipboard words", "simulated: the page says twice: Local policy change"},
     {"devices_sync device_mesh.continuity.notifications words", "simulated: the page says twice: Not active: no certified target."},
     {"devices_sync device_mesh.continuity.wifi_settings words", "simulated: the page says twice: Not active: no certified target."},
@@ -471,7 +466,7 @@ const std::vector<KnownFault> kStillFailing = {
     {"bluetooth settings.bluetooth.trusted.dev_E8_D0_3C_19_7B_44 keys", "simulated: Space answered with the control itself, the click with a text by the control"},
     {"network settings.network.profile.forget_confirm.* focus", "simulated; live: the keyboard is on settings.network.profile.forget.c0a5e2d4-7f61-4b0e-8d3a-5e92f1b07a18 at [1109.5673828125..."},
     {"network settings.network.profile.forget_confirm.* silent", "simulated; live: no answer by the control at [944.5791015625,685.0,1066.9462890625,717.0] (only far: \"Forgot Harbour Guest.\")"},
-    {"network settings.network.connect.Harbour Lab keys", "simulated: Return answered with a form with the keyboard, the click with a text by the control"},
+    {"network settings.network.connect.Harbour* keys", "simulated: Return answered with a form with the keyboard, the click with a text by the control (Harbour Lab or Harbour Guest, as the run finds them)"},
     {"network settings.network.join.Harbour Lab keys", "simulated: Return answered with a text by the control, the click with nothing"},
     {"network settings.network.connect.Flat 4B keys", "simulated: Return answered with a form with the keyboard, the click with a text by the control"},
     {"network settings.network.join.Flat 4B keys", "simulated: Return answered with a text by the control, the click with nothing"},
@@ -503,6 +498,14 @@ const std::vector<KnownFault> kStillFailing = {
     {"updates updates.metered still", "live: moved from y 289.500000 to 275.750000 with nothing pressed"},
     {"updates updates.schedule still", "live: moved from y 245.500000 to 231.750000 with nothing pressed"},
     {"users  none", "service stopped: nothing on the page to press"},
+    {"displays display.output.DP-2.mode far", "simulated; simulated, lock held: \"The layout is staged, not active. Applying it starts a 15-second safety test; closing Settings cannot canc...\" at the card's foot, below the window"},
+    {"displays settings.display.apply far", "live: \"Display change was not applied\" and \"The X server cannot scale DUMMY0; it shows displays at 100% only.\" at y 634-680, Apply at 692-724; seen since the sweep looks before pressing where the window changed what a press reaches"},
+    {"displays settings.display.discard silent", "live: no answer by the control at [1163.1,687.5,1240.0,719.5] (only far: \"Display configuration\"); seen since the sweep looks before pressing where the window changed what a press reaches"},
+    {"displays display.output.DP-2.enabled keys", "simulated; simulated, lock held: Return (or Space) answered with the control itself, the click with a text by the control, or the other way round"},
+    {"time_date time.auto keys", "simulated, lock held: Space and Return answered with the control itself, the click with a text by the control (its refusal gone by then)"},
+    {"notifications notifications.app.org.example.Pad.banners words", "simulated: the page says twice: Notifications go to history without a banner."},
+    {"notifications notifications.app.org.example.Pad.previews words", "simulated: the page says twice: Banners and their contents are currently allowed."},
+    {"notifications notifications.app.display-im6.q16.desktop.* away", "simulated, lock held: now and then, when the machine's image viewer comes first in the list: no refusal naming \"Allow banners\" (\"Show previews\", \"Show badges\", \"Priority during focus\", \"Priority contacts\") by the control on coming back"},
 };
 
 constexpr const char* kNm = "org.freedesktop.NetworkManager";

@@ -59,7 +59,7 @@ std::vector<nlohmann::json> new_texts(const nlohmann::json& before, const nlohma
 // the window.
 bool near_control(const nlohmann::json& text, const Box& control, const nlohmann::json& tree);
 
-// How a press was answered, the strongest first.
+// How a press was answered, the weakest first.
 enum class AnswerKind { None, Control, Text, WayBack, Form, Page };
 std::string name_of(AnswerKind kind);
 

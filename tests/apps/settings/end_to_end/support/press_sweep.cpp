@@ -10,6 +10,7 @@
 
 #include "support/host_calls.hpp"
 #include "support/xvfb.hpp"
+#include "ui/focus/second_press.hpp"
 
 namespace settings::testing {
 namespace {
@@ -23,8 +24,15 @@ constexpr int kChoicesPerList = 2;
 constexpr double kSamePlace = 0.5;
 // A second click this long after the first, well inside the double-click interval.
 constexpr auto kSecondClick = 150ms;
+// A person who takes in what a press brought before pressing again waits past the window's
+// double-click interval, within which a press that would reach another control than the last
+// one is dropped.
+constexpr auto kLook = mirn::ui::focus::SecondPress::kInterval + 150ms;
+// How far apart two clicks at one place may be.
+constexpr double kSamePoint = mirn::ui::focus::SecondPress::kSamePoint;
 // How long the sweep watches a page with nothing pressed after its last press.
 constexpr auto kStill = 10s;
+constexpr auto kStillPastTheLock = 2s;
 // Where the pointer and the wheel stay clear of the window's edges.
 constexpr double kViewTop = 40.0;
 constexpr double kViewBottom = 760.0;
@@ -136,6 +144,32 @@ std::map<std::string, double> tops_in_view(const json& tree) {
     return tops;
 }
 
+// Whether a control of the page says it waits for another program, the preferences' lock.
+bool waits_on_lock(const json& tree) {
+    for (const json& node : page_nodes(tree)) {
+        if (node["description"].is_string() &&
+            lowered(node["description"].get<std::string>()).find(kLockWords) !=
+                std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A page to leave for, one that says and does nothing by itself.
+SweepPage other_page(const SweepPage& page) {
+    return page.section == "about" ? SweepPage{"storage", "Storage"} : SweepPage{"about", "About"};
+}
+
+// Whether one of `said` stands on the page: the same words said again by a press would not be
+// new, wherever the earlier stand (a view scrolled since may have taken them away from the
+// control).
+bool still_stands(const json& tree, const std::set<std::string>& said) {
+    return std::ranges::any_of(page_nodes(tree), [&](const json& text) {
+        return is_text(text) && said.contains(text["label"].get<std::string>());
+    });
+}
+
 }  // namespace
 
 PressSweep::PressSweep(RunningApp& app, const std::string& display, bool lock_held,
@@ -151,16 +185,31 @@ json PressSweep::settled_tree(std::chrono::milliseconds at_least) {
     std::this_thread::sleep_for(at_least);
     json last = accessibility(app_);
     int unchanged = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    // A change waiting on the lock is answered once the lock's wait is out, a while after the
+    // press: it is waited for while its control says it waits, however long the page is still.
+    const auto deadline = std::chrono::steady_clock::now() + 3s + lock_wait_;
     // Unchanged over a few turns of the program's loop: an answer that comes from a worker shows
     // a moment after the press, and what stands between is no place to judge it.
-    while (unchanged < 3 && std::chrono::steady_clock::now() < deadline) {
+    while ((unchanged < 3 || (lock_held_ && waits_on_lock(last))) &&
+           std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(60ms);
         json now = accessibility(app_);
-        unchanged = now == last ? unchanged + 1 : 0;
+        if (now == last) {
+            ++unchanged;
+        } else {
+            unchanged = 0;
+            changed_at_ = std::chrono::steady_clock::now();
+        }
         last = std::move(now);
     }
     return last;
+}
+
+void PressSweep::look_before_pressing_again() {
+    // Seen last when the window changed last: whatever moved the keyboard or the control under
+    // the pointer did so by then.
+    const auto seen = std::max(pressed_at_, changed_at_) + kLook;
+    std::this_thread::sleep_until(seen);
 }
 
 bool PressSweep::open(const SweepPage& page) {
@@ -182,6 +231,12 @@ bool PressSweep::focus_without_pressing(const std::string& id) {
     const auto holds = [&] {
         return node_with_id(accessibility(app_), id)["states"]["focused"] == true;
     };
+    // Handed there by the window, the keyboard is where the person has not seen it go yet: they
+    // look before pressing, as the window drops a Return or Space that comes too soon.
+    if (holds()) {
+        look_before_pressing_again();
+        return true;
+    }
     const auto offers_focus = [](const json& node) {
         const json actions = node.value("actions", json::array());
         return std::ranges::find(actions, json("focus")) != actions.end();
@@ -275,13 +330,6 @@ AnswerKind PressSweep::judge(Context& context, const json& control, const json& 
             found("outside", "\"" + words.substr(0, 120) + "\" at " + where(text));
         }
     }
-    // Said again: a standing answer of its row that the tree cannot tell from the one before.
-    for (const json& text : page_nodes(after)) {
-        if (is_text(text) && context.said_before.contains(text["label"].get<std::string>()) &&
-            near_control(text, at, after)) {
-            near = true;
-        }
-    }
     const bool changed = own_change(was, now);
     if (!in_window && !changed && !form) {
         for (const json& text : out_of_sight) {
@@ -289,6 +337,11 @@ AnswerKind PressSweep::judge(Context& context, const json& control, const json& 
                                  where(text) + ", nothing said in view");
         }
     }
+    // The keyboard's holder.
+    json holder = focused_node(after);
+    if (!holder.is_object()) holder = holder_within(3s);
+    const std::string held =
+        holder.is_object() && holder["id"].is_string() ? holder["id"].get<std::string>() : "";
     AnswerKind answer = AnswerKind::None;
     if (form) {
         answer = AnswerKind::Form;
@@ -304,13 +357,9 @@ AnswerKind PressSweep::judge(Context& context, const json& control, const json& 
         found("silent", "no answer by the control at " + where(was) + " (" + seen + ")");
     }
 
-    // The keyboard's holder.
-    json holder = focused_node(after);
-    if (!holder.is_object()) holder = holder_within(3s);
     if (!holder.is_object()) {
         found("focus", "nothing holds the keyboard");
     } else {
-        const std::string held = holder["id"].is_string() ? holder["id"].get<std::string>() : "";
         if (!on_page(held)) {
             found("focus", "the keyboard went to " + held);
         } else if (!wholly_in_window(holder)) {
@@ -370,6 +419,14 @@ PressSweep::Pressed PressSweep::press(Context& context, const json& control, con
     json before = tree;
     json first;  // the window a moment after a click, before a second one
     if (way == Way::Click) {
+        // Where the last press was, what stands there now may have come with its answer (a
+        // device's Connect in place of its Disconnect): the person looks before pressing it.
+        if (std::hypot(pressed.x - last_x_, pressed.y - last_y_) <= kSamePoint) {
+            look_before_pressing_again();
+        }
+        last_x_ = pressed.x;
+        last_y_ = pressed.y;
+        pressed_at_ = std::chrono::steady_clock::now();
         if (!presses_at_.click_at(pressed.x, pressed.y)) return {AnswerKind::None, tree};
         if (control["role"] == "combo_box") {
             presses_at_.keys({"Down", "Return"});
@@ -394,6 +451,8 @@ PressSweep::Pressed PressSweep::press(Context& context, const json& control, con
         const Box held = box_of(node_with_id(before, id));
         pressed.x = (held.x0 + held.x1) / 2.0;
         pressed.y = (held.y0 + held.y1) / 2.0;
+        last_x_ = -1.0;
+        pressed_at_ = std::chrono::steady_clock::now();
         presses_at_.keys({way == Way::Space ? "space" : "Return"});
     }
     pressed.tree = settled_tree();
@@ -468,8 +527,7 @@ json PressSweep::leave_before_refusal(Context& context, const json& control, jso
               << context.condition << ")\n";
     presses_at_.click_at((b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0);
     if (node["role"] == "combo_box") presses_at_.keys({"Down", "Return"});
-    const SweepPage other = context.page.section == "about" ? SweepPage{"storage", "Storage"}
-                                                            : SweepPage{"about", "About"};
+    const SweepPage other = other_page(context.page);
     if (!open(other)) {
         found("the page " + other.title + " did not open");
         return tree;
@@ -528,7 +586,10 @@ void PressSweep::keep_still(Context& context) {
     if (page_title(start) != context.page.title) return;
     const std::map<std::string, double> tops = tops_in_view(start);
     std::set<std::string> moved;
-    const auto until = std::chrono::steady_clock::now() + kStill;
+    // Under the lock the page's own timers were watched in its free sweep already: what is new
+    // is the refusal at the lock's end.
+    const auto until =
+        std::chrono::steady_clock::now() + (lock_held_ ? lock_wait_ + kStillPastTheLock : kStill);
     while (std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(500ms);
         for (const auto& [key, top] : tops_in_view(accessibility(app_))) {
@@ -571,6 +632,7 @@ std::vector<SweepFinding> PressSweep::sweep(const SweepPage& page, const std::st
     std::map<std::string, AnswerKind> by_control;
     std::map<std::string, AnswerKind> by_kind;
     std::map<std::string, std::set<std::string>> said_by;
+    std::map<std::string, std::set<std::string>> click_said;
     std::set<std::string> left;
     int turns = 0;
     for (const Way way : {Way::Click, Way::Space, Way::Return}) {
@@ -596,15 +658,27 @@ std::vector<SweepFinding> PressSweep::sweep(const SweepPage& page, const std::st
             if ((*control)["role"] != "combo_box" || ++choices[id] >= kChoicesPerList) {
                 pressed.insert(id);
             }
-            const json node = reach(id, tree);
+            json node = reach(id, tree);
             if (!node.is_object()) continue;
+            // Its last answer still standing by it would make a press that does nothing look
+            // like one that says the same again: the page is opened anew, which withdraws it.
+            // What stands still after that is the page's state (a layout staged), no answer: the
+            // press may answer by its control alone where its click brought the words, as it may
+            // where the click's words stand anywhere on the page.
+            bool stood = false;
+            if (still_stands(tree, said_by[id]) && open(other_page(page)) && open(page)) {
+                tree = settled_tree();
+                stood = still_stands(tree, said_by[id]);
+                node = reach(id, tree);
+                if (!node.is_object()) continue;
+            }
             const json before = tree;
-            context.said_before = way == Way::Click ? std::set<std::string>() : said_by[id];
             const Pressed done = press(context, node, tree, way);
             tree = done.tree;
+            said_by[id] = done.said;
             if (way == Way::Click) {
+                click_said[id] = done.said;
                 by_control[id] = done.answer;
-                said_by[id] = done.said;
                 by_kind.try_emplace(kind_of(node), done.answer);
                 // A control made for each item (a notification's "Allow banners") is left
                 // once for all of its kind: each leave costs the lock's whole wait twice.
@@ -616,7 +690,10 @@ std::vector<SweepFinding> PressSweep::sweep(const SweepPage& page, const std::st
             }
             const auto own = by_control.find(id);
             const AnswerKind first = own != by_control.end() ? own->second : by_kind[kind_of(node)];
-            if (done.answer != first) {
+            const bool said_already = first == AnswerKind::Text &&
+                                      done.answer == AnswerKind::Control &&
+                                      (stood || still_stands(before, click_said[id]));
+            if (done.answer != first && !said_already) {
                 findings.push_back({page.section, id, "keys",
                                     condition + ": " + way_name(static_cast<int>(way)) +
                                         " answered with " + name_of(done.answer) +

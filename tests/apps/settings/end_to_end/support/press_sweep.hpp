@@ -3,10 +3,12 @@
 // The press sweep: a person's hands press every enabled button, switch and list choice of a
 // page, one after the other, in a window on an X server of the test's own; after each press the
 // window is read once it has settled and the rules of a press are held against it:
-//   - "silent":  the press is answered near its control: the control itself changes, a text
-//                comes in its row or under it in its card (over it at the window's foot), a
-//                way back takes the press's place, a form's field takes the keyboard, or the
-//                press leads to another page; live values (clocks, meters) are no answer;
+//   - "silent":  the press is answered near its control by something of its own: the control
+//                itself changes, a text comes in its row or under it in its card (over it at
+//                the window's foot), a way back takes the press's place, a form's field takes
+//                the keyboard, or the press leads to another page; live values (clocks, meters)
+//                are no answer, nor is an earlier press's answer in the same words still
+//                standing (the page is opened anew before the press, to withdraw it);
 //   - "far":     no refusal or failure the press brought stands away from its control;
 //   - "moved":   the pressed control, if it is still there, stands where it was pressed;
 //   - "focus":   the keyboard's holder is on the page, in view, at the press or the next stop;
@@ -81,9 +83,7 @@ class PressSweep {
         const std::string& condition;
         std::vector<SweepFinding>& findings;
         LiveTexts live;
-        // What the control's click said by it: a key's press that says it again is answered,
-        // though the tree shows no change.
-        std::set<std::string> said_before;
+        // What the press being judged brought by its control.
         std::set<std::string> said;
     };
 
@@ -96,6 +96,8 @@ class PressSweep {
     nlohmann::json reach(const std::string& id, nlohmann::json& tree);
     // Puts the keyboard on the control as Tab would, without pressing it; whether it got there.
     bool focus_without_pressing(const std::string& id);
+    // Waits as a person who takes in what the last press brought before pressing again.
+    void look_before_pressing_again();
     // Whether something holds the keyboard within `limit`.
     nlohmann::json holder_within(std::chrono::milliseconds limit);
 
@@ -122,6 +124,11 @@ class PressSweep {
     std::chrono::milliseconds settle_;
     WordsContext words_;
     int presses_ = 0;
+    // The last press, its place (a click's), and the last change of the window seen.
+    std::chrono::steady_clock::time_point pressed_at_;
+    double last_x_ = -1.0;
+    double last_y_ = -1.0;
+    std::chrono::steady_clock::time_point changed_at_;
 };
 
 }  // namespace settings::testing
