@@ -197,6 +197,13 @@ void Driver::invalidate() {
 
 mirn::toolkit::EventFlow Driver::handle_event(const mirn::toolkit::Event& event, double scale,
                                               Clock::time_point now) {
+    // Keys that came together are taken one after the other: a Tab goes on from where the one
+    // before it scrolled, with the items that scroll brought near built, so that held or typed
+    // ahead Tabs never step over the items of a list built as it comes into view.
+    if (const auto* key = std::get_if<mirn::toolkit::KeyPressed>(&event);
+        key != nullptr && key->key == mirn::toolkit::Key::Tab && relayout_ && session_) {
+        layout(viewport_, scale_);
+    }
     Events context(*this, scale);
     return interaction_.dispatch(*root_, event, context, now);
 }

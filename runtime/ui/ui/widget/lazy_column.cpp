@@ -82,10 +82,21 @@ bool LazyColumn::update() {
     return again;
 }
 
+bool LazyColumn::kept_for_keys(std::size_t index) const {
+    // Tab into the list from either side lands on its end item, and Tab or Shift+Tab from an
+    // item on the next one, wherever the view stands: a key never steps over an item.
+    if (index == 0 || index + 1 == items_.size()) return true;
+    const auto holds = [&](std::size_t at) {
+        return at < items_.size() && items_[at].widget && holds_interaction(*items_[at].widget);
+    };
+    return holds(index) || holds(index - 1) || holds(index + 1);
+}
+
 void LazyColumn::refresh_built(double window) {
-    for (Item& item : items_) {
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        Item& item = items_[i];
         if (item.widget && item.placed && far_from_window(*item.placed, window) &&
-            !holds_interaction(*item.widget)) {
+            !kept_for_keys(i)) {
             item.widget.reset();
             structure_dirty_ = true;
         }
@@ -100,23 +111,40 @@ mirn::toolkit::LayoutNode LazyColumn::build_layout(mirn::toolkit::LayoutContext&
     layout::Session* session = layout::Session::find(context);
     if (session == nullptr) return {};
     refresh_built(session->viewport().height);
-    const double typical = heights_->typical().value_or(0.0);
+    typical_ = heights_->typical().value_or(0.0);
+    // Each run of items not built stands in as one empty box as high as the run with the gaps
+    // inside it: a pass costs a node per built item, whatever the list holds.
+    segments_.clear();
     std::vector<mirn::toolkit::LayoutNode> nodes;
-    nodes.reserve(items_.size());
+    double run = 0.0;
+    const auto close_run = [&](std::size_t end) {
+        if (segments_.empty() || segments_.back().built || segments_.back().end != end) return;
+        layout::Style stand_in;
+        stand_in.height = layout::Dimension::points(run);
+        stand_in.min_height = stand_in.height;
+        stand_in.shrink = 0.0;
+        segments_.back().node = session->add_node(stand_in);
+        nodes.push_back(segments_.back().node);
+    };
     for (std::size_t i = 0; i < items_.size(); ++i) {
         Item& item = items_[i];
         if (item.widget) {
+            close_run(i);
             item.node = item.widget->build_layout(context);
-        } else {
-            const double height = heights_->of(i).value_or(typical);
-            layout::Style stand_in;
-            stand_in.height = layout::Dimension::points(height);
-            stand_in.min_height = stand_in.height;
-            stand_in.shrink = 0.0;
-            item.node = session->add_node(stand_in);
+            segments_.push_back({i, i + 1, true, item.node});
+            nodes.push_back(item.node);
+            continue;
         }
-        nodes.push_back(item.node);
+        const double height = heights_->of(i).value_or(typical_);
+        if (segments_.empty() || segments_.back().built) {
+            segments_.push_back({i, i + 1, false, {}});
+            run = height;
+        } else {
+            segments_.back().end = i + 1;
+            run += style_.gap + height;
+        }
     }
+    close_run(items_.size());
     node_ = session->add_node(style_, nodes);
     session->register_widget(node_, *this);
     built_ = true;
@@ -131,17 +159,29 @@ void LazyColumn::apply_layout(const mirn::toolkit::ComputedLayout& layout,
     const double window = session->viewport().height;
     const bool measured = heights_->typical().has_value();
     wanted_.clear();
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        Item& item = items_[i];
-        const mirn::toolkit::Rect box = session->place(item.node, {rect_.x0, rect_.y0});
-        item.placed = box;
-        if (item.widget) {
+    for (const Segment& segment : segments_) {
+        const mirn::toolkit::Rect box = session->place(segment.node, {rect_.x0, rect_.y0});
+        if (segment.built) {
+            Item& item = items_[segment.first];
+            item.placed = box;
+            if (!item.widget) continue;
             item.widget->apply_layout(layout, {rect_.x0, rect_.y0});
-            heights_->record(i, box.height());
-        } else if (near_window(box, window) && (measured || wanted_.empty())) {
-            // Before any item was measured the stand-ins have no height: one item is built
-            // to learn it, the others at the next pass.
-            wanted_.push_back(i);
+            heights_->record(segment.first, box.height());
+            continue;
+        }
+        // Where each item of the run would stand, as the build pass summed them.
+        double top = box.y0;
+        for (std::size_t i = segment.first; i < segment.end; ++i) {
+            const double height = heights_->of(i).value_or(typical_);
+            const mirn::toolkit::Rect placed{box.x0, top, box.x1, top + height};
+            items_[i].placed = placed;
+            top += height + style_.gap;
+            if ((near_window(placed, window) || kept_for_keys(i)) &&
+                (measured || wanted_.empty())) {
+                // Before any item was measured the stand-ins have no height: one item is built
+                // to learn it, the others at the next pass.
+                wanted_.push_back(i);
+            }
         }
     }
     if (!wanted_.empty()) structure_dirty_ = true;

@@ -14,10 +14,12 @@
 namespace mirn::ui::widget {
 
 // A column of many items of which only those in or near the window are built. An item further
-// away stands in as an empty box of its measured height (before any was measured, of the mean
-// of those that were) and is built by the first layout pass that finds it within one window's
+// away stands in at its measured height (before any was measured, at the mean of those that
+// were), each run of such items as one empty box, so that a layout pass costs what is built and is built by the first layout pass that finds it within one window's
 // height of the window; a built item that has drifted more than two windows away is dropped
-// again unless it holds the focus or the pointer. A pass that found items to build marks the
+// again unless it holds the focus or the pointer. The first and last items and the neighbours
+// of the item holding the focus stay built, so that Tab and Shift+Tab reach every item in turn
+// however far the view was scrolled from the keyboard. A pass that found items to build marks the
 // structure, and the loop lays out again before it draws, so a frame never shows a stand-in.
 // An item not built yet is built on demand for the accessibility node it holds, and every item
 // for a reader of the whole tree. UI thread only.
@@ -90,8 +92,22 @@ class LazyColumn final : public mirn::toolkit::Widget {
     // Drops the built items the last pass placed far from the window, then builds those it
     // found near it.
     void refresh_built(double window);
+    // Whether the item stays built wherever the window is: the list's first and last items,
+    // and those next to the item that holds the focus or the pointer.
+    bool kept_for_keys(std::size_t index) const;
+
+    // What the last pass laid out: a built item, or a run of items standing in as one box.
+    struct Segment {
+        std::size_t first = 0;
+        std::size_t end = 0;
+        bool built = false;
+        mirn::toolkit::LayoutNode node;
+    };
 
     std::vector<Item> items_;
+    std::vector<Segment> segments_;
+    // The height the last pass gave an item never measured.
+    double typical_ = 0.0;
     Builder build_;
     Finder find_;
     std::shared_ptr<Heights> heights_;

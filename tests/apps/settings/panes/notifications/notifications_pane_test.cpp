@@ -205,8 +205,11 @@ TEST_F(NotificationsPaneTest, ACardFarBelowTheWindowIsBuiltWhenItsControlIsPress
         install("org.example.App" + std::to_string(100 + i), "App " + std::to_string(100 + i));
     }
     open();
+    // The card before the last: the list's last card stays built, for Shift+Tab to enter the
+    // list from below.
+    constexpr int kFar = kApps - 2;
     const std::string last = panes::notifications::notification_app_control_id(
-        "org.example.App" + std::to_string(100 + kApps - 1), "sounds");
+        "org.example.App" + std::to_string(100 + kFar), "sounds");
     EXPECT_FALSE(node_with_id(fixture_.driver().root(), last).has_value())
         << "only the cards near the window are built";
 
@@ -214,8 +217,7 @@ TEST_F(NotificationsPaneTest, ACardFarBelowTheWindowIsBuiltWhenItsControlIsPress
     EXPECT_EQ(pressed.state, mirn::ui::host::OutcomeState::Completed)
         << pressed.message.value_or("");
     fixture_.settle();
-    EXPECT_EQ(stored().per_app.at("org.example.App" + std::to_string(100 + kApps - 1)).sounds,
-              false);
+    EXPECT_EQ(stored().per_app.at("org.example.App" + std::to_string(100 + kFar)).sounds, false);
     EXPECT_EQ(flag(last), kDocFalse);
 }
 

@@ -85,9 +85,13 @@ struct LazyFixture {
         }
         return out;
     }
+    // The items from `first` to `last`, with the list's first and last items, which stay built
+    // for Tab to enter the list from either side.
     static std::vector<std::size_t> range(std::size_t first, std::size_t last) {
         std::vector<std::size_t> out;
+        if (first > 0) out.push_back(0);
         for (std::size_t i = first; i <= last; ++i) out.push_back(i);
+        if (last + 1 < kItems) out.push_back(kItems - 1);
         return out;
     }
 };
@@ -114,14 +118,19 @@ TEST(LazyColumn, BuildsTheItemsNearTheWindowAndKeepsTheWholeHeight) {
     EXPECT_EQ(f.builds, builds);
 }
 
-TEST(LazyColumn, AnItemHoldingTheFocusIsKeptFarFromTheWindow) {
+// With its neighbours, so that Tab and Shift+Tab from it reach the next item and the one before,
+// wherever the view was scrolled meanwhile.
+TEST(LazyColumn, AnItemHoldingTheFocusIsKeptFarFromTheWindowWithItsNeighbours) {
     LazyFixture f;
-    mirn::toolkit::Widget* held = f.column->built(1);
-    ASSERT_TRUE(f.driver->activate(item_id(1), "click", "").has_value());
+    ASSERT_TRUE(f.driver->activate(item_id(5), "click", "").has_value());
+    mirn::toolkit::Widget* held = f.column->built(5);
     f.scroll->scroll_to(8000.0);
     f.relayout();
-    EXPECT_EQ(f.column->built(1), held);
-    EXPECT_EQ(f.column->built(2), nullptr);
+    EXPECT_EQ(f.column->built(5), held);
+    EXPECT_NE(f.column->built(4), nullptr);
+    EXPECT_NE(f.column->built(6), nullptr);
+    EXPECT_EQ(f.column->built(3), nullptr);
+    EXPECT_EQ(f.column->built(7), nullptr);
 }
 
 TEST(LazyColumn, AnItemNotBuiltYetIsBuiltRevealedAndPressedById) {
