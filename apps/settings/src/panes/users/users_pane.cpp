@@ -105,7 +105,7 @@ void UsersPane::sync_state(mirn::toolkit::SyncContext&) {
 mirn::toolkit::WidgetBox UsersPane::view() const {
     const bool new_message = state_.message && state_.message != shown_message_;
     shown_message_ = state_.message;
-    return users_page(state_, document(), password_, new_message);
+    return users_page(state_, document(), password_, new_message, account_heights_);
 }
 
 void UsersPane::take_request() {

@@ -26,6 +26,7 @@
 #include "panes/users/users_state.hpp"
 #include "payloads/payload.hpp"
 #include "secret/secret_buffer.hpp"
+#include "ui/widget/lazy_column.hpp"
 
 namespace settings::panes::users {
 
@@ -106,6 +107,8 @@ class UsersPane final : public OperationPane<actions::UserOperation> {
     ServiceChanges accounts_service_;
     mirn::secret::SecretBuffer password_;
     UsersState state_;
+    std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> account_heights_ =
+        std::make_shared<mirn::ui::widget::LazyColumn::Heights>();
 };
 
 // The pane as the application shows it, with the cells its row hands it.

@@ -18,6 +18,7 @@
 #include "ui/widget/spacer.hpp"
 #include "ui/widget/text.hpp"
 #include "view_builders/item_blocks.hpp"
+#include "view_builders/item_list.hpp"
 #include "view_builders/keyboard_landings.hpp"
 #include "view_builders/view_builders.hpp"
 
@@ -224,6 +225,31 @@ WidgetBox add_form(const ControlDocument& controls, const mirn::secret::SecretBu
     return card("Add login account", card_column(std::move(rows)));
 }
 
+// Every account, each row built as it comes into view: a device of 10,000 accounts opens its
+// page as fast as one of ten.
+WidgetBox account_rows(const UsersState& state, mirn::collab::Document& document,
+                       std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> heights) {
+    auto shown = std::make_shared<const UsersState>(state);
+    std::vector<std::string> names;
+    names.reserve(state.users.size());
+    for (const LocalUser& user : state.users) names.push_back(user.username);
+    return item_list({
+        .count = state.users.size(),
+        .row = [shown, &document](std::size_t index) {
+            return user_row(*shown, shown->users[index], ControlDocument(document));
+        },
+        .find = [names = std::move(names)](std::string_view id) {
+            return item_of_control(id,
+                                   {control::kRole, control::kAutologin, control::kRemove,
+                                    control::kKeep, control::kConfirmRemove,
+                                    control::kConfirmRemoveKeep},
+                                   names);
+        },
+        .heights = std::move(heights),
+        .spacing = kCardRowSpacing,
+    });
+}
+
 WidgetBox identity_cards_protection(const UsersState& state) {
     WidgetList hints;
     hints.push_back(hint_text(kSecretServiceHint));
@@ -254,7 +280,8 @@ std::string_view protection_label(std::uint8_t protection) {
 }
 
 mirn::toolkit::WidgetBox users_page(const UsersState& state, mirn::collab::Document& document,
-                                    const mirn::secret::SecretBuffer& password, bool new_message) {
+                                    const mirn::secret::SecretBuffer& password, bool new_message,
+                                    std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> heights) {
     const ControlDocument controls(document);
     WidgetList page;
     // The failure follows the card it answers: nothing above the pressed control moves for it.
@@ -280,8 +307,11 @@ mirn::toolkit::WidgetBox users_page(const UsersState& state, mirn::collab::Docum
     } else if (state.reading_failure) {
         accounts.push_back(hint_text("Automatic login could not be read: " + *state.reading_failure));
     }
-    for (const LocalUser& user : state.users) accounts.push_back(user_row(state, user, controls));
-    if (accounts.empty()) accounts.push_back(hint_text(kNoAccounts));
+    if (!state.users.empty()) {
+        accounts.push_back(account_rows(state, document, std::move(heights)));
+    } else if (accounts.empty()) {
+        accounts.push_back(hint_text(kNoAccounts));
+    }
     page.push_back(card_with_action(
         "Login accounts", change_button(state, controls, std::string(control::kAdd), "Add user"),
         card_column(std::move(accounts))));

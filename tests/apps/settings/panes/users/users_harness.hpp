@@ -19,6 +19,7 @@
 #include "preferences/doc_flag.hpp"
 #include "sim_device/device_state.hpp"
 #include "support/identity_testing.hpp"
+#include "support/long_list_reach.hpp"
 #include "support/pane_fixture.hpp"
 #include "ui/accessibility/tree.hpp"
 #include "ui/controls/document_key.hpp"
@@ -121,11 +122,14 @@ inline mirn::sim_device::Json three_accounts() {
 
 class UsersHarness {
   public:
-    explicit UsersHarness(const char* signed_in = "dana", bool with_identity_dir = true)
+    // `scrolled`: the page in a scroll view, as the application shows it, for a list longer
+    // than the window.
+    explicit UsersHarness(const char* signed_in = "dana", bool with_identity_dir = true,
+                          bool scrolled = false)
         : user_(signed_in),
           backend(std::make_shared<RecordingAccounts>()),
           fixture(
-              [this](const PaneInputs& in) {
+              maybe_scrolled(scrolled, [this](const PaneInputs& in) -> mirn::toolkit::WidgetBox {
                   UsersPane::Options options;
                   options.backend = backend;
                   options.identity_dir = [this] { return identity_dir; };
@@ -134,7 +138,7 @@ class UsersHarness {
                       .with_operation_status(*in.operation_status);
                   pane = made.get();
                   return made;
-              },
+              }),
               Section::Users) {
         set_device_users(three_accounts());
         if (with_identity_dir) identity_dir = fixture.home().root() / "identities";
@@ -197,6 +201,9 @@ class UsersHarness {
     }
 
   private:
+    static PaneFixture::Maker maybe_scrolled(bool scrolled, PaneFixture::Maker make) {
+        return scrolled ? in_scroll_view(std::move(make)) : make;
+    }
     static void flatten(const std::vector<mirn::ui::accessibility::TreeNode>& nodes,
                         std::vector<mirn::toolkit::AccessibilityNode>& out) {
         for (const auto& node : nodes) {

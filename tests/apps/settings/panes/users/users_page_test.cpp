@@ -66,6 +66,46 @@ TEST(UsersPage, AccountsThatCouldNotBeListedAreNotShownAsNone) {
     harness.fixture.save_frame("users-page-accounts-unread");
 }
 
+// A device of many accounts: the page builds the rows near the window only, and every account
+// is reached all the same, by its controls' ids and by the keyboard, one key at a time or many
+// keys at once.
+TEST(UsersPage, EveryAccountOfALongListIsReachedWhileOnlyThoseInViewAreBuilt) {
+    constexpr int kAccounts = 300;
+    UsersHarness harness("dana", true, /*scrolled=*/true);
+    mirn::sim_device::Json accounts = mirn::sim_device::Json::array();
+    accounts.push_back(account("dana", "Dana Reyes", 1000, true));
+    for (int i = 1; i < kAccounts; ++i) {
+        const std::string name = "user" + std::to_string(i);
+        accounts.push_back(account(name, "Person " + std::to_string(i), 1000 + i, false));
+    }
+    set_device_users(accounts);
+    harness.fixture.rebuild_pane();
+    harness.fixture.settle();
+    ASSERT_EQ(harness.state().users.size(), std::size_t{kAccounts});
+    EXPECT_LT(built_with_prefix(harness.fixture, "settings.users.role."), std::size_t{60});
+
+    for (const bool together : {false, true}) {
+        SCOPED_TRACE(together ? "keys together" : "a key a turn");
+        // Three buttons a row: role, automatic login, remove.
+        const std::vector<std::string> passed =
+            tab_from(harness.fixture, "settings.users.role.user1", 3 * 60, together);
+        ASSERT_FALSE(passed.empty()) << "the first control took no focus";
+        for (int i = 2; i <= 60; ++i) {
+            const std::string role = "settings.users.role.user" + std::to_string(i);
+            EXPECT_NE(std::ranges::find(passed, role), passed.end()) << role;
+        }
+        harness.fixture.rebuild_pane();
+        harness.fixture.settle();
+    }
+
+    EXPECT_EQ(harness.fixture.activate("settings.users.role.user290", "click").state,
+              mirn::ui::host::OutcomeState::Completed);
+    harness.fixture.settle();
+    EXPECT_NE(std::ranges::find(harness.backend->calls, "role user290 admin"),
+              harness.backend->calls.end());
+    EXPECT_TRUE(harness.has_node("settings.users.role.user290"));
+}
+
 TEST(UsersPage, IdentityRowsFollowActivityAndProtection) {
     struct Case {
         const char* name;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/widget.hpp"
+#include "ui/widget/lazy_column.hpp"
+
+// The lists of items a page shows from the machine or another program (accounts, devices,
+// printers, networks, updates, models). Such a list can hold thousands: every item the reading
+// kept stands in one column, of which only the items near the window are built, so that a visit
+// costs the same whatever the list holds and every item is reached by the wheel, by the keyboard
+// and by id. UI thread only.
+namespace settings {
+
+struct ItemList {
+    std::size_t count = 0;
+    // Builds item `index`. It is called long after the view returned, as the item comes into
+    // view: it owns (or shares) everything it reads.
+    std::function<mirn::toolkit::WidgetBox(std::size_t index)> row;
+    // The item whose block holds the control with this id: an item not built yet is built for
+    // a press or an answer by id.
+    mirn::ui::widget::LazyColumn::Finder find;
+    // The measured heights of the items, kept by the pane across rebuilds of its page, so that
+    // a page built anew stands where the last one did; none: measured afresh.
+    std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> heights;
+    double spacing = 0.0;
+};
+
+// The column of the list's items.
+mirn::toolkit::WidgetBox item_list(ItemList list);
+
+// The item whose controls carry ids made of one of `prefixes` followed by the item's key, the
+// keys in list order: how a page's Finder maps "settings.users.role.kim" back to "kim".
+std::optional<std::size_t> item_of_control(std::string_view id,
+                                           const std::vector<std::string_view>& prefixes,
+                                           const std::vector<std::string>& keys);
+
+}  // namespace settings
