@@ -85,7 +85,7 @@ bool LazyColumn::update() {
 bool LazyColumn::kept_for_keys(std::size_t index) const {
     // Tab into the list from either side lands on its end item, and Tab or Shift+Tab from an
     // item on the next one, wherever the view stands: a key never steps over an item.
-    if (index == 0 || index + 1 == items_.size()) return true;
+    if (index == 0 || index + 1 == items_.size() || items_[index].asked) return true;
     const auto holds = [&](std::size_t at) {
         return at < items_.size() && items_[at].widget && holds_interaction(*items_[at].widget);
     };
@@ -167,6 +167,7 @@ void LazyColumn::apply_layout(const mirn::toolkit::ComputedLayout& layout,
             if (!item.widget) continue;
             item.widget->apply_layout(layout, {rect_.x0, rect_.y0});
             heights_->record(segment.first, box.height());
+            if (near_window(box, window)) item.asked = false;
             continue;
         }
         // Where each item of the run would stand, as the build pass summed them.
@@ -229,9 +230,9 @@ bool LazyColumn::build_node_with_id(std::string_view id) {
     if (!index || *index >= items_.size() || items_[*index].widget) return false;
     Item& item = items_[*index];
     item.widget = build_(*index);
-    // Not placed yet, so the next pass keeps it wherever it lands.
     item.placed.reset();
     if (!item.widget) return false;
+    item.asked = true;
     structure_dirty_ = true;
     return true;
 }

@@ -87,13 +87,16 @@ class LazyColumn final : public mirn::toolkit::Widget {
         mirn::toolkit::WidgetBox widget;
         mirn::toolkit::LayoutNode node;
         std::optional<mirn::toolkit::Rect> placed;  // by the last pass, built or standing in
+        // Built for an id: kept until it came near the window, where whoever asked for it
+        // brings it, however many passes that takes.
+        bool asked = false;
     };
 
     // Drops the built items the last pass placed far from the window, then builds those it
     // found near it.
     void refresh_built(double window);
     // Whether the item stays built wherever the window is: the list's first and last items,
-    // and those next to the item that holds the focus or the pointer.
+    // one built for an id, and those next to the item that holds the focus or the pointer.
     bool kept_for_keys(std::size_t index) const;
 
     // What the last pass laid out: a built item, or a run of items standing in as one box.
