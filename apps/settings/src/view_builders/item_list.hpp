@@ -35,6 +35,14 @@ struct ItemList {
 // The column of the list's items.
 mirn::toolkit::WidgetBox item_list(ItemList list);
 
+// The list's items (item_list) pushed onto a card's rows, then, when the reader cut the list at
+// its limit (`read_whole` false), the line saying that more `noun`s may exist than it kept.
+void push_item_list(std::vector<mirn::toolkit::WidgetBox>& rows, ItemList list,
+                    std::string_view noun, bool read_whole = true);
+// "Only the first 256 devices are listed here; there may be more." for the list of `count` items
+// its reader cut at its limit: how many it left out nobody counted.
+std::string cut_list_text(std::size_t count, std::string_view noun);
+
 // The item whose controls carry ids made of one of `prefixes` followed by the item's key, the
 // keys in list order: how a page's Finder maps "settings.users.role.kim" back to "kim".
 std::optional<std::size_t> item_of_control(std::string_view id,

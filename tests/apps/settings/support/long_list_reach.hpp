@@ -13,6 +13,7 @@
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
 #include "toolkit/event.hpp"
+#include "ui/focus/focus_order.hpp"
 #include "ui/widget/scrollable.hpp"
 
 namespace settings::testing {
@@ -49,11 +50,16 @@ inline std::string focused_id(PaneFixture& fixture) {
 inline std::vector<std::string> tab_from(PaneFixture& fixture, const std::string& from,
                                          int presses, bool together) {
     std::vector<std::string> passed;
-    // As a screen reader moves the keyboard there.
-    if (!fixture.driver().grab_focus(from)) {
-        ADD_FAILURE() << from << " took no focus";
+    // Built, and brought into view, wherever the view was left.
+    if (fixture.driver().root().build_node_with_id(from)) fixture.turn();
+    mirn::toolkit::Widget* start = mirn::ui::focus::focusable_with_id(fixture.driver().root(), from);
+    if (start == nullptr) {
+        ADD_FAILURE() << from << " takes no focus";
         return passed;
     }
+    fixture.driver().interaction().focus().focus(*start);
+    fixture.driver().root().reveal_descendant(*start);
+    fixture.driver().invalidate();
     fixture.turn();
     for (int i = 0; i < presses; ++i) {
         fixture.driver().handle_event(

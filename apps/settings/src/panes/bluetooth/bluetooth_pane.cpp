@@ -400,7 +400,7 @@ mirn::toolkit::WidgetBox BluetoothPane::view() const {
                         {{mirn::log::field::kOp, "bluetooth_switch_binding"},
                          {mirn::log::field::kAction, kPowerAction}});
     }
-    return bluetooth_page(state_, document(), std::move(power));
+    return bluetooth_page(state_, document(), std::move(power), device_heights_);
 }
 
 std::optional<std::string> BluetoothPane::waiting_words(std::string_view,

@@ -24,6 +24,7 @@
 #include "panes/kit/pane.hpp"
 #include "panes/kit/reading_schedule.hpp"
 #include "payloads/payload.hpp"
+#include "ui/widget/lazy_column.hpp"
 
 namespace settings::panes::bluetooth {
 
@@ -109,6 +110,8 @@ class BluetoothPane final : public OperationPane<actions::BluetoothOperation> {
     PairingStarter start_pairing_;
     JobSlot<PairResult> pairing_;
     BluetoothState state_;
+    std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> device_heights_ =
+        std::make_shared<mirn::ui::widget::LazyColumn::Heights>();
     // Devices whose entries the document holds.
     std::set<std::string> seeded_;
     bool needs_seed_ = true;

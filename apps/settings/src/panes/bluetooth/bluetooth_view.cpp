@@ -19,6 +19,7 @@
 #include "ui/widget/spacer.hpp"
 #include "ui/widget/text.hpp"
 #include "view_builders/item_blocks.hpp"
+#include "view_builders/item_list.hpp"
 #include "view_builders/keyboard_landings.hpp"
 #include "view_builders/view_builders.hpp"
 
@@ -165,6 +166,38 @@ WidgetBox device_block(const BluetoothState& state, const BluetoothDevice& devic
     return item_block(device.name, std::move(block));
 }
 
+// The devices the page shows, each block built as it comes into view: every one of the devices
+// the reading kept is reached, by the wheel, the keyboard and its controls' ids.
+ItemList device_list(const BluetoothState& state, mirn::collab::Document& document,
+                     std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> heights) {
+    auto shown = std::make_shared<const BluetoothState>(state);
+    auto nearby = std::make_shared<std::vector<std::size_t>>();
+    for (std::size_t i = 0; i < state.devices.size(); ++i) {
+        if (shown_in_row(state, state.devices[i])) nearby->push_back(i);
+    }
+    const std::size_t count = nearby->size();
+    return {
+        .count = count,
+        .row = [shown, nearby, &document](std::size_t index) {
+            return device_block(*shown, shown->devices[(*nearby)[index]],
+                                ControlDocument(document));
+        },
+        .find = [shown, nearby](std::string_view id) -> std::optional<std::size_t> {
+            // "settings.bluetooth.<action>.<key>": a key holds no dot.
+            constexpr std::string_view kPrefix = "settings.bluetooth.";
+            const std::size_t dot = id.rfind('.');
+            if (!id.starts_with(kPrefix) || dot < kPrefix.size()) return std::nullopt;
+            const std::string_view key = id.substr(dot + 1);
+            for (std::size_t i = 0; i < nearby->size(); ++i) {
+                if (device_key(shown->devices[(*nearby)[i]].path) == key) return i;
+            }
+            return std::nullopt;
+        },
+        .heights = std::move(heights),
+        .spacing = kCardRowSpacing,
+    };
+}
+
 }  // namespace
 
 std::string status_control(const BluetoothState& state) {
@@ -193,9 +226,10 @@ std::string status_control(const BluetoothState& state) {
     return device_control_id(path, kDetailsEntry);
 }
 
-mirn::toolkit::WidgetBox bluetooth_page(const BluetoothState& state,
-                                        mirn::collab::Document& document,
-                                        std::optional<ma::ActionBinding<bool>> power) {
+mirn::toolkit::WidgetBox bluetooth_page(
+    const BluetoothState& state, mirn::collab::Document& document,
+    std::optional<ma::ActionBinding<bool>> power,
+    std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> heights) {
     const ControlDocument controls(document);
     const ma::Resource section = bluetooth_resource(std::span<const BluetoothDevice>());
 
@@ -220,14 +254,8 @@ mirn::toolkit::WidgetBox bluetooth_page(const BluetoothState& state,
     } else {
         // A device the adapter last saw before it was turned off is not nearby now; only the
         // paired ones stay, to be reached once it is on again.
-        std::vector<const BluetoothDevice*> nearby;
-        for (const BluetoothDevice& device : state.devices) {
-            if (shown_in_row(state, device)) nearby.push_back(&device);
-        }
-        push_list_rows(
-            content, nearby.size(), "device",
-            [&](std::size_t i) { return device_block(state, *nearby[i], controls); },
-            read_whole(state.devices.size()));
+        push_item_list(content, device_list(state, document, std::move(heights)), "device",
+                       read_whole(state.devices.size()));
     }
     if (state.listing == ListReading::read && state.adapter_off()) {
         if (state.status != msg::kPoweredOff) content.push_back(hint_text(std::string(msg::kPoweredOff)));

@@ -15,6 +15,7 @@
 #include "payloads/operation_key.hpp"
 #include "payloads/payload.hpp"
 #include "preferences/control_doc.hpp"
+#include "support/long_list_reach.hpp"
 #include "support/pane_fixture.hpp"
 #include "ui/accessibility/tree.hpp"
 
@@ -71,12 +72,14 @@ inline bool shows_text(PaneFixture& fixture, std::string_view text) {
 
 class BluetoothHarness {
   public:
+    // `scrolled`: the page in a scroll view, as the application shows it, for a list longer
+    // than the window.
     explicit BluetoothHarness(std::vector<BluetoothDevice> devices,
-                              Starting starting = Starting::thread)
+                              Starting starting = Starting::thread, bool scrolled = false)
         : backend(std::make_shared<FakeBluetoothBackend>()),
           starting(starting),
           fixture(
-              [this](const PaneInputs& in) {
+              maybe_scrolled(scrolled, [this](const PaneInputs& in) -> mirn::toolkit::WidgetBox {
                   auto made = std::make_unique<BluetoothPane>(
                       backend, [this](JobSlot<panes::bluetooth::PairResult>& slot,
                                       panes::bluetooth::PairingJob job) {
@@ -86,7 +89,7 @@ class BluetoothHarness {
                       .with_operation_status(*in.operation_status);
                   pane = made.get();
                   return made;
-              },
+              }),
               Section::Bluetooth) {
         backend->listed = std::move(devices);
         fixture.rebuild_pane();
@@ -129,6 +132,9 @@ class BluetoothHarness {
     PaneFixture fixture;
 
   private:
+    static PaneFixture::Maker maybe_scrolled(bool scrolled, PaneFixture::Maker make) {
+        return scrolled ? in_scroll_view(std::move(make)) : make;
+    }
     std::expected<void, std::string> start(JobSlot<panes::bluetooth::PairResult>& slot,
                                            panes::bluetooth::PairingJob job) {
         switch (starting) {

@@ -357,5 +357,45 @@ TEST_F(BluetoothLivePage, ThePowerSwitchRunsThePowerAction) {
     EXPECT_EQ(fixture_.cells().status.get(), OperationStatus(operation_status::Idle{}));
 }
 
+// As many devices as the reading keeps: every one is reached by its controls' ids and by the
+// keyboard, only those near the window are built, and the page says the reading may have left
+// devices out, without counting what it did not read.
+TEST(BluetoothPage, EveryDeviceTheReadingKeptIsReachedWhileOnlyThoseInViewAreBuilt) {
+    struct Case {
+        std::size_t devices;
+        bool cut;
+    };
+    for (const Case c : {Case{256, true}, Case{80, false}}) {
+        SCOPED_TRACE(c.devices);
+        std::vector<BluetoothDevice> devices;
+        for (std::size_t i = 0; i < c.devices; ++i) {
+            devices.push_back(fake_device("dev_" + std::to_string(i),
+                                          "Device " + std::to_string(i), false, false));
+        }
+        BluetoothHarness h(devices, Starting::thread, /*scrolled=*/true);
+        EXPECT_LT(built_with_prefix(h.fixture, "settings.bluetooth.pair."), std::size_t{40});
+        EXPECT_EQ(h.shows_text("Only the first 256 devices are listed here; there may be more."),
+                  c.cut);
+        EXPECT_FALSE(shows_text_beginning(h.fixture.driver().root(), "At least"));
+
+        for (const bool together : {false, true}) {
+            SCOPED_TRACE(together ? "keys together" : "a key a turn");
+            const std::vector<std::string> passed =
+                tab_from(h.fixture, "settings.bluetooth.pair.dev_1", 2 * 70, together);
+            for (int i = 2; i <= 70; ++i) {
+                const std::string pair = "settings.bluetooth.pair.dev_" + std::to_string(i);
+                EXPECT_NE(std::ranges::find(passed, pair), passed.end()) << pair;
+            }
+        }
+
+        const std::string last = "dev_" + std::to_string(c.devices - 1);
+        const auto pressed = h.fixture.activate("settings.bluetooth.details." + last, "click");
+        EXPECT_EQ(pressed.state, mirn::ui::host::OutcomeState::Completed)
+            << pressed.message.value_or("");
+        h.fixture.settle();
+        EXPECT_EQ(h.label_of("settings.bluetooth.details." + last), "Less");
+    }
+}
+
 }  // namespace
 }  // namespace settings::testing
