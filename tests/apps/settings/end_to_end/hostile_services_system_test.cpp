@@ -336,9 +336,9 @@ TEST(HostileAvahi, FindingPrintersKeepsTheWindowAnsweringAndThePageWithinBounds)
         std::string shown;
     };
     const std::vector<Mode> modes = {
-        // The first 256 printers Avahi announced are kept; the page lays out 50 and counts the
-        // rest.
-        {"huge", "At least 206 more nearby printers are not listed here."},
+        // The first 256 printers Avahi announced are kept, each reached on the page; how many
+        // more Avahi announced nobody counted.
+        {"huge", "Only the first 256 nearby printers are listed here; there may be more."},
         {"long", "Office Laser"},
         {"silent", "Printers could not be looked for: Avahi did not answer in time"},
         {"errors", "Printers could not be looked for: Avahi reported: EEEE"}};

@@ -193,7 +193,7 @@ void PrintersPane::sync_state(mirn::toolkit::SyncContext& context) {
 }
 
 mirn::toolkit::WidgetBox PrintersPane::view() const {
-    return printers_page(state_, PrinterKeys::of(state_), document());
+    return printers_page(state_, PrinterKeys::of(state_), document(), list_heights_);
 }
 
 const PrintQueue* PrintersPane::find_queue(std::string_view name) const {

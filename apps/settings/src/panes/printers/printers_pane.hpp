@@ -28,6 +28,7 @@
 #include "panes/printers/printer_backend.hpp"
 #include "panes/printers/printers_state.hpp"
 #include "payloads/payload.hpp"
+#include "panes/printers/printers_view.hpp"
 
 namespace settings::panes::printers {
 
@@ -133,6 +134,7 @@ class PrintersPane final : public OperationPane<actions::PrinterOperation> {
 
     std::shared_ptr<const PrinterBackend> backend_;
     PrintersState state_;
+    PrinterListHeights list_heights_;
     JobSlot<PrinterStatusSnapshot> status_job_;
     JobSlot<DiscoveryResult> discovery_job_;
     JobSlot<ScannerListing> scanner_job_;

@@ -19,6 +19,7 @@
 #include "ui/widget/spacer.hpp"
 #include "ui/widget/text.hpp"
 #include "view_builders/item_blocks.hpp"
+#include "view_builders/item_list.hpp"
 #include "view_builders/keyboard_landings.hpp"
 #include "view_builders/view_builders.hpp"
 
@@ -31,6 +32,7 @@ using mirn::ui::widget::Column;
 using mirn::ui::widget::Row;
 using mirn::ui::widget::Spacer;
 using mirn::ui::widget::Text;
+using LazyColumnFinder = mirn::ui::widget::LazyColumn::Finder;
 
 constexpr double kDetailTextSize = 11.0;
 constexpr double kRowSpacing = 8.0;
@@ -59,9 +61,16 @@ constexpr std::string_view kListingScanners = "Looking for scanners…";
 
 class PageBuilder {
   public:
+    // The rows are built as they come into view, after the page was returned: the builder
+    // shares the state and keys they read.
     PageBuilder(const PrintersState& state, const PrinterKeys& keys,
-                mirn::collab::Document& document)
-        : state_(state), keys_(keys), controls_(document) {}
+                mirn::collab::Document& document, const PrinterListHeights& heights)
+        : state_owner_(std::make_shared<const PrintersState>(state)),
+          keys_owner_(std::make_shared<const PrinterKeys>(keys)),
+          state_(*state_owner_),
+          keys_(*keys_owner_),
+          controls_(document),
+          heights_(heights) {}
 
     WidgetBox build() const {
         WidgetList cards;
@@ -222,10 +231,14 @@ class PageBuilder {
         if (auto unread = unread_line(state_.queues_reading, kReadingQueues, kQueuesUnread)) {
             rows.push_back(std::move(*unread));
         } else {
-            push_list_rows(
-                rows, state_.queues.size(), "printer",
-                [&](std::size_t i) { return queue_row(state_.queues[i], keys_.queues[i]); },
-                read_whole(state_.queues.size()));
+            push_item_list(rows,
+                           listed(
+                               state_.queues.size(), &keys_owner_->queues,
+                               [](const PageBuilder& self, std::size_t i) {
+                                   return self.queue_row(self.state_.queues[i], self.keys_.queues[i]);
+                               },
+                               queue_controls, heights_.queues),
+                           "printer", read_whole(state_.queues.size()));
             if (rows.empty()) rows.push_back(hint_text(kNoQueues));
         }
         auto refresh = button(std::string(kRefreshId), state_.refreshing ? "Refreshing…" : "Refresh");
@@ -243,10 +256,18 @@ class PageBuilder {
             rows.push_back(hint_text(fmt::format("Printers could not be looked for: {}",
                                                  *state_.discovery_failure)));
         }
-        push_list_rows(
-            rows, state_.discovered.size(), "nearby printer",
-            [&](std::size_t i) { return discovered_row(state_.discovered[i], keys_.discovered[i]); },
-            read_whole(state_.discovered.size()));
+        push_item_list(rows,
+                       listed(
+                           state_.discovered.size(), &keys_owner_->discovered,
+                           [](const PageBuilder& self, std::size_t i) {
+                               return self.discovered_row(self.state_.discovered[i],
+                                                          self.keys_.discovered[i]);
+                           },
+                           [](const std::string& key) {
+                               return std::vector<std::string>{add_printer_id(key)};
+                           },
+                           heights_.discovered),
+                       "nearby printer", read_whole(state_.discovered.size()));
         if (state_.discovered.empty()) rows.push_back(hint_text(nearby_hint()));
         auto discover =
             button(std::string(kDiscoverId), state_.discovering ? "Searching…" : "Find printers");
@@ -258,10 +279,14 @@ class PageBuilder {
         if (auto unread = unread_line(state_.jobs_reading, kReadingJobs, kJobsUnread)) {
             rows.push_back(std::move(*unread));
         } else {
-            push_list_rows(
-                rows, state_.jobs.size(), "print job",
-                [&](std::size_t i) { return job_row(state_.jobs[i], keys_.jobs[i]); },
-                read_whole(state_.jobs.size()));
+            push_item_list(rows,
+                           listed(
+                               state_.jobs.size(), &keys_owner_->jobs,
+                               [](const PageBuilder& self, std::size_t i) {
+                                   return self.job_row(self.state_.jobs[i], self.keys_.jobs[i]);
+                               },
+                               job_controls, heights_.jobs),
+                           "print job", read_whole(state_.jobs.size()));
             if (rows.empty()) rows.push_back(hint_text(kNoJobs));
         }
         return card("Current activity", card_column(std::move(rows)));
@@ -274,25 +299,57 @@ class PageBuilder {
             rows.push_back(hint_text(fmt::format("Scanners could not be listed: {}",
                                                  *state_.scanner_failure)));
         }
-        push_list_rows(
-            rows, state_.scanners.size(), "scanner",
-            [&](std::size_t i) { return scanner_row(state_.scanners[i]); });
+        push_item_list(rows,
+                       listed(
+                           state_.scanners.size(), nullptr,
+                           [](const PageBuilder& self, std::size_t i) {
+                               return scanner_row(self.state_.scanners[i]);
+                           },
+                           job_controls, heights_.scanners),
+                       "scanner");
         if (rows.empty()) {
             rows.push_back(hint_text(state_.listing_scanners ? kListingScanners : kNoScanners));
         }
         return card("Scanners", card_column(std::move(rows)));
     }
 
+    // A list's items, each built by `row` from a copy of this builder as it comes into view
+    // and found again by the ids `controls` gives its key.
+    template <class Row, class Controls>
+    ItemList listed(std::size_t count, const std::vector<std::string>* keys, Row row,
+                    Controls controls,
+                    std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> heights) const {
+        LazyColumnFinder find;
+        if (keys != nullptr) {
+            find = [self = *this, keys, controls](std::string_view id) -> std::optional<std::size_t> {
+                for (std::size_t i = 0; i < keys->size(); ++i) {
+                    const std::vector<std::string> ids = controls((*keys)[i]);
+                    if (std::ranges::find(ids, id) != ids.end()) return i;
+                }
+                return std::nullopt;
+            };
+        }
+        return {.count = count,
+                .row = [self = *this, row](std::size_t i) { return row(self, i); },
+                .find = std::move(find),
+                .heights = std::move(heights),
+                .spacing = kCardRowSpacing};
+    }
+
+    std::shared_ptr<const PrintersState> state_owner_;
+    std::shared_ptr<const PrinterKeys> keys_owner_;
     const PrintersState& state_;
     const PrinterKeys& keys_;
     ControlDocument controls_;
+    PrinterListHeights heights_;
 };
 
 }  // namespace
 
 mirn::toolkit::WidgetBox printers_page(const PrintersState& state, const PrinterKeys& keys,
-                                       mirn::collab::Document& document) {
-    return PageBuilder(state, keys, document).build();
+                                       mirn::collab::Document& document,
+                                       const PrinterListHeights& heights) {
+    return PageBuilder(state, keys, document, heights).build();
 }
 
 }  // namespace settings::panes::printers

@@ -15,6 +15,7 @@
 #include "panes/printers/printer_keys.hpp"
 #include "payloads/command_of.hpp"
 #include "preferences/control_doc.hpp"
+#include "support/long_list_reach.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
 #include "ui/widget/card.hpp"
@@ -833,6 +834,58 @@ TEST_F(PrintersPaneTest, ChangesWaitOnTheirWorkerInTheOrderAsked) {
     // The read the last change started shows both.
     EXPECT_EQ(pane_->state().queues[0].state, mirn::os_actions::printing::queue_paused);
     EXPECT_EQ(pane_->state().queues[1].state, mirn::os_actions::printing::queue_ready);
+}
+
+// An office's print server of many queues: only the rows near the window are built, and every
+// queue is reached all the same, by the keyboard and by its controls' ids.
+TEST(PrintersPage, EveryQueueIsReachedWhileOnlyThoseInViewAreBuilt) {
+    constexpr int kQueues = 120;
+    auto backend = std::make_shared<ScriptedBackend>();
+    PaneFixture fixture(settings::testing::in_scroll_view([&](const PaneInputs& in) {
+                            auto pane = std::make_unique<PrintersPane>(backend);
+                            pane->with_operation_requests(*in.operation_requests)
+                                .with_operation_status(*in.operation_status);
+                            return pane;
+                        }),
+                        Section::Printers);
+    fixture.settle();
+    backend->wait_for_workers();
+    nlohmann::json doc = nlohmann::json::parse(fixture.home().device_document());
+    nlohmann::json queues = nlohmann::json::array();
+    for (int i = 0; i < kQueues; ++i) {
+        queues.push_back({{"name", "Office_" + std::to_string(i)}, {"model", "Example Laser"},
+                          {"uri", "ipp://printers.example/" + std::to_string(i)},
+                          {"location", "Floor 3"}, {"is_default", i == 0}, {"enabled", true},
+                          {"online", true}, {"accepting_jobs", true}, {"message", nullptr},
+                          {"live_details", false}, {"supplies", nullptr}});
+    }
+    doc["printing"]["queues"] = queues;
+    std::ofstream(fixture.home().device_file()) << doc.dump();
+    fixture.rebuild_pane();
+    fixture.settle();
+    EXPECT_LT(settings::testing::built_with_prefix(fixture, "settings.printers.enabled."),
+              std::size_t{40});
+
+    for (const bool together : {false, true}) {
+        SCOPED_TRACE(together ? "keys together" : "a key a turn");
+        // Three buttons a row: Make default, Pause, Remove.
+        const std::vector<std::string> passed = settings::testing::tab_from(
+            fixture, "settings.printers.enabled.office_1", 3 * 60, together);
+        for (int i = 2; i <= 60; ++i) {
+            const std::string pause = "settings.printers.enabled.office_" + std::to_string(i);
+            EXPECT_NE(std::ranges::find(passed, pause), passed.end()) << pause;
+        }
+    }
+
+    const std::string last = "Office_" + std::to_string(kQueues - 1);
+    const auto pressed =
+        fixture.activate("settings.printers.enabled.office_" + std::to_string(kQueues - 1), "click");
+    EXPECT_NE(pressed.state, OutcomeState::Failed) << pressed.message.value_or("");
+    fixture.settle();
+    for (const auto& queue : nlohmann::json::parse(fixture.home().device_document())["printing"]["queues"]) {
+        if (queue["name"] == last) EXPECT_EQ(queue["enabled"], false) << "paused";
+    }
+    backend->wait_for_workers();
 }
 
 }  // namespace
