@@ -390,7 +390,7 @@ void UpdatesPane::reread_firmware_lists() {
 mirn::toolkit::WidgetBox UpdatesPane::view() const {
     const bool new_notice = state_.notice && state_.notice != shown_notice_;
     shown_notice_ = state_.notice;
-    return updates_view(state_, document(), new_notice);
+    return updates_view(state_, document(), new_notice, firmware_heights_);
 }
 
 mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {

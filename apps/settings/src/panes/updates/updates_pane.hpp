@@ -27,6 +27,7 @@
 #include "panes/updates/updates_state.hpp"
 #include "payloads/payload.hpp"
 #include "preferences/preferences.hpp"
+#include "panes/updates/updates_view.hpp"
 
 namespace settings::panes::updates {
 
@@ -111,6 +112,7 @@ class UpdatesPane final : public OperationPane<actions::UpdateOperation> {
     Clock clock_;
     std::optional<UpdateServices> services_;
     UpdatesState state_;
+    FirmwareListHeights firmware_heights_;
     UpdatePrefs shown_prefs_;
     // The notice the page last showed: a new one is brought into view once.
     mutable std::optional<std::string> shown_notice_;

@@ -1,6 +1,7 @@
 #include "panes/updates/updates_view.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "log/log.hpp"
@@ -14,6 +15,7 @@
 #include "ui/widget/row.hpp"
 #include "ui/widget/spacer.hpp"
 #include "ui/widget/text.hpp"
+#include "view_builders/item_list.hpp"
 #include "view_builders/view_builders.hpp"
 
 namespace settings::panes::updates {
@@ -145,7 +147,49 @@ void restart_now(const UpdatesState& state, WidgetList& body) {
                               !state.changes_unavailable));
 }
 
-WidgetBox firmware_card(const UpdatesState& state) {
+// The notes of one update: what it changes, and what must hold before it installs.
+WidgetList firmware_notes(const fw::FirmwareUpdate& update) {
+    WidgetList notes;
+    if (update.description) notes.push_back(hint_text(*update.description));
+    if (!update.conditions.empty()) {
+        std::string joined;
+        for (const std::string& condition : update.conditions) {
+            if (!joined.empty()) joined += ", ";
+            joined += condition;
+        }
+        notes.push_back(hint_text("Before installing: " + joined));
+    }
+    return notes;
+}
+
+// Every update the reading kept, then the notes of those that have any, each built as it comes
+// into view.
+void push_firmware_updates(WidgetList& body, const std::vector<fw::FirmwareUpdate>& updates,
+                           const FirmwareListHeights& heights) {
+    auto shown = std::make_shared<const std::vector<fw::FirmwareUpdate>>(updates);
+    auto noted = std::make_shared<std::vector<std::size_t>>();
+    for (std::size_t i = 0; i < updates.size(); ++i) {
+        if (updates[i].description || !updates[i].conditions.empty()) noted->push_back(i);
+    }
+    push_item_list(body,
+                   {.count = updates.size(),
+                    .row = [shown](std::size_t i) { return firmware_update_row((*shown)[i]); },
+                    .find = {},
+                    .heights = heights.updates,
+                    .spacing = kCardRowSpacing},
+                   "firmware update", read_whole(updates.size()));
+    push_item_list(body, {.count = noted->size(),
+                          .row = [shown, noted](std::size_t i) -> WidgetBox {
+                              return column_with_spacing(firmware_notes((*shown)[(*noted)[i]]),
+                                                         kCardRowSpacing);
+                          },
+                          .find = {},
+                          .heights = heights.notes,
+                          .spacing = kCardRowSpacing},
+                   "firmware note");
+}
+
+WidgetBox firmware_card(const UpdatesState& state, const FirmwareListHeights& heights) {
     WidgetList body;
     if (!state.firmware_updates) {
         body.push_back(value_row("Status", "Firmware inventory could not be queried"));
@@ -156,20 +200,7 @@ WidgetBox firmware_card(const UpdatesState& state) {
                                   state.firmware_refresh_running ? "Refreshing\u2026" : "Try again",
                                   kRefreshFirmwareAction));
     } else if (!state.firmware_updates->empty()) {
-        const auto& updates = *state.firmware_updates;
-        for (const fw::FirmwareUpdate& update : updates)
-            body.push_back(firmware_update_row(update));
-        for (const fw::FirmwareUpdate& update : updates) {
-            if (update.description) body.push_back(hint_text(*update.description));
-            if (!update.conditions.empty()) {
-                std::string joined;
-                for (const std::string& condition : update.conditions) {
-                    if (!joined.empty()) joined += ", ";
-                    joined += condition;
-                }
-                body.push_back(hint_text("Before installing: " + joined));
-            }
-        }
+        push_firmware_updates(body, *state.firmware_updates, heights);
         body.push_back(hint_text(kFwupdNote));
         switch (state.install.phase) {
             case Phase::Idle:
@@ -404,7 +435,7 @@ std::string firmware_history_text(const fw::FirmwareHistoryEntry& entry) {
 }
 
 mirn::toolkit::WidgetBox updates_view(const UpdatesState& state, mirn::collab::Document& document,
-                                      bool new_notice) {
+                                      bool new_notice, const FirmwareListHeights& heights) {
     const ControlDocument controls(document);
     WidgetList page;
     // The notice follows the card it answers: nothing above the pressed control moves for it.
@@ -418,7 +449,7 @@ mirn::toolkit::WidgetBox updates_view(const UpdatesState& state, mirn::collab::D
     if (state.loaded) {
         page.push_back(software_card(state));
         notice_after(NoticePlace::software);
-        page.push_back(firmware_card(state));
+        page.push_back(firmware_card(state, heights));
         notice_after(NoticePlace::firmware);
         if (state.firmware_history && !state.firmware_history->empty()) {
             page.push_back(history_card(*state.firmware_history));

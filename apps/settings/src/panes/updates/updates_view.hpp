@@ -15,14 +15,25 @@
 #include "panes/updates/updates_state.hpp"
 #include "toolkit/widget.hpp"
 #include "ui/controls/button.hpp"
+#include "ui/widget/lazy_column.hpp"
 
 namespace settings::panes::updates {
 
 inline constexpr std::size_t kHistoryShown = 8;
 
-// `new_notice`: the notice was not on the page before, and is brought into view.
+// The measured heights of the firmware updates and of their notes, kept by the pane so that a
+// page built anew places the rows not built where the last one had them.
+struct FirmwareListHeights {
+    using Heights = std::shared_ptr<mirn::ui::widget::LazyColumn::Heights>;
+    Heights updates = std::make_shared<mirn::ui::widget::LazyColumn::Heights>();
+    Heights notes = std::make_shared<mirn::ui::widget::LazyColumn::Heights>();
+};
+
+// `new_notice`: the notice was not on the page before, and is brought into view. The firmware
+// updates are built as they come into view.
 mirn::toolkit::WidgetBox updates_view(const UpdatesState& state, mirn::collab::Document& document,
-                                      bool new_notice = false);
+                                      bool new_notice = false,
+                                      const FirmwareListHeights& heights = {});
 
 // "Done" over a success, "That did not work" over a failure.
 std::string_view notice_title(const UpdatesState& state);
