@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "panes/updates/updates_view.hpp"
 #include "ui/accessibility/tree.hpp"
 #include "ui/loop/driver.hpp"
+#include "ui/widget/scrollable.hpp"
 #include "ui/theme/theme.hpp"
 
 namespace settings::testing {
@@ -266,6 +268,39 @@ TEST(UpdatesPage, HowUpdatesWorkHasTwoParagraphs) {
     const auto texts = how_updates_work_texts();
     EXPECT_TRUE(texts[0].starts_with("Mirn updates are atomic"));
     EXPECT_TRUE(texts[1].starts_with("If a new image fails to reach a login screen"));
+}
+
+// As many firmware updates as the reading keeps: the page builds those in view, reaches the
+// last one by the wheel, and says that fwupd may hold more than it kept.
+TEST(UpdatesPage, EveryFirmwareUpdateTheReadingKeptIsReachedWhileOnlyThoseInViewAreBuilt) {
+    UpdatesState state = loaded_state();
+    std::vector<fw::FirmwareUpdate> updates;
+    for (int i = 0; i < 256; ++i) {
+        updates.push_back({"id" + std::to_string(i), "Controller " + std::to_string(i), {},
+                           "1.0", "1.1", std::nullopt, false});
+    }
+    state.firmware_updates = updates;
+    state.install = {};
+    mirn::collab::Document document;
+    auto view = std::make_unique<mirn::ui::widget::Scrollable>();
+    mirn::ui::widget::Scrollable* scroll = view.get();
+    view->with_child(updates_view(state, document));
+    mirn::ui::loop::Driver driver(std::move(view), mirn::ui::theme::Theme::dark(), &document);
+    const auto texts = [&] {
+        driver.invalidate();
+        driver.layout({1280, 800}, 1.0);
+        std::vector<std::string> out;
+        collect(mirn::ui::accessibility::build_tree(driver.root()), out);
+        return out;
+    };
+    std::vector<std::string> shown = texts();
+    EXPECT_TRUE(shows(shown, "Controller 0"));
+    EXPECT_FALSE(shows(shown, "Controller 200")) << "built before it came into view";
+    EXPECT_TRUE(shows(shown, "Only the first 256 firmware updates are listed here; there may be "
+                             "more."));
+    scroll->scroll_to(1e9);
+    shown = texts();
+    EXPECT_TRUE(shows(shown, "Controller 255"));
 }
 
 }  // namespace
