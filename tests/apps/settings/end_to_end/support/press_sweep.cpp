@@ -144,13 +144,15 @@ std::map<std::string, double> tops_in_view(const json& tree) {
     return tops;
 }
 
-// Whether a control of the page says it waits for another program, the preferences' lock.
+// Whether a control of the page says its change waits: for another program's lock, or not
+// done or saved yet for a reason of its own, which under a held lock may be that lock too.
 bool waits_on_lock(const json& tree) {
     for (const json& node : page_nodes(tree)) {
-        if (node["description"].is_string() &&
-            lowered(node["description"].get<std::string>()).find(kLockWords) !=
-                std::string::npos) {
-            return true;
+        if (!node["description"].is_string()) continue;
+        const std::string words = lowered(node["description"].get<std::string>());
+        for (const std::string_view waiting : {kLockWords, std::string_view("not saved yet"),
+                                               std::string_view("not done yet")}) {
+            if (words.find(waiting) != std::string::npos) return true;
         }
     }
     return false;
@@ -178,7 +180,7 @@ PressSweep::PressSweep(RunningApp& app, const std::string& display, bool lock_he
       presses_at_(display, kWindowTitle),
       lock_held_(lock_held),
       lock_wait_(lock_wait),
-      settle_(lock_held ? lock_wait + 300ms : 200ms),
+      settle_(200ms),
       words_{app.home(), lock_held} {}
 
 json PressSweep::settled_tree(std::chrono::milliseconds at_least) {
