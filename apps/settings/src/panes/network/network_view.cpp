@@ -42,6 +42,7 @@ namespace glyph = mirn::ui::icons::glyph;
 constexpr double kRowSpacing = 8.0;
 constexpr double kGlyphSize = 16.0;
 constexpr double kProxyFieldWidth = 340.0;
+constexpr std::string_view kEnterpriseCardTitle = "Enterprise Wi-Fi";
 // What a saved network's switch is called for assistive technology; the row shows the network.
 constexpr std::string_view kAutoconnectName = "Connect automatically";
 
@@ -227,8 +228,7 @@ class PageBuilder {
             body.push_back(hint_text("Refreshing\u2026"));
         }
         body.push_back(one(button("settings.network.refresh", "Refresh", keys::kRefresh)));
-        body.push_back(hint_text("Wi-Fi scanning and connection are best-effort via nmcli; secure "
-                                 "networks prompt for a password before joining."));
+        body.push_back(hint_text("Secure networks prompt for a password before joining."));
         return card_with_action("Wi-Fi", std::move(header), card_column(std::move(body)));
     }
 
@@ -281,13 +281,16 @@ class PageBuilder {
             body.push_back(field(keys::kEnterpriseCa, "Absolute path to CA certificate"));
             body.push_back(one(button("settings.network.enterprise.ca.choose",
                                       "Choose CA certificate\u2026", keys::kEnterpriseCaChoose)));
-            body.push_back(
-                secret_field(in_.enterprise_password, "network.enterprise.password", "Password"));
+            // Named "Password" like the hotspot's, it is told apart by its form, not by the
+            // last text above it (the label of the inner authentication list).
+            body.push_back(item_block(
+                kEnterpriseCardTitle,
+                secret_field(in_.enterprise_password, "network.enterprise.password", "Password")));
             body.push_back(one(
                 offered_if(s_.radio_known, button("settings.network.enterprise.connect",
                                                   "Save and connect", keys::kEnterpriseConnect))));
         }
-        return card("Enterprise Wi-Fi", card_column(std::move(body)));
+        return card(kEnterpriseCardTitle, card_column(std::move(body)));
     }
 
     WidgetBox wired_card() {

@@ -11,6 +11,7 @@
 #include "network_harness.hpp"
 #include "panes/network/network_keys.hpp"
 #include "sim_device/device_state.hpp"
+#include "support/spoken_nodes.hpp"
 
 namespace settings::testing {
 namespace {
@@ -252,6 +253,22 @@ TEST(NetworkPane, ThePageShowsEveryCardWithItsGlyphs) {
     h.press(keys::kHotspotQr);
     h.press(keys::connect("Home"));
     h.fixture.save_frame("network-pane-whole");
+}
+
+// What the page says of itself and of its fields is true: it names no tool it does not run, and
+// the enterprise password, named "Password" as the hotspot's is, is described by its own form,
+// not by the label of the list above it.
+TEST(NetworkPane, ThePageTellsWhatItDoesAndDescribesEachFieldByItsForm) {
+    NetworkHarness h(false, {1280, 4200});
+    h.press(keys::kEnterpriseEditor);
+    for (const std::string& text : page_texts(h.fixture.pane())) {
+        EXPECT_EQ(text.find("nmcli"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(h.shows_text("Secure networks prompt for a password before joining."));
+    const auto password = spoken_node(h.fixture.driver().root(), "network.enterprise.password");
+    ASSERT_TRUE(password);
+    EXPECT_EQ(password->label, "Password");
+    EXPECT_EQ(password->description, "Enterprise Wi-Fi");
 }
 
 }  // namespace
