@@ -74,7 +74,10 @@ class PageBuilder {
 
     WidgetBox build() const {
         WidgetList cards;
-        const bool failure_unplaced = state_.change_failure && !failure_in_a_row();
+        // A press refused because the print system went away loses its row with the lists
+        // that could not be read: the notice says the same words, and they are said once.
+        const bool failure_unplaced = state_.change_failure && !failure_in_a_row() &&
+                                      state_.change_failure != state_.notice;
         if (failure_unplaced || state_.notice) {
             WidgetList body;
             if (failure_unplaced) body.push_back(hint_text(*state_.change_failure));

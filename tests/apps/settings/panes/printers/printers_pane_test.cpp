@@ -693,8 +693,8 @@ TEST_F(PrintersPaneTest, AFailedChangeIsStillShownAfterTheReadItStartsUnderThePr
     EXPECT_FALSE(activity_says(refused));
 }
 
-// A change refused because CUPS was away says so only while CUPS is away: the first reading CUPS
-// answers again takes it back. A refusal of CUPS's own stays until the next change.
+// A change refused because CUPS was away says so, once, only while CUPS is away: the first
+// reading CUPS answers again takes it back. A refusal of CUPS's own stays until the next change.
 TEST_F(PrintersPaneTest, AChangeRefusedWhileCupsWasAwayIsTakenBackWhenCupsAnswers) {
     const std::string gone = "CUPS is not running on this system";
     const auto page_says = [&](const std::string& text) {
@@ -709,7 +709,8 @@ TEST_F(PrintersPaneTest, AChangeRefusedWhileCupsWasAwayIsTakenBackWhenCupsAnswer
     backend_->fail_jobs(gone);
     press(printer_control_id("enabled", "office_laserjet"));
     ASSERT_EQ(pane_->state().change_failure, gone);
-    EXPECT_TRUE(page_says(gone));
+    // The refusal and the lists that could not be read have one cause, said once.
+    EXPECT_EQ(std::ranges::count(settings::testing::page_texts(fixture_.pane()), gone), 1);
 
     backend_->fail_changes(std::nullopt);
     backend_->fail_queues(std::nullopt);
