@@ -1,5 +1,7 @@
 #include "model_gateway/api_keys.hpp"
 
+#include <fmt/format.h>
+
 #include <utility>
 
 #include "account_store/key_providers.hpp"
@@ -21,6 +23,8 @@ constexpr std::string_view kLockSubject = "the API keys";
 constexpr std::string_view kVaultUnreadable =
     "the API key vault cannot be opened: it is damaged or its key is not available";
 constexpr std::string_view kNoKeyPlace = "there is no place to keep the API key vault's key";
+// "the API key vault cannot be opened: the Secret Service did not answer"
+constexpr std::string_view kKeyKeeperSilent = "the API key vault cannot be opened: the {} did not answer";
 
 // Held around open, change and save, so that two programs saving keys at once both keep theirs.
 std::expected<mirn::file_lock::FileLock, std::string> lock_keys(const std::filesystem::path& dir) {
@@ -55,7 +59,13 @@ std::unexpected<ClientError> unopened(const mirn::account_store::SecretVault& va
     const std::string where = vault.file_path() ? vault.file_path()->string() : std::string("-");
     mirn::log::warn_when_changed("API key vault could not be opened",
                                  where + ": " + vault.unreadable_reason().value_or(""));
-    return failure(std::string(vault.has_file() ? kVaultUnreadable : kNoKeyPlace));
+    if (!vault.has_file()) return failure(std::string(kNoKeyPlace));
+    // Nothing is damaged while the keeper of the key is only silent: the keys are there.
+    if (vault.key_keeper_silent()) {
+        return failure(fmt::format(fmt::runtime(kKeyKeeperSilent),
+                                   mirn::account_store::key_source_name(vault.key_source())));
+    }
+    return failure(std::string(kVaultUnreadable));
 }
 
 }  // namespace

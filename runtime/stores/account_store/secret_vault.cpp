@@ -99,6 +99,7 @@ SecretVault SecretVault::open_file(const std::filesystem::path& path, KeyProvide
         vault.unreadable_reason_ =
             fmt::format("the credential vault's key is kept by the {}, which is not available",
                         key_source_name(header->key_source));
+        vault.key_keeper_silent_ = true;
         return vault;
     }
     auto key = vault.provider_->load_key();

@@ -58,6 +58,9 @@ class SecretVault {
     const std::optional<std::string>& unreadable_reason() const { return unreadable_reason_; }
     // Where the vault's key is kept (or, for a vault not yet saved, will be kept).
     KeySource key_source() const { return key_source_; }
+    // Whether the vault could not be read only because the place that keeps its key did not
+    // answer: the file may be whole and hold every secret it held.
+    bool key_keeper_silent() const { return key_keeper_silent_; }
     // The vault file, or none without an accounts folder.
     const std::optional<std::filesystem::path>& file_path() const { return file_path_; }
 
@@ -77,6 +80,7 @@ class SecretVault {
     vault_file::Entries entries_;
     std::optional<std::string> unreadable_reason_;
     bool has_file_ = false;
+    bool key_keeper_silent_ = false;
 };
 
 }  // namespace mirn::account_store

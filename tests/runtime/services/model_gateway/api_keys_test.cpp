@@ -79,6 +79,26 @@ TEST_F(ApiKeysTest, DamagedKeyFileAnswersErrorsAndStaysAsItWas) {
     EXPECT_TRUE(log.mentions(file.string()));
 }
 
+// A Secret Service that keeps the key and does not answer damages nothing: each call says that
+// it did not answer, and once it answers again the key is there as it was.
+TEST(ApiKeysWithTheSecretService, ASilentServiceIsSaidSoAndTheKeysStay) {
+    ::mirn::account_store::testing::TempDir temp;
+    ::mirn::account_store::testing::MemoryKeys keys(true);
+    const std::filesystem::path dir = temp.path() / "model-gateway";
+    ASSERT_TRUE(set_api_key_in(dir, "a", mirn::secret::SecretString("sk-a")).has_value());
+    keys.secret_service->available = false;
+    const auto configured = secret_configured_in(dir, "a");
+    const auto set = set_api_key_in(dir, "b", mirn::secret::SecretString("sk-b"));
+    ASSERT_FALSE(configured.has_value());
+    ASSERT_FALSE(set.has_value());
+    for (const ClientError& error : {configured.error(), set.error()}) {
+        EXPECT_EQ(error.message,
+                  "the API key vault cannot be opened: the Secret Service did not answer");
+    }
+    keys.secret_service->available = true;
+    EXPECT_TRUE(secret_configured_in(dir, "a").value_or(false));
+}
+
 // Two programs saving keys at once: every key each of them was told was saved is there.
 TEST(ApiKeysBetweenProcesses, NoKeyIsLostWhenTwoProgramsSaveAtOnce) {
     ::mirn::account_store::testing::TempDir temp;

@@ -84,6 +84,9 @@ bool holds_key(const ProvidersShown& shown, std::string_view id) {
     return shown.keys && *shown.keys && (*shown.keys)->contains(id);
 }
 
+// Whether the vault answered that it cannot be read (its key's keeper is silent, say).
+bool keys_unread(const ProvidersShown& shown) { return shown.keys && !*shown.keys; }
+
 // Every provider's block has the same fields and buttons: the block says whose they are.
 WidgetBox provider_block(const ViewInputs& inputs, const apc::ProviderConfig& config,
                          const ma::Resource& resource, const apc::ProviderProfile& profile) {
@@ -133,7 +136,8 @@ WidgetBox provider_block(const ViewInputs& inputs, const apc::ProviderConfig& co
     rows.push_back(gapped_row(std::move(buttons)));
     rows.push_back(value_row("Protocol", apc::protocol_label(profile.protocol)));
 
-    const bool stored = holds_key(inputs.providers, id);
+    // A vault that cannot be read now may well hold the key: it is not offered a first save.
+    const bool stored = holds_key(inputs.providers, id) || keys_unread(inputs.providers);
     mirn::secret::SecretBuffer key = inputs.buffers->api_key(id);
     auto key_input = std::make_unique<TextInput>();
     key_input->with_id(fmt::format("agent-models-api-key-{}", id))

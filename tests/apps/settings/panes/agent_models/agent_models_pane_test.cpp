@@ -21,6 +21,7 @@
 #include "panes/agent_models/model_actions.hpp"
 #include "panes/kit/control_saves.hpp"
 #include "preferences/control_doc.hpp"
+#include "support/accounts_testing.hpp"
 #include "support/silent_secret_service.hpp"
 #include "support/page_nodes.hpp"
 #include "ui/controls/document_key.hpp"
@@ -497,6 +498,26 @@ TEST(AgentModelsPane, AnUnreadableKeyVaultIsToldAndASaveItRefusesSaysWhy) {
     std::ifstream kept(vault, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "MIRNVLT\ngarbage");
     h.fixture.save_frame("agent_models_failed_key_save");
+}
+
+// A key kept by a Secret Service that does not answer is neither damaged nor gone: the page says
+// the service did not answer, and the key's button still offers to replace the key it holds.
+TEST(AgentModelsPane, AKeyWhoseSecretServiceIsSilentIsSaidSoAndStillOffersReplace) {
+    ::mirn::account_store::testing::MemoryKeys keys(true);
+    AgentModelsHarness h(false);
+    ASSERT_NO_FATAL_FAILURE(store_anthropic_provider());
+    ASSERT_TRUE(mirn::model_gateway::set_api_key_in(mirn::model_gateway::default_key_dir(),
+                                                    "anthropic",
+                                                    mirn::secret::SecretString("sk-stored")));
+    keys.secret_service->available = false;
+    h.answered();
+
+    EXPECT_TRUE(h.until([&] {
+        return h.shows("API keys cannot be read or saved: the API key vault cannot be opened: "
+                       "the Secret Service did not answer.");
+    }));
+    EXPECT_TRUE(h.shows("Replace key"));
+    EXPECT_FALSE(h.shows("Save key"));
 }
 
 // A providers file that does not read is said, with why, never shown as an empty list; Add is
