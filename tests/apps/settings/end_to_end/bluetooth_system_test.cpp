@@ -205,7 +205,7 @@ TEST_F(BluetoothOnTheSystem, ThePageFollowsBlueZWhileItIsOpen) {
     EXPECT_TRUE(shows("Hallway Lamp"));
 
     ASSERT_TRUE(bus_.stop_mock(MockBluez::kService)) << bus_.error();
-    EXPECT_TRUE(shows("Could not refresh devices: BlueZ is not running on this system"))
+    EXPECT_TRUE(shows("The device list could not be read: BlueZ is not running on this system."))
         << testing::accessibility(app_).dump();
     // Nobody reports the adapter now: the switch claims neither on nor off.
     const json power = testing::node_with_id(testing::accessibility(app_), "bluetooth.toggle");
@@ -262,7 +262,7 @@ TEST_F(BluetoothOnTheSystem, AnIdlePageReadsNothingForWhatItDoesNotShow) {
 
 TEST_F(BluetoothOnTheSystem, WithoutBlueZThePageSaysSo) {
     launch();
-    EXPECT_TRUE(shows("Could not refresh devices: BlueZ is not running on this system"));
+    EXPECT_TRUE(shows("The device list could not be read: BlueZ is not running on this system."));
     const nlohmann::json page = testing::accessibility(app_);
     // Whether the radio is on is not known, so the switch says nothing and cannot be pressed.
     const nlohmann::json power = testing::node_with_id(page, "bluetooth.toggle");
@@ -288,7 +288,8 @@ TEST_F(BluetoothOnTheSystem, WithoutBlueZThePageSaysSo) {
                                        R"({"Pair":{"path":")" + path(kSpeaker) + R"("}})"));
     EXPECT_EQ(paired["state"], "failed") << paired;
     EXPECT_EQ(paired["message"], "BlueZ is not running on this system");
-    // A list nobody could read is not shown as empty.
+    // A list nobody could read is not shown as empty; the refused refresh says why.
+    EXPECT_TRUE(shows("Could not refresh devices: BlueZ is not running on this system"));
     EXPECT_TRUE(shows("The device list could not be read."));
     EXPECT_FALSE(testing::tree_shows(
         testing::accessibility(app_),
@@ -299,7 +300,7 @@ TEST_F(BluetoothOnTheSystem, WithoutBlueZThePageSaysSo) {
 TEST_F(BluetoothOnTheSystem, WithoutAnAdapterThePageSaysSo) {
     ASSERT_TRUE(bluez_.start()) << bus_.error();
     launch();
-    EXPECT_TRUE(shows("Could not refresh devices: this machine has no Bluetooth adapter"));
+    EXPECT_TRUE(shows("The device list could not be read: this machine has no Bluetooth adapter."));
     const json on = run(kBluetoothOnTheSystem, "bluetooth", R"({"value":true})");
     EXPECT_EQ(on["state"], "failed") << on;
     EXPECT_EQ(on["message"],

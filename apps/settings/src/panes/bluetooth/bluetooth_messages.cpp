@@ -18,6 +18,10 @@ std::string reported_discovery_failed(std::string_view error) {
 std::string refresh_failed(std::string_view error) {
     return fmt::format("Could not refresh devices: {}", error);
 }
+std::string list_unread(const std::optional<std::string>& why) {
+    if (!why) return "The device list could not be read.";
+    return fmt::format("The device list could not be read: {}", as_sentence(*why));
+}
 std::string reported_refresh_failed(std::string_view error) {
     return fmt::format("Could not refresh Bluetooth devices: {}", error);
 }

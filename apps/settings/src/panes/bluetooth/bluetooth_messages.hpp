@@ -3,6 +3,7 @@
 // What the Bluetooth pane says: its status line and the messages it reports for the operations
 // handed to it. One place, so the page, the reports and the tests read the same texts.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,8 @@ std::string discovery_failed(std::string_view error);
 std::string reported_discovery_failed(std::string_view error);
 std::string refresh_failed(std::string_view error);
 std::string reported_refresh_failed(std::string_view error);
+// Said where the list would be when it was not read: why, when no press's answer says it.
+std::string list_unread(const std::optional<std::string>& why);
 std::string pairing(std::string_view name);
 std::string paired_and_connected(std::string_view name);
 std::string paired_not_connected(std::string_view name, std::string_view reason);

@@ -69,7 +69,7 @@ BluetoothPane::BluetoothPane(std::shared_ptr<BluetoothBackend> backend, PairingS
                 pane.state_.devices = std::move(*reading.devices);
                 pane.state_.listing = ListReading::read;
             } else {
-                pane.state_.status = msg::refresh_failed(reading.devices.error());
+                pane.state_.listing_failure = reading.devices.error();
                 pane.state_.listing = ListReading::failed;
             }
             pane.state_.powered = reading.powered.value_or(false);
@@ -320,7 +320,9 @@ void BluetoothPane::refresh(bool open) {
         }
         return [reading = std::move(reading)](BluetoothPane& pane) mutable {
             if (!reading.devices) {
+                // The press's answer says why; the list says only that it was not read.
                 pane.state_.status = msg::refresh_failed(reading.devices.error());
+                pane.state_.listing_failure.reset();
                 pane.state_.listing = ListReading::failed;
                 pane.report(op::Refresh{}, DeviceLocalOutcome::failure(
                                                msg::reported_refresh_failed(reading.devices.error())));
@@ -344,12 +346,12 @@ void BluetoothPane::refresh_state() {
 void BluetoothPane::apply_reading(BluetoothReading reading) {
     if (reading.devices) {
         adopt(std::move(*reading.devices));
-        // BlueZ is back: the failure a read put up goes; a word about the person's own change
-        // stays.
-        if (read_failure_ && state_.status == read_failure_) state_.status.reset();
-        read_failure_.reset();
     } else {
-        state_.status = read_failure_ = msg::refresh_failed(reading.devices.error());
+        // Nobody pressed for this reading: its failure is the list's, not a refused press. A
+        // press's answer that already says why stands above the list, which does not repeat it.
+        const std::string& why = reading.devices.error();
+        const bool said = state_.status && state_.status->find(why) != std::string::npos;
+        state_.listing_failure = said ? std::nullopt : std::optional(why);
         state_.listing = ListReading::failed;
     }
     read_adapter(reading.scanning, reading.powered);
@@ -359,6 +361,7 @@ void BluetoothPane::adopt(std::vector<BluetoothDevice> devices) {
     BluetoothState old;
     old.devices = std::exchange(state_.devices, std::move(devices));
     state_.listing = ListReading::read;
+    state_.listing_failure.reset();
     // BlueZ answered: a refusal that only said it was away is no longer true.
     drop_when_service_answers(state_.status);
     service_answered();

@@ -126,8 +126,6 @@ class BluetoothPane final : public OperationPane<actions::BluetoothOperation> {
     // Everything is read again whenever BlueZ announces a change (a device found during
     // discovery, a connection, the adapter's power) or starts or stops.
     ReadingSchedule schedule_;
-    // What the last failed read put up, taken down by the next read that succeeds.
-    std::optional<std::string> read_failure_;
     // The failure the pane last answered while its status line said why, in the page's words.
     std::optional<std::string> failure_in_status_;
 };

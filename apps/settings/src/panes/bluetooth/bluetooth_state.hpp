@@ -17,6 +17,9 @@ struct BluetoothState {
     // The last list read, in the order the system gave it.
     std::vector<BluetoothDevice> devices;
     ListReading listing = ListReading::pending;
+    // Why the last reading nobody pressed for could not list the devices: said with the list,
+    // since no press failed.
+    std::optional<std::string> listing_failure;
     // The line that answers the last press; none until something happened.
     std::optional<std::string> status;
     // The control whose press the line answers, by the entry its press is kept under

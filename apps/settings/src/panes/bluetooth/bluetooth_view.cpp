@@ -250,7 +250,7 @@ mirn::toolkit::WidgetBox bluetooth_page(
     if (state.listing == ListReading::pending) {
         content.push_back(hint_text("Reading Bluetooth devices\u2026"));
     } else if (state.listing == ListReading::failed) {
-        content.push_back(hint_text("The device list could not be read."));
+        content.push_back(hint_text(msg::list_unread(state.listing_failure)));
     } else {
         // A device the adapter last saw before it was turned off is not nearby now; only the
         // paired ones stay, to be reached once it is on again.

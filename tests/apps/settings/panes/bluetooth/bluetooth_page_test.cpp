@@ -219,7 +219,8 @@ TEST(BluetoothPage, AnEmptyListSaysWhetherTheAdapterIsLooking) {
 }
 
 // With the Bluetooth service gone, no list is shown as empty and the power switch claims
-// neither on nor off; the reason is said once, above.
+// neither on nor off; the reason is said once, where the list would be, and with nothing pressed
+// nothing reads as a refused press.
 TEST(BluetoothPage, WhatNobodyCouldReadClaimsNothing) {
     BluetoothHarness harness({fake_device("dev_DD", "Speaker", false, false)});
     const std::string gone = "BlueZ is not running on this system";
@@ -229,8 +230,8 @@ TEST(BluetoothPage, WhatNobodyCouldReadClaimsNothing) {
     harness.fixture.rebuild_pane();
     harness.fixture.settle();
     const std::string empty = "No devices found. Put a device in pairing mode, then start discovery.";
-    EXPECT_TRUE(harness.shows_text("Could not refresh devices: " + gone));
-    EXPECT_TRUE(harness.shows_text("The device list could not be read."));
+    EXPECT_TRUE(harness.shows_text("The device list could not be read: " + gone + "."));
+    EXPECT_FALSE(harness.shows_text("Could not refresh devices: " + gone));
     EXPECT_FALSE(harness.shows_text(empty));
     auto power = [&] {
         std::vector<mirn::toolkit::AccessibilityNode> nodes;
@@ -252,6 +253,8 @@ TEST(BluetoothPage, WhatNobodyCouldReadClaimsNothing) {
     EXPECT_NE(power().checked, std::nullopt);
     harness.backend->failures["devices"] = gone;
     harness.hand(bt::Refresh{});
+    // A refresh asked for is answered as refused, and the list does not say why again.
+    EXPECT_TRUE(harness.shows_text("Could not refresh devices: " + gone));
     EXPECT_TRUE(harness.shows_text("The device list could not be read."));
     EXPECT_FALSE(harness.shows_text("Speaker"));
     EXPECT_FALSE(harness.shows_text(empty));
