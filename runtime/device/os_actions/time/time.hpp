@@ -40,6 +40,11 @@ std::expected<void, Error> set_ntp(bool enabled);
 std::expected<std::vector<std::string>, Error> list_timezones(
     const std::filesystem::path& zoneinfo_dir = kDefaultZoneinfoDir);
 
+// The zones tzdata installs, as list_timezones takes them where the service has no list: what a
+// page shows for a time service that did not answer, read from files alone without asking it.
+std::expected<std::vector<std::string>, Error> installed_timezones(
+    const std::filesystem::path& zoneinfo_dir = kDefaultZoneinfoDir);
+
 // Refuses, as NotFound, a zone the service does not accept. On the machine, timedated may have
 // polkit ask the person first.
 std::expected<void, Error> set_timezone(const std::string& timezone);

@@ -26,6 +26,11 @@ std::expected<std::vector<std::string>, Error> list_timezones(
     return backend().list_timezones(zoneinfo_dir);
 }
 
+std::expected<std::vector<std::string>, Error> installed_timezones(
+    const std::filesystem::path& zoneinfo_dir) {
+    return zoneinfo::zone_names(zoneinfo_dir);
+}
+
 std::expected<void, Error> set_timezone(const std::string& timezone) {
     return backend().set_timezone(timezone);
 }

@@ -150,6 +150,31 @@ TEST_F(TimeDateOnTheSystem, ThePageFollowsTimedatedWhileItIsOpen) {
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-time-date-timedated-gone"));
 }
 
+// A timedated that takes every call and never answers names no zone, yet the tzdata it takes is
+// installed: the map shows its zones, none of which can be picked, and nothing says that tzdata
+// publishes no coordinates.
+TEST_F(TimeDateOnTheSystem, WithTimedatedSilentTheMapStillShowsTheInstalledZones) {
+    const std::string hostile = std::string(MIRN_TEST_FIXTURES) + "/os_actions/hostile_service.py";
+    ASSERT_TRUE(bus_.start_service({"/usr/bin/python3", {hostile, "timedated", "silent"}}, kTimedate))
+        << bus_.error();
+    launch();
+    // One conversation's limit (10 s), on a loaded machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    json page;
+    do {
+        page = testing::accessibility(app_);
+        if (testing::tree_says(page, "timedated did not answer in time")) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < deadline);
+    ASSERT_TRUE(testing::tree_says(page, "timedated did not answer in time")) << page;
+    EXPECT_TRUE(testing::tree_says(page, "installed zones with coordinates published by tzdata"))
+        << page;
+    EXPECT_FALSE(testing::tree_says(page, "does not publish map coordinates")) << page;
+    const json map = testing::node_with_id(page, "time.timezone-map");
+    ASSERT_FALSE(map.is_null()) << page;
+    EXPECT_EQ(map["states"]["enabled"], false) << map;
+}
+
 TEST_F(TimeDateOnTheSystem, WithoutTimedatedThePageSaysSoAndChangesFailSayingSo) {
     launch();
     EXPECT_TRUE(shows("timedated is not running on this system"))

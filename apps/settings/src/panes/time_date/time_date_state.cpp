@@ -25,11 +25,12 @@ TimeDateState read_time_date_state(const ZoneFiles& files) {
     std::optional<std::string> zone = read_time_zone(state.status, files);
     state.zone_known = zone.has_value();
     state.zone = std::move(zone).value_or(std::string(kFallbackZone));
-    state.zones =
-        zone_list(silent ? std::vector<std::string>{}
-                         : mirn::os_actions::time::list_timezones(files.zoneinfo_dir)
-                               .value_or(std::vector<std::string>{}),
-                  state.zone);
+    // A silent timedated named no zone, yet tzdata still installs every zone it takes: they
+    // are shown (none can be picked without the service), as when it is not running at all,
+    // rather than a map said to have no coordinates.
+    const auto zones = silent ? mirn::os_actions::time::installed_timezones(files.zoneinfo_dir)
+                              : mirn::os_actions::time::list_timezones(files.zoneinfo_dir);
+    state.zones = zone_list(zones.value_or(std::vector<std::string>{}), state.zone);
     state.table = load_zone_table(state.zones, files.zoneinfo_dir);
     return state;
 }
