@@ -159,6 +159,15 @@ std::string in_words(std::string_view line) {
         line.starts_with("Operation timed out after ")) {
         return "the server did not answer in time";
     }
+    // A connection the server dropped while a request or its answer was under way.
+    if (line.starts_with("Recv failure: ") || line.starts_with("Send failure: ")) {
+        const std::string_view reason = trimmed_line(line.substr(14));
+        if (reason == "Connection reset by peer" || reason == "Broken pipe") {
+            return "the server closed the connection";
+        }
+        return "the connection broke: " + lowered_start(reason);
+    }
+    if (line == "Empty reply from server") return "the server closed the connection without answering";
     if (line.starts_with("SSL certificate problem: ")) {
         return "the server's certificate could not be verified: " +
                std::string(line.substr(25));

@@ -132,6 +132,12 @@ TEST_F(DavProbeTest, JudgesScriptedServers) {
              }
          },
          "error: connection failed: the server did not answer in time", 1, 300ms},
+        {"a server that takes the request and drops the connection",
+         [](FakeConnection& c) {
+             if (c.start_tls() && c.read_http_request()) c.reset();
+         },
+         // libcurl's "Recv failure: Connection reset by peer", said in words.
+         "error: connection failed: the server closed the connection", 1},
         {"plain HTTP on the port",
          [](FakeConnection& c) {
              c.send("HTTP/1.1 400 Bad Request\r\n\r\n");

@@ -34,7 +34,19 @@ FakeConnection::~FakeConnection() {
         SSL_shutdown(tls_);
         SSL_free(tls_);
     }
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void FakeConnection::reset() {
+    // A close that lingers for no time sends a reset in place of the orderly end.
+    const linger abort{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    if (tls_ != nullptr) {
+        SSL_free(tls_);
+        tls_ = nullptr;
+    }
     ::close(fd_);
+    fd_ = -1;
 }
 
 bool FakeConnection::wait(short events) {

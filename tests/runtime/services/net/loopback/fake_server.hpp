@@ -39,6 +39,8 @@ class FakeConnection {
 
     // Waits, reading and dropping whatever arrives, until the peer closes.
     void hold();
+    // Drops the connection at once with a reset, as a server that gives up on a request does.
+    void reset();
 
   private:
     bool fill();  // reads more bytes into `pending_`; false at end of stream or on stop
