@@ -6,6 +6,27 @@
 
 namespace mirn::json {
 
+std::string in_words(const Error& error) {
+    const std::string_view reason = error.reason;
+    if (reason.starts_with("EOF while parsing")) return "its text ends before it is complete";
+    if (reason == syntax::kInvalidUtf8) return "it holds bytes that are not text";
+    if (reason == syntax::kRecursionLimit) {
+        return "its entries are nested deeper than this program reads";
+    }
+    constexpr std::string_view kSyntax[] = {
+        syntax::kExpectedValue,      syntax::kExpectedIdent,  syntax::kKeyMustBeString,
+        syntax::kExpectedColon,      syntax::kExpectedCommaOrBrace,
+        syntax::kExpectedCommaOrBracket, syntax::kTrailingCharacters, syntax::kTrailingComma,
+        syntax::kInvalidNumber,      syntax::kNumberOutOfRange, syntax::kInvalidEscape,
+        syntax::kInvalidCodePoint,   syntax::kControlCharacter};
+    for (const std::string_view damage : kSyntax) {
+        if (reason == damage) return fmt::format("its text is damaged at line {}", error.line);
+    }
+    // The text is whole, but an entry of it is not one this program keeps there.
+    if (error.line == 0) return "it holds an entry this program cannot use";
+    return fmt::format("it holds an entry this program cannot use, at line {}", error.line);
+}
+
 std::string echo_prefix(std::string_view text, std::size_t limit) {
     if (text.size() <= limit) return std::string(text);
     std::size_t cut = limit;

@@ -19,6 +19,11 @@ struct Error {
     friend bool operator==(const Error&, const Error&) = default;
 };
 
+// Why a file did not read, as a person who never saw its text reads it: a clause about the
+// file ("its text ends before it is complete"), without the reader's terms. The message itself
+// is for the log.
+std::string in_words(const Error& error);
+
 // How much of a caller's text a message quotes back: enough to recognise it, never a hostile
 // megabyte kept in every answer.
 inline constexpr std::size_t kEchoedBytes = 64;

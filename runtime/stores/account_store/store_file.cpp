@@ -4,12 +4,15 @@
 
 #include "account_store/file_ops.hpp"
 #include "account_store/posix_file.hpp"
+#include "log/warn_changed.hpp"
 
 namespace mirn::account_store::store_file {
 
 std::string unreadable_text(std::string_view what, const std::filesystem::path& path,
-                            std::string_view reason) {
-    return fmt::format("the {} {} cannot be read: {}", what, path.string(), reason);
+                            std::string_view reason, std::string_view detail) {
+    mirn::log::warn_when_changed(fmt::format("the {} could not be read", what),
+                                 fmt::format("{}: {}", path.string(), detail.empty() ? reason : detail));
+    return fmt::format("the {} could not be read: {}", what, reason);
 }
 
 std::expected<std::optional<std::string>, std::string> read_text(

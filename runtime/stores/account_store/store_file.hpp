@@ -13,9 +13,10 @@
 
 namespace mirn::account_store::store_file {
 
-// "the account store /path cannot be read: <reason>"
+// "the account store could not be read: <reason>", as a page says it: the file's place and
+// the reader's own words go to the log.
 std::string unreadable_text(std::string_view what, const std::filesystem::path& path,
-                            std::string_view reason);
+                            std::string_view reason, std::string_view detail = {});
 
 // The file's text, none when it does not exist, or the unreadable text.
 std::expected<std::optional<std::string>, std::string> read_text(std::string_view what,
@@ -35,7 +36,10 @@ std::expected<std::optional<T>, std::string> load(std::string_view what,
     if (!text) return std::unexpected(text.error());
     if (!*text) return std::optional<T>();
     auto value = mirn::json::read<T>(**text);
-    if (!value) return std::unexpected(unreadable_text(what, path, value.error().message));
+    if (!value) {
+        return std::unexpected(unreadable_text(what, path, mirn::json::in_words(value.error()),
+                                               value.error().message));
+    }
     return std::optional<T>(std::move(*value));
 }
 

@@ -116,7 +116,7 @@ AccountLists load_account_lists(const DirOverride& dir_override,
     // nothing is listed from it.
     if (std::optional<std::string> failure = folder->store_failure()) {
         AccountLists lists;
-        lists.unreadable = "the account store could not be read: " + *failure;
+        lists.unreadable = *failure;
         lists.store_unread = true;
         verdicts().note(folder->path(), lists.unreadable);
         return lists;

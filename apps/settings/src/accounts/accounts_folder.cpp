@@ -2,7 +2,6 @@
 
 #include "account_store/paths.hpp"
 #include "atomic_file/kept_reading.hpp"
-#include "log/log.hpp"
 
 namespace settings::accounts {
 
@@ -35,11 +34,8 @@ FolderNotes& store_failures() {
 std::shared_ptr<const ::mirn::account_store::AccountStore> AccountsFolder::kept_store() const {
     return kept_stores().get(path_ / ::mirn::account_store::kAccountStoreFileName, [&] {
         auto store = ::mirn::account_store::AccountStore::load_in(path_);
+        // The store's reading logs why, with the file and the reader's words.
         store_failures().note(path_, store ? std::nullopt : std::optional(store.error()));
-        if (!store) {
-            mirn::log::warn("the account store could not be read",
-                            {{mirn::log::field::kError, store.error()}});
-        }
         return store ? std::move(*store) : ::mirn::account_store::AccountStore{};
     });
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "json/json.hpp"
 #include "support/hostile_json.hpp"
@@ -67,6 +68,33 @@ TEST(Reader, ErrorCarriesReasonAndPosition) {
     EXPECT_EQ(result.error().reason, "expected value");
     EXPECT_EQ(result.error().line, 3u);
     EXPECT_EQ(result.error().column, 3u);
+}
+
+// What a person reads of a file that did not read: no reader's terms, and the same clause for
+// every way its text broke off.
+TEST(Reader, AFailureIsSaidInWords) {
+    const struct {
+        const char* text;
+        const char* words;
+    } cases[] = {
+        {R"({"locale": {"currency": "EUR)", "its text ends before it is complete"},
+        {R"({"locale": {"currency": "EUR", )", "its text ends before it is complete"},
+        {"[1,\n  2,\n  x]", "its text is damaged at line 3"},
+        {"[1] 2", "its text is damaged at line 1"},
+    };
+    for (const auto& c : cases) {
+        const auto result = read<Value>(c.text);
+        ASSERT_FALSE(result.has_value()) << c.text;
+        EXPECT_EQ(in_words(result.error()), c.words) << c.text << ": " << result.error().message;
+    }
+    const auto not_text = read_bytes<Value>("\"a\xff\"");
+    ASSERT_FALSE(not_text.has_value());
+    EXPECT_EQ(in_words(not_text.error()), "it holds bytes that are not text");
+    // Whole text, but not what the reader keeps there.
+    const auto mistyped = read<std::vector<int>>("[1,\n\"two\"]");
+    ASSERT_FALSE(mistyped.has_value());
+    EXPECT_EQ(in_words(mistyped.error()), "it holds an entry this program cannot use, at line 2")
+        << mistyped.error().message;
 }
 
 TEST(Reader, DecodesStrings) {

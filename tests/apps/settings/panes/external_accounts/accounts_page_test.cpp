@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "account_store/paths.hpp"
 #include "accounts_harness.hpp"
 #include "support/page_badges.hpp"
 #include "support/page_nodes.hpp"
@@ -81,6 +85,24 @@ TEST(AccountsPage, ALongListShowsItsFirstRowsAndCountsTheRest) {
     ASSERT_TRUE(h.state().pending_removal.has_value());
     EXPECT_EQ(h.state().pending_removal->id, "user49@example.com");
     h.fixture.save_frame("accounts_long_list");
+}
+
+// A store another program left half written is said once, in words: neither the reader's terms
+// nor the file's place, which go to the log.
+TEST(AccountsPage, AnUnreadableStoreIsSaidOnceInWords) {
+    AccountsHarness h;
+    std::filesystem::create_directories(*h.dir);
+    const std::filesystem::path store = *h.dir / ::mirn::account_store::kAccountStoreFileName;
+    std::ofstream(store, std::ios::binary) << R"({"accounts": [{"id": "kim@exa)";
+    h.fixture.rebuild_pane();
+    h.fixture.settle();
+    EXPECT_TRUE(h.shows_text(
+        "the account store could not be read: its text ends before it is complete. The store is "
+        "left as it is: no account can be added until it reads again."));
+    for (const std::string& text : page_texts(h.fixture.pane())) {
+        EXPECT_EQ(text.find("EOF"), std::string::npos) << text;
+        EXPECT_EQ(text.find(store.string()), std::string::npos) << text;
+    }
 }
 
 // A store of thousands is read on a worker: the page opens at once saying it reads, and shows
