@@ -175,15 +175,20 @@ std::string state_text(std::uint32_t state) {
     }
 }
 
-// The client's own last words about a run that did not succeed.
+// The client's own last words about a run that did not succeed: the last line that says
+// something. The client may end with lines that say nothing of what happened (a pointer to
+// its documentation, a progress bar's remains), after its reason.
 std::string client_failure(const mirn::bounded_command::Output& output) {
     for (const std::string* stream : {&output.standard_error, &output.standard_output}) {
         std::string_view text = *stream;
-        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
-        const auto line = text.rfind('\n');
-        std::string said = bounded_text::quoted_message(
-            line == std::string_view::npos ? text : text.substr(line + 1));
-        if (!said.empty()) return said;
+        while (!text.empty()) {
+            const auto start = text.find_last_of("\r\n");
+            const std::string_view line =
+                start == std::string_view::npos ? text : text.substr(start + 1);
+            std::string said = bounded_text::quoted_message(line);
+            if (!said.empty()) return said;
+            text.remove_suffix(text.size() - (start == std::string_view::npos ? 0 : start));
+        }
     }
     return fmt::format("{} exited with status {}", kClient, output.exit_status);
 }

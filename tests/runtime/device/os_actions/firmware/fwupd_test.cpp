@@ -164,17 +164,32 @@ TEST_F(FwupdTest, InstallUpdatesEachDeviceInTurnAndEndsWithTheRestartTheyNeed) {
     EXPECT_EQ(last, 100);
 }
 
+// The client's reason is said whatever lines without words it ends with.
 TEST_F(FwupdTest, AFailedDeviceEndsTheInstallationWithTheClientsWords) {
-    client_.fail_with("Device requires AC power to be connected\n");
-    auto updates = fw::backend(Device::system).get_firmware_updates();
-    ASSERT_TRUE(updates);
-    auto stream = fw::backend(Device::system).start_firmware_install(*updates);
-    ASSERT_TRUE(stream);
-    const auto events = all_events(*stream);
-    const auto* failed = std::get_if<fw::InstallFailed>(&events.back());
-    ASSERT_NE(failed, nullptr);
-    EXPECT_EQ(failed->message, "USB-C Dock: Device requires AC power to be connected");
-    EXPECT_EQ(client_.calls().size(), 1U);
+    const struct {
+        const char* name;
+        std::string said;
+    } cases[] = {
+        {"the reason alone", "Device requires AC power to be connected\n"},
+        {"a pointer to the documentation after it",
+         "Device requires AC power to be connected\nSee https://fwupd.org/docs for details.\n"},
+        {"a line of terminal colours and tabs after it",
+         "Device requires AC power to be connected\n\x1b[0m\t\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        client_.fail_with(c.said);
+        const std::size_t calls_before = client_.calls().size();
+        auto updates = fw::backend(Device::system).get_firmware_updates();
+        ASSERT_TRUE(updates);
+        auto stream = fw::backend(Device::system).start_firmware_install(*updates);
+        ASSERT_TRUE(stream);
+        const auto events = all_events(*stream);
+        const auto* failed = std::get_if<fw::InstallFailed>(&events.back());
+        ASSERT_NE(failed, nullptr);
+        EXPECT_EQ(failed->message, "USB-C Dock: Device requires AC power to be connected");
+        EXPECT_EQ(client_.calls().size(), calls_before + 1);
+    }
 }
 
 TEST(FwupdMissing, EveryOperationSaysTheServiceIsNotRunning) {
