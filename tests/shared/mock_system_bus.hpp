@@ -7,7 +7,8 @@
 // test starts any thread that reads the environment.
 //
 //   MockSystemBus bus;
-//   ASSERT_TRUE(bus.start_mock("networkmanager", "org.freedesktop.NetworkManager")) << bus.error();
+//   ASSERT_TRUE(bus.start_mock(MockSystemBus::kNetworkManager, "org.freedesktop.NetworkManager"))
+//       << bus.error();
 //   auto nm = bus.proxy("org.freedesktop.NetworkManager", "/org/freedesktop");
 //   nm->callMethod("AddWiFiDevice").onInterface(MockSystemBus::kMock)...
 
@@ -34,6 +35,9 @@ namespace mirn::testing {
 class MockSystemBus {
   public:
     static constexpr const char* kMock = "org.freedesktop.DBus.Mock";
+    // dbusmock's NetworkManager with what its template leaves out and this program uses.
+    static inline const std::string kNetworkManager =
+        std::string(MIRN_TEST_FIXTURES) + "/os_actions/networkmanager.py";
 
     MockSystemBus() {
         std::string pattern =

@@ -145,13 +145,37 @@ std::expected<void, Error> kept_if_joined(ServiceCall& call, const NewJoin& join
     return result;
 }
 
+// Puts the settings `profile` keeps in force on each device that runs it: NetworkManager keeps
+// a running connection's addresses, gateway and servers until it is activated again otherwise.
+std::expected<void, Error> reapplied(ServiceCall& call, const nm::Profile& profile) {
+    const auto active = active_of(call, profile.uuid());
+    if (!active) return {};
+    for (const std::string& device : active->devices) {
+        try {
+            // No settings of its own: the device takes the profile's as now saved.
+            call.object(device)
+                .callMethod("Reapply")
+                .onInterface(nm::kDevice)
+                .withArguments(nm::Settings{}, std::uint64_t{0}, std::uint32_t{0});
+        } catch (const sdbus::Error& error) {
+            return fail(ErrorKind::Failed,
+                        "they were saved, but the connection in use did not take them: " +
+                            call.failure(error).message);
+        }
+    }
+    return {};
+}
+
+// `in_force`: the change also takes effect on the connection in use, as its result says.
 template <class F>
-std::expected<void, Error> change_profile(const std::string& uuid, F&& edit) {
+std::expected<void, Error> change_profile(const std::string& uuid, F&& edit,
+                                          bool in_force = false) {
     return nm::with_networkmanager([&](ServiceCall& call) -> std::expected<void, Error> {
         auto profile = nm::profile_by_uuid(call, uuid);
         if (!profile) return detail::unknown_profile(uuid);
         if (auto edited = edit(*profile); !edited) return edited;
         update(call, *profile);
+        if (in_force) return reapplied(call, *profile);
         return {};
     });
 }
@@ -505,7 +529,7 @@ std::expected<void, Error> configure_ipv4(const std::string& uuid, const Ipv4Set
         }
         if (!dns.empty()) ipv4["dns"] = sdbus::Variant(dns);
         return {};
-    });
+    }, true);
 }
 
 std::expected<void, Error> configure_connection_policy_patch(const std::string& uuid,

@@ -66,7 +66,7 @@ class AnswersInPlace : public ::testing::Test {
                                                      const std::vector<std::string>& networks) {
         std::vector<std::string> points;
         EXPECT_FALSE(bus.address().empty()) << bus.error();
-        if (!bus.start_mock("networkmanager", kNm)) {
+        if (!bus.start_mock(MockSystemBus::kNetworkManager, kNm)) {
             ADD_FAILURE() << bus.error();
             return points;
         }

@@ -59,7 +59,7 @@ class NetworkFormsByHand : public ::testing::Test {
     // NetworkManager with one Wi-Fi adapter that sees one network, two networks saved out of
     // range, and a wired port in use with a profile of its own.
     void start_networkmanager() {
-        ASSERT_TRUE(bus_.start_mock("networkmanager", kNm)) << bus_.error();
+        ASSERT_TRUE(bus_.start_mock(MockSystemBus::kNetworkManager, kNm)) << bus_.error();
         const std::string wifi = bus_.mock_call(kNm, "/org/freedesktop", "AddWiFiDevice",
                                                 std::string("wlan0"), std::string("wlan0"),
                                                 std::uint32_t{30});

@@ -49,7 +49,7 @@ class NetworkOnTheSystem : public ::testing::Test {
 
     // NetworkManager with one Wi-Fi adapter that sees three networks, one of them saved.
     void start_networkmanager() {
-        ASSERT_TRUE(bus_.start_mock("networkmanager", kNm)) << bus_.error();
+        ASSERT_TRUE(bus_.start_mock(MockSystemBus::kNetworkManager, kNm)) << bus_.error();
         wifi_ =
             mock("AddWiFiDevice", std::string("wlan0"), std::string("wlan0"), std::uint32_t{30});
         for (auto [name, ssid, strength, security] :

@@ -575,7 +575,7 @@ class LiveServices {
 
   private:
     bool start_bus_services() {
-        if (!bus_.start_mock("networkmanager", kNm)) return false;
+        if (!bus_.start_mock(mirn::testing::MockSystemBus::kNetworkManager, kNm)) return false;
         const std::string wifi =
             bus_.mock_call(kNm, "/org/freedesktop", "AddWiFiDevice", std::string("wlan0"),
                            std::string("wlan0"), std::uint32_t{30});

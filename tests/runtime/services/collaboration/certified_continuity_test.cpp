@@ -212,7 +212,7 @@ class CertifiedContinuityOnNetworkManager : public CertifiedContinuity {
 
     void SetUp() override {
         CertifiedContinuity::SetUp();
-        ASSERT_TRUE(bus_.start_mock("networkmanager", kNm)) << bus_.error();
+        ASSERT_TRUE(bus_.start_mock(mirn::testing::MockSystemBus::kNetworkManager, kNm)) << bus_.error();
         const std::string wifi = mock("AddWiFiDevice", std::string("wlan0"), std::string("wlan0"),
                                       std::uint32_t{30});
         for (const auto& [name, ssid] : {std::pair{"attic", "Attic"}, {"kiosk", "Open Kiosk"}}) {

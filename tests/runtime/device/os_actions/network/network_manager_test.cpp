@@ -43,7 +43,7 @@ constexpr std::uint32_t kEnterprise = 0x200 | 0x8;
 class NetworkManagerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(bus_.start_mock("networkmanager", kNm)) << bus_.error();
+        ASSERT_TRUE(bus_.start_mock(MockSystemBus::kNetworkManager, kNm)) << bus_.error();
         wifi_ = mock("AddWiFiDevice", std::string("wlan0"), std::string("wlan0"), kActivated);
         home_ap_ = add_ap("home1", "Home", 80, kPsk);
         add_ap("home2", "Home", 30, kPsk);
@@ -518,6 +518,36 @@ TEST_F(NetworkManagerTest, ProfilesAreChangedAndForgottenThroughTheSettingsServi
     auto gone = network::backend(Device::system).set_network_autoconnect(uuid, true);
     ASSERT_FALSE(gone);
     EXPECT_EQ(gone.error().kind, mirn::os_actions::ErrorKind::NotFound);
+}
+
+// IP settings saved for the connection in use take effect on the device that runs it, so that
+// "Applied" is true of the connection too; a device that refuses them is said, and a profile no
+// device runs is only saved.
+TEST_F(NetworkManagerTest, IpSettingsOfTheConnectionInUseTakeEffectOnItsDevice) {
+    auto saved = network::backend(Device::system).list_saved_network_profiles();
+    ASSERT_TRUE(saved && !saved->empty());
+    const std::string uuid = saved->front().uuid;
+    network::Ipv4Settings manual;
+    manual.automatic = false;
+    manual.addresses = {"192.168.7.20/24"};
+    const auto reapplied = [&] { return bus_.calls(kNm, wifi_, "Reapply").size(); };
+
+    ASSERT_TRUE(network::backend(Device::system).configure_ipv4(uuid, manual));
+    EXPECT_EQ(reapplied(), 1U);
+
+    // The device no longer runs it, though the service still lists it as in use.
+    mock("SetDeviceDisconnected", wifi_);
+    const auto refused = network::backend(Device::system).configure_ipv4(uuid, manual);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message,
+              "they were saved, but the connection in use did not take them: NetworkManager "
+              "reported: Device is not activated");
+
+    const std::string active = manager_property<std::vector<sdbus::ObjectPath>>("ActiveConnections").front();
+    mock("RemoveActiveConnection", wifi_, active);
+    const std::size_t before = reapplied();
+    ASSERT_TRUE(network::backend(Device::system).configure_ipv4(uuid, manual));
+    EXPECT_EQ(reapplied(), before);
 }
 
 TEST_F(NetworkManagerTest, WiredPortStateAndDiagnosticsComeFromTheDevice) {
