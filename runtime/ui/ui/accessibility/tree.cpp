@@ -186,15 +186,18 @@ std::vector<TreeNode> build_tree(const mirn::toolkit::Widget& root) {
             mirn::toolkit::AccessibilityNode& node = tree.node;
             const bool placed =
                 node.focusable && !tree.context.empty() && tree.context != node.label;
+            // An item's name is the machine's or another program's (a user's full name, a
+            // model's), of any length: the description it makes is cut as any other.
             if (placed && !node.description && (tree.owned || names[{node.role, node.label}] > 1)) {
-                node.description = tree.context;
+                node.description = mirn::bounded_text::shortened(tree.context, kSpokenTextLimit);
                 tree.described_by_context = true;
             } else if (placed && node.description && *node.description != tree.context &&
                        ((tree.owned && !says(*node.description, tree.item)) ||
                         described[{node.role, node.label, *node.description}] > 1)) {
                 // A control made for one item says it before its own description (an
                 // account's "Edit", described by the account's sync line, names the account).
-                node.description = tree.context + ", " + *node.description;
+                node.description = mirn::bounded_text::shortened(
+                    tree.context + ", " + *node.description, kSpokenTextLimit);
             }
             self(self, tree.children);
         }

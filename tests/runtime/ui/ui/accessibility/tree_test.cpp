@@ -512,6 +512,37 @@ TEST(AccessibilityTree, LabelsAndDescriptionsAreGivenToAScreenReaderAtMostFiveHu
     EXPECT_EQ(tree[2].node.label, "Up to date");
 }
 
+// An item's name says which item a control serves, and is cut with the description it makes:
+// a long name of a user's made every control of its card a description of thousands.
+TEST(AccessibilityTree, AnItemsLongNameInAControlsDescriptionIsCutWithIt) {
+    std::string name;
+    while (name.size() < 5600) name += "Ana Mar\u00eda ";
+    auto root = placed(Role::Window, "app", {0, 0, 400, 300});
+    auto user = std::make_unique<BlockWidget>(name);
+    AccessibilityNode remove = node(Role::Button, "Remove\u2026");
+    remove.focusable = true;
+    remove.description = "Removes the account and its files.";
+    user->add(placed(Role::Button, "Edit", {0, 0, 80, 30}, true))
+        .add(std::make_unique<PlacedWidget>(remove, mirn::toolkit::Rect{0, 0, 80, 30}));
+    root->add(std::move(user));
+
+    const std::vector<TreeNode> tree = build_tree(*root);
+    ASSERT_EQ(tree.size(), 1u);
+    ASSERT_EQ(tree[0].children.size(), 2u);
+    const auto points = [](const std::string& text) {
+        std::size_t count = 0;
+        for (const char byte : text) count += (static_cast<unsigned char>(byte) & 0xC0U) != 0x80U;
+        return count;
+    };
+    for (const TreeNode& control : tree[0].children) {
+        SCOPED_TRACE(control.node.label);
+        ASSERT_TRUE(control.node.description);
+        EXPECT_EQ(points(*control.node.description), kSpokenTextLimit);
+        EXPECT_TRUE(control.node.description->starts_with("Ana Mar\u00eda Ana"));
+        EXPECT_TRUE(control.node.description->ends_with("\u2026"));
+    }
+}
+
 TEST(AccessibilityTreeJson, EmptyTreeIsAnEmptyArray) { EXPECT_EQ(tree_json({}), "[]"); }
 
 }  // namespace
