@@ -18,6 +18,10 @@ inline constexpr std::string_view kEllipsis = "\u2026";
 inline constexpr std::size_t kNameLimit = 200;
 // The most code points of a message of someone else's that a failure text quotes.
 inline constexpr std::size_t kQuotedLimit = 240;
+// The most code points of a helper program's or a tool's error text a page quotes. A helper's
+// error stream is the only word of why a press failed (pkexec's refusal ahead of the helper's own
+// reason runs past 400), so more of it is kept than of a service's message.
+inline constexpr std::size_t kHelperQuotedLimit = 512;
 // The most items of one list read from a service: more than a page can show or a person can
 // look through, and what automation can list.
 inline constexpr std::size_t kListLimit = 256;
@@ -36,5 +40,10 @@ inline std::string name_of(std::string_view text) { return shortened(text, kName
 std::string quoted_message(std::string_view said);
 // As quoted_message, and `fallback` when nothing in words is left (a helper that failed silent).
 std::string quoted_message_or(std::string_view said, std::string_view fallback);
+// What a helper program or a tool wrote to its error stream, as a page quotes it: the same one
+// line in words as quoted_message, of which the first kHelperQuotedLimit code points are kept.
+std::string helper_message(std::string_view said);
+// As helper_message, and `fallback` when nothing in words is left.
+std::string helper_message_or(std::string_view said, std::string_view fallback);
 
 }  // namespace mirn::bounded_text

@@ -184,9 +184,8 @@ std::string in_words(std::string_view line) {
     return std::string(line);
 }
 
-}  // namespace
-
-std::string quoted_message(std::string_view said) {
+// The text as one line in words, uncut.
+std::string one_line_in_words(std::string_view said) {
     const std::string text = printable(said);
     std::vector<std::string_view> lines;
     bool traceback = false;
@@ -206,13 +205,43 @@ std::string quoted_message(std::string_view said) {
         if (!joined.empty()) joined += ' ';
         joined += in_words(line);
     }
-    return shortened(joined, kQuotedLimit);
+    return joined;
+}
+
+// The first `limit` code points of `text`, without the blanks the cut leaves at its end.
+std::string first_points(std::string_view text, std::size_t limit) {
+    std::size_t points = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0U) == 0x80U) continue;
+        if (points++ == limit) {
+            text = text.substr(0, at);
+            break;
+        }
+    }
+    return std::string(trimmed_line(text));
+}
+
+std::string or_fallback(std::string words, std::string_view fallback) {
+    if (words.empty()) return std::string(fallback);
+    return words;
+}
+
+}  // namespace
+
+std::string quoted_message(std::string_view said) {
+    return shortened(one_line_in_words(said), kQuotedLimit);
 }
 
 std::string quoted_message_or(std::string_view said, std::string_view fallback) {
-    std::string words = quoted_message(said);
-    if (words.empty()) return std::string(fallback);
-    return words;
+    return or_fallback(quoted_message(said), fallback);
+}
+
+std::string helper_message(std::string_view said) {
+    return first_points(one_line_in_words(said), kHelperQuotedLimit);
+}
+
+std::string helper_message_or(std::string_view said, std::string_view fallback) {
+    return or_fallback(helper_message(said), fallback);
 }
 
 }  // namespace mirn::bounded_text

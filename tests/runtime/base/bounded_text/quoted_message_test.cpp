@@ -77,5 +77,20 @@ TEST(QuotedMessage, ALongTextIsCutAndASilentOneGivesTheFallback) {
     EXPECT_EQ(quoted_message_or("disk full\n", "update service failed"), "disk full");
 }
 
+TEST(HelperMessage, KeepsTheWordsAndTheFirst512Characters) {
+    // A helper's reason of 405 characters after pkexec's own line reaches the page whole.
+    const std::string reason = "the policy could not be written: " + std::string(372, 'r');
+    EXPECT_EQ(helper_message("Error executing command as another user: Not authorized\n" + reason +
+                             "\nThis incident has been reported.\n"),
+              "administrator approval was not granted " + reason);
+    EXPECT_EQ(helper_message("  " + std::string(2000, 'e')), std::string(kHelperQuotedLimit, 'e'));
+    // Code points, not bytes; a cut just after a blank leaves none at the end.
+    std::string wide;
+    for (int i = 0; i < 600; ++i) wide += "\u00e9";
+    EXPECT_EQ(helper_message(wide).size(), 2 * kHelperQuotedLimit);
+    EXPECT_EQ(helper_message(std::string(511, 'e') + " and more"), std::string(511, 'e'));
+    EXPECT_EQ(helper_message_or("\n  \n", "the helper failed"), "the helper failed");
+}
+
 }  // namespace
 }  // namespace mirn::bounded_text

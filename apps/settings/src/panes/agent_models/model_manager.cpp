@@ -65,7 +65,7 @@ std::expected<LocalModelSnapshot, std::string> ModelManagerService::snapshot() c
     auto run = run_model_manager(args, kSnapshotLimit);
     if (!run) return std::unexpected(run.error());
     if (!run->succeeded()) {
-        return std::unexpected(mirn::bounded_text::quoted_message(run->standard_error));
+        return std::unexpected(mirn::bounded_text::helper_message(run->standard_error));
     }
     auto parsed = parse_local_model_snapshot(run->standard_output);
     if (!parsed) {

@@ -88,7 +88,7 @@ mirn::bounded_command::Command apply_command(const MeshPrograms& programs) {
 }
 
 std::string command_message(std::string_view bytes, std::string_view fallback) {
-    return mirn::bounded_text::quoted_message_or(bytes, fallback);
+    return mirn::bounded_text::helper_message_or(bytes, fallback);
 }
 
 }  // namespace settings::panes::devices_sync

@@ -31,7 +31,7 @@ std::expected<std::string, std::string> policy_text(const mirn::relay_protocol::
 
 mirn::bounded_command::Command apply_command(const MeshPrograms& programs);
 
-// A helper's output as the page quotes it, one line in words (bounded_text::quoted_message); the
+// A helper's output as the page quotes it, one line in words (bounded_text::helper_message); the
 // fallback when nothing is left.
 std::string command_message(std::string_view bytes, std::string_view fallback);
 

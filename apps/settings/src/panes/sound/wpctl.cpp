@@ -107,7 +107,7 @@ std::expected<void, std::string> run_wpctl(std::span<const std::string> args) {
                                           mirn::bounded_command::kDefaultOutputLimit, kTimeLimit);
     if (!ran) return std::unexpected("wpctl control failed: " + ran.error().text());
     if (!ran->succeeded()) {
-        return std::unexpected(mirn::bounded_text::quoted_message(ran->standard_error));
+        return std::unexpected(mirn::bounded_text::helper_message(ran->standard_error));
     }
     return {};
 }

@@ -31,7 +31,7 @@ struct AudioDeviceLists {
 };
 
 // Runs "wpctl" with `args`; the failure text is the runner's error after "wpctl control failed: ",
-// or the tool's standard error in words (bounded_text::quoted_message).
+// or the tool's standard error in words (bounded_text::helper_message).
 std::expected<void, std::string> run_wpctl(std::span<const std::string> args);
 
 // The sinks and sources of the top-level "Audio" block of a "status" text, in order.

@@ -32,7 +32,7 @@ std::string first_characters(const std::string& text, std::size_t count) {
 }
 
 std::string command_error_excerpt(std::string_view bytes) {
-    return mirn::bounded_text::quoted_message(bytes);
+    return mirn::bounded_text::helper_message(bytes);
 }
 
 std::string trimmed_text(std::string_view bytes) {

@@ -29,8 +29,8 @@ std::expected<mirn::bounded_command::Output, mirn::bounded_command::Error> run_u
 std::string runner_failure_text(std::string_view program,
                                 const mirn::bounded_command::Error& error);
 
-// What a helper wrote to its error stream, as the page quotes it: one line in words (empty when
-// it said nothing).
+// What a helper wrote to its error stream, as the page quotes it: one line in words
+// (bounded_text::helper_message), empty when it said nothing.
 std::string command_error_excerpt(std::string_view bytes);
 
 // `bytes` decoded with replacement and trimmed.

@@ -73,8 +73,8 @@ TEST(ModelManager, AFailedSnapshotAnswersItsClippedStandardError) {
     const ModelManagerService service;
 
     fake.fail("snapshot", 1, "  " + std::string(1000, 'e') + std::string(1000, 'f'));
-    // Cut as every quoted message is: 240 characters, the last an ellipsis.
-    EXPECT_EQ(service.snapshot().error(), std::string(239, 'e') + "\u2026");
+    // The first 512 characters of what it said, without the blanks before.
+    EXPECT_EQ(service.snapshot().error(), std::string(512, 'e'));
 
     fake.fail("snapshot", 1);
     std::filesystem::remove(fake.dir() / "stderr-snapshot");

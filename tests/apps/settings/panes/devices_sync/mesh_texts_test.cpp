@@ -17,12 +17,11 @@ TEST(CommandMessage, TrimsReplacesAndCuts) {
     EXPECT_EQ(command_message("", "fallback"), "fallback");
     EXPECT_EQ(command_message("  declined \n", "x"), "declined");
     EXPECT_EQ(command_message("bad \xff byte", "x"), "bad \xef\xbf\xbd byte");
-    // Cut as every quoted message is: 240 characters, the last an ellipsis.
     const std::string long_text(600, 'a');
-    EXPECT_EQ(command_message(long_text, "x"), std::string(239, 'a') + "\u2026");
+    EXPECT_EQ(command_message(long_text, "x"), std::string(512, 'a'));
     std::string accents;
     for (int i = 0; i < 600; ++i) accents += "\xc3\xa9";
-    EXPECT_EQ(command_message(accents, "x").size(), 239U * 2 + 3) << "characters, not bytes";
+    EXPECT_EQ(command_message(accents, "x").size(), 1024U) << "512 characters, not bytes";
 }
 
 TEST(PolicyText, MembersInOrderWithoutSpaces) {

@@ -176,21 +176,21 @@ TEST(WpctlCommands, SendTheirArgumentsAndReadTheTool) {
     }
 }
 
-TEST(WpctlCommands, AFailureCarriesTheToolsErrorAsAQuotedLineOf240Characters) {
+TEST(WpctlCommands, AFailureCarriesTheToolsErrorAsAQuotedLineOf512Characters) {
     {
         FakeWpctl tool("", "  " + std::string(1000, 'e') + "\n", 1);
         auto failed = panes::sound::set_default_with_wpctl(48);
         ASSERT_FALSE(failed);
-        EXPECT_EQ(failed.error(), std::string(239, 'e') + "\u2026");
+        EXPECT_EQ(failed.error(), std::string(512, 'e'));
     }
     {
-        // Characters, not bytes: 600 two-byte characters keep 239 of them and the ellipsis.
+        // Characters, not bytes: 600 two-byte characters keep 512 of them.
         std::string wide;
         for (int i = 0; i < 600; ++i) wide += "\u00e9";
         FakeWpctl tool("", wide, 3);
         auto failed = panes::sound::set_default_with_wpctl(48);
         ASSERT_FALSE(failed);
-        EXPECT_EQ(failed.error().size(), 239U * 2 + 3);
+        EXPECT_EQ(failed.error().size(), 1024U);
     }
     {
         ScopedEnv path("PATH", make_temp_folder().string());

@@ -96,7 +96,7 @@ TEST(UpdateCommands, ChangersRunTheirUnitsAndExplainFailures) {
          "", 1, std::unexpected(std::string("mirn-update-policy@schedule-weekly.service failed")),
          Calls{"systemctl start --wait mirn-update-policy@schedule-weekly.service"}},
         {"2000 characters of error", [](auto& b) { return b.set_metered_updates(true); },
-         long_error, 1, std::unexpected(std::string(239, 'e') + "\u2026"),
+         long_error, 1, std::unexpected(std::string(512, 'e')),
          Calls{"systemctl start --wait mirn-update-policy@metered-allow.service"}},
         {"unknown policy action", [](auto& b) { return b.run_update_policy_action("reboot"); }, "",
          0, std::unexpected(std::string("invalid update policy action")), Calls{}},
