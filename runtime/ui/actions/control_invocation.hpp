@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -7,6 +8,12 @@
 #include "actions/action_spec.hpp"
 
 namespace mirn::actions {
+
+// The press of the person's that made a control's request: a serial the window gives each press
+// it records, so that the request's answer finds the press that made it, not the latest press of
+// the same action. kNoPress: made by no press the window recorded.
+using PressId = std::uint64_t;
+inline constexpr PressId kNoPress = 0;
 
 // A control's request to perform one action of one resource with these arguments.
 //
@@ -22,6 +29,7 @@ struct ControlInvocation {
     std::shared_ptr<const ActionSpec> spec = nullptr;
     std::string resource_kind = {};
     std::string resource_label = {};
+    PressId press = kNoPress;
 
     friend bool operator==(const ControlInvocation& a, const ControlInvocation& b) {
         return a.resource == b.resource && a.action == b.action && a.arguments == b.arguments;

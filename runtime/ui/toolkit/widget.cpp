@@ -133,17 +133,19 @@ std::optional<ControlInvocation> Widget::take_control_invocation() {
 }
 
 void Widget::control_answered(std::string_view resource, std::string_view action,
+                              mirn::actions::PressId press,
                               const std::optional<std::string>& refusal) {
     children_mut([&](Widget& child) {
-        child.control_answered(resource, action, refusal);
+        child.control_answered(resource, action, press, refusal);
         return Walk::Continue;
     });
 }
 
 void Widget::control_pending(std::string_view resource, std::string_view action,
+                             mirn::actions::PressId press,
                              const mirn::actions::LaterAnswer* answer) {
     children_mut([&](Widget& child) {
-        child.control_pending(resource, action, answer);
+        child.control_pending(resource, action, press, answer);
         return Walk::Continue;
     });
 }

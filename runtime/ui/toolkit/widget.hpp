@@ -132,11 +132,13 @@ class Widget {
     // How a control invocation the tree queued ended: `refusal` says why it was refused, none
     // when it was carried out. Handed to every child.
     virtual void control_answered(std::string_view resource, std::string_view action,
+                                  mirn::actions::PressId press,
                                   const std::optional<std::string>& refusal);
     // A control invocation the tree queued is under way and has not answered yet (its save
     // waits, say); `control_answered` follows. `answer`, when the invocation answers later, tells
     // why it waits. Handed to every child.
     virtual void control_pending(std::string_view resource, std::string_view action,
+                                 mirn::actions::PressId press,
                                  const mirn::actions::LaterAnswer* answer);
     // This widget's bindings derived from its accessibility node, then each child's.
     virtual std::vector<ControlActionBinding> control_action_bindings() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -210,14 +211,25 @@ Outcome ActionHost::invoke_control(const Turn& turn, const actions::ControlInvoc
     return invoke_spec(turn, *id, spec, std::move(context), args);
 }
 
+std::vector<actions::PressId> ActionHost::WaitingChange::presses() const {
+    std::vector<actions::PressId> all{invocation.press};
+    all.insert(all.end(), replaced.begin(), replaced.end());
+    return all;
+}
+
 void ActionHost::tell_control_answer(mirn::toolkit::Widget& root, const Outcome& outcome,
-                                     std::string_view resource, std::string_view action) {
+                                     std::string_view resource, std::string_view action,
+                                     const std::vector<actions::PressId>& presses) {
+    std::optional<std::string> refusal;
     // A change withdrawn before it was carried out was not done either: its page shows what
     // holds again, as for a refusal.
     if (outcome.state == OutcomeState::Failed || outcome.state == OutcomeState::Cancelled) {
-        root.control_answered(resource, action, outcome.message.value_or("That did not work."));
-    } else if (outcome.state == OutcomeState::Completed) {
-        root.control_answered(resource, action, std::nullopt);
+        refusal = outcome.message.value_or("That did not work.");
+    } else if (outcome.state != OutcomeState::Completed) {
+        return;
+    }
+    for (const actions::PressId press : presses) {
+        root.control_answered(resource, action, press, refusal);
     }
 }
 
@@ -232,12 +244,14 @@ void ActionHost::tell_control_end(mirn::toolkit::Widget& root, const Outcome& ou
         withdrawn_behind_.erase(behind);
         // Withdrawn behind a refusal the page says already; one that had begun ends as it did.
         if (outcome.state != OutcomeState::Completed) {
-            root.control_answered(ended.resource, ended.action,
-                                  std::string(kWithdrawnBehindRefusal));
+            for (const actions::PressId press : ended.presses) {
+                root.control_answered(ended.resource, ended.action, press,
+                                      std::string(kWithdrawnBehindRefusal));
+            }
             return;
         }
     }
-    tell_control_answer(root, outcome, ended.resource, ended.action);
+    tell_control_answer(root, outcome, ended.resource, ended.action, ended.presses);
     if (outcome.state == OutcomeState::Failed) withdraw_waiting_changes(root);
 }
 
@@ -245,8 +259,10 @@ void ActionHost::withdraw_waiting_changes(mirn::toolkit::Widget& root) {
     // Made after the refused change, they were made on the page as it stood with that change
     // in it: carried out later, they would land behind a "not saved" the person already read.
     for (const WaitingChange& waiting : std::exchange(waiting_changes_, {})) {
-        root.control_answered(waiting.invocation.resource, waiting.invocation.action,
-                              std::string(kWithdrawnBehindRefusal));
+        for (const actions::PressId press : waiting.presses()) {
+            root.control_answered(waiting.invocation.resource, waiting.invocation.action, press,
+                                  std::string(kWithdrawnBehindRefusal));
+        }
     }
     // Those already handed on (a press from outside runs at once) are withdrawn where they
     // wait, unless they have begun; each ends at a later poll.
@@ -467,13 +483,15 @@ bool ActionHost::control_change_running() {
 void ActionHost::hold_control_change(mirn::toolkit::Widget& root,
                                      actions::ControlInvocation invocation) {
     // Not in force until it has run: its control says so meanwhile.
-    root.control_pending(invocation.resource, invocation.action, nullptr);
+    root.control_pending(invocation.resource, invocation.action, invocation.press, nullptr);
     const auto same = std::ranges::find_if(waiting_changes_, [&](const WaitingChange& waiting) {
         return waiting.invocation.resource == invocation.resource &&
                waiting.invocation.action == invocation.action;
     });
     if (same != waiting_changes_.end()) {
-        *same = WaitingChange{std::move(invocation)};
+        // The press it replaces is answered by it: none goes unanswered.
+        std::vector<actions::PressId> replaced = same->presses();
+        *same = WaitingChange{std::move(invocation), false, std::move(replaced)};
         return;
     }
     waiting_changes_.push_back(WaitingChange{std::move(invocation)});
@@ -489,13 +507,15 @@ void warn_refused(const Outcome& outcome, std::string_view action) {
 }  // namespace
 
 Outcome ActionHost::run_control_change(const Turn& turn,
-                                       const actions::ControlInvocation& invocation) {
+                                       const actions::ControlInvocation& invocation,
+                                       std::vector<actions::PressId> presses) {
     Outcome outcome = invoke_control(turn, invocation);
     if (outcome.state == OutcomeState::Pending) {
         running_change_ = outcome.invocation;
-        control_running_.push_back({outcome.invocation, invocation.resource, invocation.action});
+        control_running_.push_back(
+            {outcome.invocation, invocation.resource, invocation.action, std::move(presses)});
         const auto later = std::ranges::find(answered_later_, outcome.invocation, &AnsweredLater::id);
-        turn.root.control_pending(invocation.resource, invocation.action,
+        turn.root.control_pending(invocation.resource, invocation.action, invocation.press,
                                   later != answered_later_.end() ? &later->answer : nullptr);
     }
     return outcome;
@@ -513,7 +533,7 @@ std::vector<Outcome> ActionHost::serve_control_invocations(const Turn& turn) {
            (!waiting_changes_.front().refused_once || pending_.empty())) {
         WaitingChange next = std::move(waiting_changes_.front());
         waiting_changes_.pop_front();
-        Outcome outcome = run_control_change(turn, next.invocation);
+        Outcome outcome = run_control_change(turn, next.invocation, next.presses());
         if (outcome.state == OutcomeState::Failed && !next.refused_once && !pending_.empty()) {
             // Another caller's operation runs, which may be all that stood in the way.
             next.refused_once = true;
@@ -521,7 +541,8 @@ std::vector<Outcome> ActionHost::serve_control_invocations(const Turn& turn) {
             continue;
         }
         if (outcome.state == OutcomeState::Failed) warn_refused(outcome, next.invocation.action);
-        tell_control_answer(turn.root, outcome, next.invocation.resource, next.invocation.action);
+        tell_control_answer(turn.root, outcome, next.invocation.resource, next.invocation.action,
+                            next.presses());
         outcomes.push_back(std::move(outcome));
     }
     return outcomes;
@@ -546,15 +567,18 @@ Outcome ActionHost::activate(const Turn& turn, std::string_view element, std::st
     for (std::size_t taken = 0; taken < kControlInvocationsPerTurn; ++taken) {
         std::optional<actions::ControlInvocation> next = turn.root.take_control_invocation();
         if (!next) break;
+        std::vector<actions::PressId> presses{next->press};
         std::erase_if(waiting_changes_, [&](const WaitingChange& waiting) {
-            return waiting.invocation.resource == next->resource &&
-                   waiting.invocation.action == next->action;
+            const bool same = waiting.invocation.resource == next->resource &&
+                              waiting.invocation.action == next->action;
+            if (same) std::ranges::copy(waiting.presses(), std::back_inserter(presses));
+            return same;
         });
-        Outcome outcome = run_control_change(turn, *next);
+        Outcome outcome = run_control_change(turn, *next, presses);
         if (outcome.state == OutcomeState::Failed) warn_refused(outcome, next->action);
         // Told to the page as a press's answer is, however the press came.
         if (outcome.state != OutcomeState::Pending) {
-            tell_control_answer(turn.root, outcome, next->resource, next->action);
+            tell_control_answer(turn.root, outcome, next->resource, next->action, presses);
         }
         if (!first) first = std::move(outcome);
     }

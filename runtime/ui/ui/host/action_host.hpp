@@ -148,6 +148,9 @@ class ActionHost {
         actions::InvocationId id;
         std::string resource;
         std::string action;
+        // The presses it answers: the one that made it, and those of the changes of the same
+        // action it took the place of while they waited.
+        std::vector<actions::PressId> presses;
     };
 
     std::expected<actions::InvocationId, Outcome> next_id();
@@ -168,7 +171,8 @@ class ActionHost {
     // The answer of a control's running change that has ended (`outcome`), told once.
     void tell_control_end(mirn::toolkit::Widget& root, const Outcome& outcome);
     void tell_control_answer(mirn::toolkit::Widget& root, const Outcome& outcome,
-                             std::string_view resource, std::string_view action);
+                             std::string_view resource, std::string_view action,
+                             const std::vector<actions::PressId>& presses);
 
     // A dispatch whose action answers later: pending until then. A cancel withdraws what it
     // waits for while that has not begun (LaterAnswer::withdraw); once begun it lands, and is
@@ -191,7 +195,8 @@ class ActionHost {
     // they have begun.
     void withdraw_waiting_changes(mirn::toolkit::Widget& root);
     // Invokes a control's change; a pending one is the change running.
-    Outcome run_control_change(const Turn& turn, const actions::ControlInvocation& invocation);
+    Outcome run_control_change(const Turn& turn, const actions::ControlInvocation& invocation,
+                               std::vector<actions::PressId> presses);
     Outcome withdraw(std::vector<AnsweredLater>::iterator later);
 
     std::string app_id_;
@@ -205,6 +210,9 @@ class ActionHost {
         actions::ControlInvocation invocation;
         // Refused once while another operation ran: it waits until none runs.
         bool refused_once = false;
+        // The presses of the changes of the same action it took the place of: answered by it.
+        std::vector<actions::PressId> replaced = {};
+        std::vector<actions::PressId> presses() const;
     };
     std::deque<WaitingChange> waiting_changes_;
     std::optional<actions::InvocationId> running_change_;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "panes/kit/answer_place.hpp"
@@ -123,6 +124,20 @@ constexpr int kCards = 8;
 
 std::string switch_id(int card, int row) { return fmt::format("answers.switch_{}_{}", card, row); }
 std::string action_of(int card, int row) { return fmt::format("switch-{}-{}", card, row); }
+// The first card's two switches are bound to one action, as two controls of one setting are.
+constexpr int kSharedCard = 0;
+std::string bound_action_of(int card, int row) {
+    return action_of(card, card == kSharedCard ? 0 : row);
+}
+
+// The requests a pane keeps unanswered while the test holds them, to answer them in the order
+// the test chooses.
+struct HeldRequests {
+    bool holding = false;
+    std::vector<std::string> keys;
+    // Answered when the pane next syncs: a key, refused or carried out.
+    std::vector<std::pair<std::string, bool>> answering;
+};
 
 ma::Resource answers_resource() {
     ma::Resource resource{std::string(kAnswersResource), "settings.section", "Answers"};
@@ -144,7 +159,7 @@ ma::Resource answers_resource() {
 
 class RefusingPane final : public panes::Pane {
   public:
-    explicit RefusingPane(const PaneInputs& inputs) {
+    explicit RefusingPane(const PaneInputs& inputs, HeldRequests* held = nullptr) : held_(held) {
         inbox_.attach_requests(*inputs.operation_requests);
         inbox_.attach_status(*inputs.operation_status);
     }
@@ -156,7 +171,16 @@ class RefusingPane final : public panes::Pane {
     void sync_state(mirn::toolkit::SyncContext&) override {
         inbox_.collect();
         while (auto request = inbox_.next()) {
-            inbox_.answer(request->key, DeviceLocalOutcome::failure(std::string(kRefusal)));
+            if (held_ != nullptr && held_->holding) {
+                held_->keys.push_back(request->key);
+            } else {
+                inbox_.answer(request->key, DeviceLocalOutcome::failure(std::string(kRefusal)));
+            }
+        }
+        if (held_ == nullptr) return;
+        for (const auto& [key, refused] : std::exchange(held_->answering, {})) {
+            inbox_.answer(key, refused ? DeviceLocalOutcome::failure(std::string(kRefusal))
+                                       : DeviceLocalOutcome::success("Done."));
         }
     }
     mirn::toolkit::WidgetBox view() const override {
@@ -168,7 +192,8 @@ class RefusingPane final : public panes::Pane {
             for (int row = 0; row < 2; ++row) {
                 auto made = std::make_unique<Toggle>("Switch", doc.key(switch_id(at, row)));
                 made->with_id(switch_id(at, row));
-                if (auto binding = actions::switch_binding_by_id(resource, action_of(at, row))) {
+                if (auto binding =
+                        actions::switch_binding_by_id(resource, bound_action_of(at, row))) {
                     made->on_action(std::move(*binding));
                 }
                 rows.push_back(labeled_row(fmt::format("Switch {} {}", at, row), std::move(made)));
@@ -179,6 +204,7 @@ class RefusingPane final : public panes::Pane {
     }
 
     panes::OperationInbox<PowerOperation> inbox_;
+    HeldRequests* held_;
 };
 
 class PressAnswers : public ::testing::Test {
@@ -189,7 +215,7 @@ class PressAnswers : public ::testing::Test {
                   // The window shows a page in a scroll view that outlives the page.
                   auto view = std::make_unique<mirn::ui::widget::Scrollable>();
                   view->with_accessible_id("content");
-                  view->with_child(std::make_unique<RefusingPane>(in));
+                  view->with_child(std::make_unique<RefusingPane>(in, &held_));
                   view_ = view.get();
                   return view;
               },
@@ -233,6 +259,7 @@ class PressAnswers : public ::testing::Test {
         return r.y0 >= view_->viewport().y0 && r.y1 <= view_->viewport().y1;
     }
 
+    HeldRequests held_;
     mirn::ui::widget::Scrollable* view_ = nullptr;
     PaneFixture fixture_;
 };
@@ -287,6 +314,37 @@ TEST_F(PressAnswers, AtTheWindowsFootTheRefusalStandsOverTheSwitchWhichStays) {
     EXPECT_GT(answer.y1, before.y0 - 24.0) << "not right over the pressed row";
     EXPECT_TRUE(in_window(answer));
     fixture_.save_frame("press_answer_at_window_foot");
+}
+
+// Two switches of one setting are two presses: the first one's refusal, come after the second
+// was pressed, stands under the first switch, which it answers, not under the one pressed last.
+TEST_F(PressAnswers, EachPressOfOneActionIsAnsweredByItsOwnControl) {
+    const std::string first = switch_id(kSharedCard, 0);
+    const std::string second = switch_id(kSharedCard, 1);
+    // Clicked by the person, the second waits for the first to be answered.
+    held_.holding = true;
+    for (const std::string& id : {first, second}) {
+        const Rect at = box(id);
+        const mirn::toolkit::Point middle{(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2};
+        auto& loop = fixture_.driver();
+        loop.handle_event(mirn::toolkit::PointerMoved{middle, {}}, 1.0);
+        loop.handle_event(mirn::toolkit::PointerPressed{
+                              middle, mirn::toolkit::PointerButton::Primary, 1, {}},
+                          1.0);
+        loop.handle_event(
+            mirn::toolkit::PointerReleased{middle, mirn::toolkit::PointerButton::Primary, {}},
+            1.0);
+        for (int turns = 0; turns < 20 && held_.keys.empty(); ++turns) fixture_.turn();
+    }
+    ASSERT_EQ(held_.keys.size(), 1U) << "the second press waits for the first";
+    // The first refused, the second is dropped behind it, unsaved.
+    held_.holding = false;
+    held_.answering = {{held_.keys[0], true}};
+    fixture_.settle();
+    ASSERT_EQ(answers().size(), 1U) << "said once";
+    const Rect answer = answers().front();
+    EXPECT_GE(answer.y0, box(first).y1);
+    EXPECT_LT(answer.y1, box(second).y0) << "said under the switch pressed last";
 }
 
 }  // namespace answer_place

@@ -59,7 +59,8 @@ TEST(ServiceRefusal, ARefusalThatTheServiceWasAwayGoesWhenItAnswersAndNoOtherDoe
             },
             Section::Printers);
         fixture.settle();
-        pane->control_answered("settings.section:printers", "refresh", std::string(c.refusal));
+        pane->control_answered("settings.section:printers", "refresh", mirn::actions::kNoPress,
+                               std::string(c.refusal));
         fixture.settle();
         ASSERT_TRUE(says(fixture.pane(), c.refusal));
         pane->answered();

@@ -96,6 +96,7 @@ class ControlSaves {
     struct Unnamed {
         std::string resource;
         std::string action;
+        mirn::actions::PressId press = mirn::actions::kNoPress;
         std::string refusal;
     };
     void name_later(Unnamed refusal) { unnamed_ = std::move(refusal); }

@@ -34,7 +34,7 @@ void Pane::sync(mirn::toolkit::SyncContext& context) {
         control_saves_.resume(std::string(type_name()));
         // What came of presses made on a page of this kind while another page was open.
         for (const WaitingAnswer& kept : take_kept_for_section(type_name())) {
-            control_answered(kept.resource, kept.action, kept.refusal);
+            control_answered(kept.resource, kept.action, kept.press, kept.refusal);
         }
     }
     edited_.clear();
@@ -59,8 +59,7 @@ void Pane::sync(mirn::toolkit::SyncContext& context) {
     // page is built again at the layout of this turn.
     if (child() != nullptr) {
         if (auto named = control_saves_.take_nameable(*child())) {
-            const std::optional<RecordedPress> press =
-                recorded_press(named->resource, named->action);
+            const std::optional<RecordedPress> press = recorded_press(named->press);
             set_answer(refused_, press ? std::optional(press->control) : std::nullopt,
                        refusal_text(named->resource, named->action, named->refusal), press);
             refused_.refusal = named->refusal;
@@ -178,8 +177,9 @@ std::string in_page_words(const mirn::toolkit::Widget& page, std::string_view re
 }  // namespace
 
 void Pane::control_pending(std::string_view resource, std::string_view action,
+                           mirn::actions::PressId press,
                            const mirn::actions::LaterAnswer* answer) {
-    SingleChild::control_pending(resource, action, answer);
+    SingleChild::control_pending(resource, action, press, answer);
     // Marked on the page shown, not a page built anew: a control whose change the host holds
     // keeps what the person set in it, which the pane's state does not hold yet.
     if (control_saves_.pending(resource, action, answer) && child() != nullptr) {
@@ -208,23 +208,25 @@ void Pane::take_control_answers() {
 }
 
 void Pane::control_answered(std::string_view resource, std::string_view action,
+                            mirn::actions::PressId press_id,
                             const std::optional<std::string>& refusal) {
-    SingleChild::control_answered(resource, action, refusal);
-    const std::optional<RecordedPress> press = recorded_press(resource, action);
+    SingleChild::control_answered(resource, action, press_id, refusal);
+    const std::optional<RecordedPress> press = recorded_press(press_id);
     if (press && !press->section.empty() && press->section != type_name()) {
         // Pressed on another page, which the person left before the answer came: said there
         // when they come back, never here, where nothing was pressed. A change dropped behind
         // a refusal leaves that refusal to be said.
         if (!refusal || *refusal != mirn::ui::host::kWithdrawnBehindRefusal) {
-            keep_for_section(press->section, resource, action, refusal);
+            keep_for_section(press->section, resource, action, press_id, refusal);
         }
         return;
     }
-    answer_here(resource, action, refusal);
+    answer_here(resource, action, press_id, refusal);
     press_answered(resource, action, refusal);
 }
 
 void Pane::answer_here(std::string_view resource, std::string_view action,
+                       mirn::actions::PressId press_id,
                        const std::optional<std::string>& refusal) {
     if (control_saves_.answered(resource, action) && child() != nullptr) {
         mark_waiting(*child());
@@ -242,7 +244,7 @@ void Pane::answer_here(std::string_view resource, std::string_view action,
         return;
     }
     if (say_refusal_in_place(resource, action, *refusal)) return;
-    const std::optional<RecordedPress> press = recorded_press(resource, action);
+    const std::optional<RecordedPress> press = recorded_press(press_id);
     std::optional<std::string> control;
     if (press) control = press->control;
     // A press whose control is not known (gone with an earlier page) is answered by the control
@@ -254,7 +256,7 @@ void Pane::answer_here(std::string_view resource, std::string_view action,
     if (!refusal->starts_with('"') &&
         (child() == nullptr || !bound_control_label(*child(), resource, action))) {
         control_saves_.name_later(
-            {std::string(resource), std::string(action), std::string(*refusal)});
+            {std::string(resource), std::string(action), press_id, std::string(*refusal)});
     }
 }
 
@@ -339,18 +341,11 @@ std::optional<mirn::actions::ControlInvocation> Pane::take_control_invocation() 
     std::optional<mirn::actions::ControlInvocation> taken = take_traced(*child(), source);
     if (!taken || source == nullptr) return taken;
     if (std::optional<std::string> control = accessible_id(*source)) {
-        record_press(taken->resource, taken->action,
-                     RecordedPress{std::move(*control), source->get_rect(), window_height_,
-                                   std::string(type_name())});
+        taken->press = record_press(taken->resource, taken->action,
+                                    RecordedPress{std::move(*control), source->get_rect(),
+                                                  window_height_, std::string(type_name())});
     }
     return taken;
-}
-
-std::optional<std::string> Pane::pressed_control(std::string_view resource,
-                                                 std::string_view action) const {
-    std::optional<RecordedPress> press = recorded_press(resource, action);
-    if (!press) return std::nullopt;
-    return std::move(press->control);
 }
 
 void Pane::set_answer(PlacedAnswer& slot, std::optional<std::string> control, std::string text,

@@ -52,11 +52,15 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
     // until a later press is carried out; unless the pane says it in place itself. The answer
     // to a press made on a page of another kind is not this page's: it waits for a page of that
     // kind, which says it by its control when the person comes back.
+    // The press is found by its serial (`press`): two presses of one action are each answered
+    // by their own control.
     void control_answered(std::string_view resource, std::string_view action,
+                          mirn::actions::PressId press,
                           const std::optional<std::string>& refusal) final;
     // A change of the page's control bound to `action` of `resource` is under way: the control
     // shows it waiting until it is answered.
     void control_pending(std::string_view resource, std::string_view action,
+                         mirn::actions::PressId press,
                          const mirn::actions::LaterAnswer* answer) override;
     // Whether the page has been handed what its followed files hold now (FollowedFiles::
     // caught_up): for tests, which judge a page after another program's write.
@@ -176,10 +180,6 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
         bool operator==(const StandingAnswer&) const = default;
     };
     void keep_answer(std::optional<StandingAnswer> wanted, bool anew = false);
-    // The page's control that queued the latest invocation of `action` of `resource`; none when
-    // no control of the page did.
-    std::optional<std::string> pressed_control(std::string_view resource,
-                                               std::string_view action) const;
 
     // The state changed: the page is built anew at the next layout.
     void state_changed();
@@ -249,7 +249,7 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
 
     // Takes the answer of a press of this page's kind.
     void answer_here(std::string_view resource, std::string_view action,
-                     const std::optional<std::string>& refusal);
+                     mirn::actions::PressId press, const std::optional<std::string>& refusal);
 
     // Takes the answers of the controls' saves: a refusal becomes the press's answer.
     void take_control_answers();

@@ -8,13 +8,16 @@ namespace settings::panes {
 namespace {
 
 struct Entry {
+    mirn::actions::PressId id;
     std::string resource;
     std::string action;
     RecordedPress press;
 };
 
-// The latest few are enough: an answer comes within seconds of its press.
-constexpr std::size_t kPressesKept = 32;
+// An answer comes within seconds of its press, and a person makes a few presses a second at
+// most; a slider dragged while its change waits makes one a turn, which the waiting change takes
+// the place of, answered with it.
+constexpr std::size_t kPressesKept = 256;
 
 std::vector<Entry>& presses() {
     static std::vector<Entry> kept;
@@ -28,26 +31,25 @@ std::map<std::string, std::vector<WaitingAnswer>, std::less<>>& waiting_answers(
 
 }  // namespace
 
-void record_press(std::string_view resource, std::string_view action, RecordedPress press) {
+mirn::actions::PressId record_press(std::string_view resource, std::string_view action,
+                                    RecordedPress press) {
+    static mirn::actions::PressId last = mirn::actions::kNoPress;
     std::vector<Entry>& kept = presses();
-    std::erase_if(kept, [&](const Entry& entry) {
-        return entry.resource == resource && entry.action == action;
-    });
     if (kept.size() >= kPressesKept) kept.erase(kept.begin());
-    kept.push_back(Entry{std::string(resource), std::string(action), std::move(press)});
+    kept.push_back(Entry{++last, std::string(resource), std::string(action), std::move(press)});
+    return last;
 }
 
-std::optional<RecordedPress> recorded_press(std::string_view resource, std::string_view action) {
+std::optional<RecordedPress> recorded_press(mirn::actions::PressId press) {
+    if (press == mirn::actions::kNoPress) return std::nullopt;
     const std::vector<Entry>& kept = presses();
-    const auto found = std::ranges::find_if(kept, [&](const Entry& entry) {
-        return entry.resource == resource && entry.action == action;
-    });
+    const auto found = std::ranges::find(kept, press, &Entry::id);
     if (found == kept.end()) return std::nullopt;
     return found->press;
 }
 
 void keep_for_section(std::string_view section, std::string_view resource, std::string_view action,
-                      std::optional<std::string> refusal) {
+                      mirn::actions::PressId press, std::optional<std::string> refusal) {
     auto found = waiting_answers().find(section);
     if (found == waiting_answers().end()) {
         if (!refusal) return;
@@ -58,7 +60,9 @@ void keep_for_section(std::string_view section, std::string_view resource, std::
     std::erase_if(kept, [&](const WaitingAnswer& answer) {
         return answer.resource == resource && answer.action == action;
     });
-    if (refusal) kept.push_back({std::string(resource), std::string(action), std::move(*refusal)});
+    if (refusal) {
+        kept.push_back({std::string(resource), std::string(action), press, std::move(*refusal)});
+    }
     if (kept.empty()) waiting_answers().erase(found);
 }
 

@@ -1,16 +1,20 @@
 #pragma once
 
-// Which control of a page queued each change the action host took, kept for the window rather
-// than for one pane: a section is built anew with a fresh pane when the application finishes an
-// operation, and the person may open another page before a change is answered. The controls are
-// named by accessible id, which a rebuilt page gives its control again; the page by the kind of
-// pane that showed it. UI thread only.
+// Each press of a page's control that queued a change, kept for the window rather than for one
+// pane, from the press to its answer: a section is built anew with a fresh pane when the
+// application finishes an operation, and the person may open another page before a change is
+// answered. A press is found again by the serial its change carries through the action host,
+// never by the action it asked for: two presses of one action (two controls bound to it, or one
+// pressed again while the first runs) are two presses, each answered by its own control. The
+// controls are named by accessible id, which a rebuilt page gives its control again; the page by
+// the kind of pane that showed it. UI thread only.
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "actions/control_invocation.hpp"
 #include "toolkit/geometry.hpp"
 
 namespace settings::panes {
@@ -25,21 +29,24 @@ struct RecordedPress {
     std::string section;
 };
 
-// Notes that the control pressed queued the change of `action` of `resource`.
-void record_press(std::string_view resource, std::string_view action, RecordedPress press);
-// The latest press of that action of that resource; none when no control queued one.
-std::optional<RecordedPress> recorded_press(std::string_view resource, std::string_view action);
+// Notes that the control pressed queued the change of `action` of `resource`: the serial its
+// change carries.
+mirn::actions::PressId record_press(std::string_view resource, std::string_view action,
+                                    RecordedPress press);
+// The press with that serial; none when it was never recorded or is long past.
+std::optional<RecordedPress> recorded_press(mirn::actions::PressId press);
 
 // A refusal that came while another page was open: it waits for its own page.
 struct WaitingAnswer {
     std::string resource;
     std::string action;
+    mirn::actions::PressId press = mirn::actions::kNoPress;
     std::string refusal;
 };
 // Keeps the refusal of a press made on a page of kind `section` until such a page shows again;
 // a later answer of the same change replaces it (none: the change went through after all).
 void keep_for_section(std::string_view section, std::string_view resource, std::string_view action,
-                      std::optional<std::string> refusal);
+                      mirn::actions::PressId press, std::optional<std::string> refusal);
 // The refusals kept for pages of kind `section`, oldest first, once.
 std::vector<WaitingAnswer> take_kept_for_section(std::string_view section);
 

@@ -1,6 +1,7 @@
 // The Displays pane driven as the application drives it: every operation answered, the layout
 // staged, applied, kept, reverted or rejected, brightness and the preferences.
 #include "panes/displays/display_pane.hpp"
+#include "panes/kit/press_record.hpp"
 
 #include <gtest/gtest.h>
 
@@ -522,7 +523,11 @@ TEST(DisplayPane, ARefusedLayoutIsSaidOnThePageAndItsControlGoesBack) {
     EXPECT_EQ(harness.pane().problem(), std::nullopt);
 
     // So is a press the executor refused before the page could answer it.
-    harness.fixture.pane().control_answered("settings.display-output:DP-2", "mode",
+    const mirn::actions::PressId press = panes::record_press(
+        "settings.display-output:DP-2", "mode",
+        panes::RecordedPress{"display.output.DP-2.mode", {}, 0.0,
+                             std::string(harness.fixture.pane().type_name())});
+    harness.fixture.pane().control_answered("settings.display-output:DP-2", "mode", press,
                                             "display mode is no longer supported by that output");
     harness.fixture.settle();
     said_under("display.output.DP-2.mode",

@@ -145,12 +145,12 @@ class FakePane final : public FakeWidget {
     std::vector<Answer> answers;
 
     void control_answered(std::string_view resource, std::string_view action,
-                          const std::optional<std::string>& refusal) override {
+                          mirn::actions::PressId, const std::optional<std::string>& refusal) override {
         answers.push_back({std::string(resource), std::string(action), refusal});
     }
     // The actions whose changes the host said were under way, in order.
     std::vector<std::string> pending;
-    void control_pending(std::string_view, std::string_view action,
+    void control_pending(std::string_view, std::string_view action, mirn::actions::PressId,
                          const mirn::actions::LaterAnswer*) override {
         pending.emplace_back(action);
     }
