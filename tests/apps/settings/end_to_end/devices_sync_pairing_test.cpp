@@ -32,39 +32,33 @@ using identity::testing::KeyPair;
 constexpr const char* kSection = "settings.section:devices_sync";
 constexpr const char* kDiscoveryFailure = "Could not start nearby discovery: ";
 
-// Every label of the tree in page order, with the ids of the nodes that have one.
-void labels_of(const json& tree, std::vector<std::string>& labels,
-               std::vector<std::string>* ids = nullptr) {
-    if (tree.is_array()) {
-        for (const json& child : tree) labels_of(child, labels, ids);
-        return;
-    }
-    if (!tree.is_object()) return;
-    if (tree.contains("label") && tree["label"].is_string()) {
-        labels.push_back(tree["label"]);
-        if (ids != nullptr) ids->push_back(tree["id"].is_string() ? tree["id"] : json(""));
-    }
-    if (tree.contains("children")) labels_of(tree["children"], labels, ids);
-}
-
-// Whether the answer by the button `id` begins with `prefix`, within a few seconds: the text
-// right under the button, or over its card where the button stands at the window's foot.
+// Whether the answer by the button `id` begins with `prefix`, within a few seconds: a text right
+// under the button, or over it where the button stands at the window's foot (drawn there over
+// what stands above, and read after the page).
 bool said_by_button(testing::RunningApp& app, const std::string& id, const std::string& prefix,
                     std::chrono::seconds wait = std::chrono::seconds(10)) {
+    // How far from the button its answer may begin: a line's gap and a little.
+    constexpr double kNear = 40.0;
     const auto deadline = std::chrono::steady_clock::now() + wait;
     do {
-        std::vector<std::string> labels;
-        std::vector<std::string> ids;
-        labels_of(testing::accessibility(app), labels, &ids);
-        const auto at = std::ranges::find(ids, id);
-        if (at != ids.end()) {
-            const auto index = static_cast<std::size_t>(at - ids.begin());
-            for (std::size_t near = index >= 2 ? index - 2 : 0; near <= index + 1; ++near) {
-                if (near != index && near < labels.size() && labels[near].starts_with(prefix)) {
-                    return true;
+        const json tree = testing::accessibility(app);
+        const json button = testing::node_with_id(tree, id);
+        bool said = false;
+        if (button.is_object()) {
+            const double top = button["bounds"][1];
+            const double foot = button["bounds"][3];
+            testing::each_node(tree, [&](const json& node) {
+                if (!node["label"].is_string() || node["role"] != "text") return;
+                if (!node["label"].get<std::string>().starts_with(prefix)) return;
+                const double y0 = node["bounds"][1];
+                const double y1 = node["bounds"][3];
+                if ((y0 >= foot - 1.0 && y0 <= foot + kNear) ||
+                    (y1 <= top + 1.0 && y1 >= top - kNear)) {
+                    said = true;
                 }
-            }
+            });
         }
+        if (said) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     } while (std::chrono::steady_clock::now() < deadline);
     return false;
