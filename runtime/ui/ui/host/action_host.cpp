@@ -25,6 +25,8 @@ namespace mirn::ui::host {
 namespace {
 
 constexpr std::size_t kControlInvocationsPerTurn = 64;
+// The presses a waiting change answers besides its own, of those it took the place of.
+constexpr std::size_t kReplacedPressesTold = 8;
 constexpr std::size_t kHitsPerProvider = 256;
 // Messages may quote what a caller sent; an answer, and what is kept of it, stays small.
 constexpr std::size_t kMessageBytes = 1024;
@@ -489,8 +491,12 @@ void ActionHost::hold_control_change(mirn::toolkit::Widget& root,
                waiting.invocation.action == invocation.action;
     });
     if (same != waiting_changes_.end()) {
-        // The press it replaces is answered by it: none goes unanswered.
+        // The press it replaces is answered by it. A slider dragged while a change runs replaces
+        // one press a turn; each answer told walks the whole tree, so only the latest few are
+        // told, which a drag's earlier steps need no more than the last.
+        // Newest first.
         std::vector<actions::PressId> replaced = same->presses();
+        if (replaced.size() > kReplacedPressesTold) replaced.resize(kReplacedPressesTold);
         *same = WaitingChange{std::move(invocation), false, std::move(replaced)};
         return;
     }
