@@ -1,19 +1,17 @@
 #include "bounded_command/supervise.hpp"
 
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <ctime>
 #include <optional>
 #include <stop_token>
 
 #include "bounded_command/stop_scope.hpp"
+#include "rt/sigpipe_guard.hpp"
 #include "rt/unique_fd.hpp"
 
 namespace mirn::bounded_command {
@@ -26,36 +24,6 @@ using Clock = std::chrono::steady_clock;
 // Without a process handle to wait on, the end of the program is checked this often.
 constexpr std::chrono::milliseconds kExitCheckInterval{20};
 constexpr std::size_t kReadChunk = 64 * 1024;
-
-// Writing to a pipe whose reader has gone raises SIGPIPE, which would end the whole process.
-// This blocks it on the calling thread while the runner writes, and discards one it raised.
-class SigpipeBlock {
-  public:
-    SigpipeBlock() {
-        sigemptyset(&pipe_only_);
-        sigaddset(&pipe_only_, SIGPIPE);
-        ::pthread_sigmask(SIG_BLOCK, &pipe_only_, &previous_);
-        sigset_t pending;
-        sigemptyset(&pending);
-        ::sigpending(&pending);
-        was_pending_ = sigismember(&pending, SIGPIPE) == 1;
-    }
-    SigpipeBlock(const SigpipeBlock&) = delete;
-    SigpipeBlock& operator=(const SigpipeBlock&) = delete;
-    ~SigpipeBlock() {
-        if (!was_pending_) {
-            const timespec no_wait{0, 0};
-            while (::sigtimedwait(&pipe_only_, nullptr, &no_wait) == SIGPIPE) {
-            }
-        }
-        ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-    }
-
-  private:
-    sigset_t pipe_only_{};
-    sigset_t previous_{};
-    bool was_pending_ = false;
-};
 
 enum class ReadResult { open, closed, over_limit, failed };
 
@@ -115,7 +83,8 @@ class Supervision {
 
     std::expected<Output, Error> run(int stop_fd) {
         const auto deadline = Clock::now() + limits_.time;
-        const SigpipeBlock sigpipe_block;
+        // The program may close its input before taking all of it.
+        const mirn::rt::SigpipeGuard sigpipe_guard;
         // Until the program ends. Its own output is in the pipes by then; a background process
         // it left behind may hold them open much longer, and what that writes is not waited for.
         bool ended = false;

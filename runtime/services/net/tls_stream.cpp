@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "net/sigpipe_guard.hpp"
+#include "rt/sigpipe_guard.hpp"
 
 namespace mirn::net {
 namespace {
@@ -37,7 +37,7 @@ bool wait_for(int fd, short events, Deadline deadline) {
 void TlsStream::SslFree::operator()(SSL* ssl) const {
     // One non-blocking close_notify; the peer's answer is not awaited.
     if (SSL_is_init_finished(ssl)) {
-        const detail::SigpipeGuard kGuard;
+        const mirn::rt::SigpipeGuard kGuard;
         SSL_shutdown(ssl);
     }
     SSL_free(ssl);
@@ -46,7 +46,7 @@ void TlsStream::SslFree::operator()(SSL* ssl) const {
 
 template <typename Operation>
 std::expected<int, TlsError> TlsStream::drive(Operation operation, Deadline deadline) {
-    const detail::SigpipeGuard guard;
+    const mirn::rt::SigpipeGuard guard;
     while (true) {
         ERR_clear_error();
         errno = 0;

@@ -8,11 +8,16 @@
 #include <set>
 #include <span>
 
+#include "rt/sigpipe_guard.hpp"
 #include "settings_store/hardware/edid_name.hpp"
 
 namespace mirn::settings_store::hardware::randr {
 namespace {
 
+// Xlib writes to the server's socket with no guard of its own: a write after the server went
+// away would raise SIGPIPE and end the program, so every call here runs under a SigpipeGuard
+// and the write fails instead, which marks the connection dead.
+//
 // Xlib reports errors to one process-wide handler. Each connection is used by one thread only,
 // so the handler tells its errors apart by the connection the current thread works on, and
 // passes every other one on to the handler that was there before (the window's, perhaps).
@@ -96,7 +101,10 @@ struct Connection::Xlib {
 
     ~Xlib() {
         if (display == nullptr) return;
-        XCloseDisplay(display);
+        {
+            const mirn::rt::SigpipeGuard guard;
+            XCloseDisplay(display);
+        }
         std::scoped_lock lock(g_ours.mutex);
         g_ours.displays.erase(display);
     }
@@ -106,6 +114,7 @@ struct Connection::Xlib {
     template <class F>
     std::expected<void, std::string> exchange(F&& requests) {
         if (dead) return std::unexpected(std::string("the connection to the X server was lost"));
+        const mirn::rt::SigpipeGuard guard;
         t_display = display;
         t_error = 0;
         auto done = requests();
@@ -130,6 +139,8 @@ std::expected<std::unique_ptr<Connection>, std::string> Connection::open(
         g_previous_handler = XSetErrorHandler(on_x_error);
         g_previous_io_handler = XSetIOErrorHandler(on_io_error);
     });
+    // Every call below may write to a server that has just gone.
+    const mirn::rt::SigpipeGuard guard;
     auto x = std::make_unique<Xlib>();
     x->display = XOpenDisplay(display_name.c_str());
     if (x->display == nullptr) {
@@ -162,6 +173,7 @@ bool Connection::alive() const { return !x_->dead; }
 bool Connection::take_changes() {
     bool changed = false;
     if (x_->dead) return false;
+    const mirn::rt::SigpipeGuard guard;
     t_display = x_->display;
     while (!x_->dead && XPending(x_->display) > 0) {
         XEvent event;

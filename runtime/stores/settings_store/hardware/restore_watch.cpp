@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bounded_command/reaper.hpp"
+#include "rt/sigpipe_guard.hpp"
 #include "log/log.hpp"
 #include "settings_store/hardware/display_transaction.hpp"
 #include "settings_store/hardware/randr_connection.hpp"
@@ -173,6 +174,8 @@ RestoreWatch::~RestoreWatch() { close_pipe(); }
 
 void RestoreWatch::release() {
     if (pipe_fd_ >= 0) {
+        // A watch that has already ended has closed its end of the pipe.
+        const mirn::rt::SigpipeGuard guard;
         const char word = kReleased;
         (void)::write(pipe_fd_, &word, 1);
     }

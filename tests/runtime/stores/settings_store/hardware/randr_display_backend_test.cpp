@@ -12,8 +12,10 @@
 #include <fstream>
 #include <thread>
 
+#include "settings_store/hardware/randr_connection.hpp"
 #include "settings_store/hardware/restore_record.hpp"
 #include "settings_store/hardware/restore_watch.hpp"
+#include "shared/x_relay.hpp"
 #include "shared/xorg_dummy.hpp"
 #include "shared/zombie_children.hpp"
 
@@ -22,6 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using mirn::testing::XorgDummy;
+using mirn::testing::XRelay;
 namespace phase = transaction_phase;
 
 // The dummy driver's mode of 1280 × 720 at 60 Hz, given to DUMMY1.
@@ -328,6 +331,35 @@ TEST_F(RandrBackendTest, AServerThatGoesAwayIsSaidAndEndsNothing) {
     const auto ended = reaches(*displays, phase::kRejected);
     ASSERT_TRUE(ended && ended->phase == phase::kRejected);
     EXPECT_TRUE(ended->message && ended->message->find("X server") != std::string::npos);
+}
+
+// The server stops taking requests with nothing for the program to read that would warn it, so
+// the next request is written to a connection that is gone: that write must fail the call, not
+// raise SIGPIPE and end the program.
+TEST_F(RandrBackendTest, AWriteToAServerThatWentAwayFailsTheCallAndEndsNothing) {
+    XRelay relay(x_.display());
+    ASSERT_TRUE(relay.ready());
+    auto connection = randr::Connection::open(relay.display());
+    ASSERT_TRUE(connection.has_value()) << connection.error();
+    relay.stop_taking();
+    const auto screen = (*connection)->read();
+    ASSERT_FALSE(screen.has_value());
+    EXPECT_EQ(screen.error(), "the connection to the X server was lost");
+    EXPECT_FALSE((*connection)->alive());
+    connection->reset();
+
+    XRelay other(x_.display());
+    ASSERT_TRUE(other.ready());
+    RandrDisplayBackend displays(RandrDisplayBackend::Options{
+        other.display(), x_.folder() / "state" / "display-restore.json", 60000, kRestoreWatch});
+    ASSERT_TRUE(displays.settle(10s));
+    DisplayConfig wanted = displays.config();
+    wanted.outputs["DUMMY1"].position = {0, 1536};
+    other.stop_taking();
+    ASSERT_TRUE(displays.request_transaction(wanted));
+    const auto ended = reaches(displays, phase::kRejected);
+    ASSERT_TRUE(ended && ended->phase == phase::kRejected);
+    EXPECT_EQ(x_.geometry("DUMMY1"), "1280x720+2048+0");
 }
 
 TEST_F(RandrBackendTest, AServerThatDoesNotAnswerIsGivenUpAndItsLateChangeUndone) {

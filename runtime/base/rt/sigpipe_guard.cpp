@@ -1,10 +1,10 @@
-#include "net/sigpipe_guard.hpp"
+#include "rt/sigpipe_guard.hpp"
 
 #include <pthread.h>
 
 #include <ctime>
 
-namespace mirn::net::detail {
+namespace mirn::rt {
 namespace {
 
 sigset_t only_sigpipe() {
@@ -30,12 +30,13 @@ SigpipeGuard::SigpipeGuard() {
 }
 
 SigpipeGuard::~SigpipeGuard() {
-    if (!was_pending_ && sigpipe_pending()) {
+    if (!was_pending_) {
         const sigset_t set = only_sigpipe();
         const timespec zero{0, 0};
-        sigtimedwait(&set, nullptr, &zero);
+        while (sigpipe_pending() && sigtimedwait(&set, nullptr, &zero) == SIGPIPE) {
+        }
     }
     pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
-}  // namespace mirn::net::detail
+}  // namespace mirn::rt
