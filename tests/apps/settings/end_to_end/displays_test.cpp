@@ -28,7 +28,12 @@ const std::string kOutputItem = "settings.display-output:";
 
 class DisplaysEndToEnd : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(app_.launch()) << app_.error(); }
+    // The outputs are items of the section once the displays are first read, on a worker
+    // after the start: a test acts on them from then on, as a caller that looked them up would.
+    void SetUp() override {
+        ASSERT_TRUE(app_.launch()) << app_.error();
+        ASSERT_TRUE(testing::resource_with_items(app_, kDisplaysSection).is_object());
+    }
 
     json run(const std::string& resource, const std::string& action,
              const std::string& args = "{}") {
@@ -62,7 +67,6 @@ class DisplaysEndToEnd : public ::testing::Test {
 };
 
 TEST_F(DisplaysEndToEnd, TheCatalogueListsSectionActionsOutputsAndTheTransaction) {
-    // The outputs are listed once the displays are first read, on a worker after the start.
     const json section = testing::resource_with_items(app_, kDisplaysSection);
     ASSERT_TRUE(section.is_object()) << section;
     EXPECT_EQ(ids_of(section["actions"]),

@@ -427,7 +427,14 @@ TEST_F(NetworkManagerTest, StrengthReadingsGoOverThePagesOneConnection) {
         EXPECT_EQ(networks->front().ssid, "Home");
         EXPECT_EQ(networks->front().strength_percent, strength);
     }
-    // One connection made, for all five readings.
+    // One connection made, for all five readings: once the test's own call made after them is
+    // printed, so is every greeting before it.
+    daemon->callMethod("GetId").onInterface("org.freedesktop.DBus").storeResultsTo(bus_id);
+    const auto printed = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (to_the_bus.count("GetId") == 0 && std::chrono::steady_clock::now() < printed) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_GE(to_the_bus.count("GetId"), 1U);
     EXPECT_EQ(to_the_bus.count("Hello"), 1U);
 }
 
