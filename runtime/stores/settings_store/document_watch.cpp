@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -73,11 +74,25 @@ class FolderWatch {
     }
 
     bool watching() const { return watch_ >= 0; }
+    // Forgets the watch without removing it: another FolderWatch holds the same folder, and
+    // inotify gives both the one watch.
+    void forget() { watch_ = -1; }
+    int id() const { return watch_; }
 
   private:
     int inotify_;
     int watch_ = -1;
 };
+
+// Where a symbolic link at the document's place points, when that is in another folder: a save
+// there (a dotfiles folder's) replaces the target only, and the link's own folder says nothing.
+std::optional<std::filesystem::path> link_target(const std::filesystem::path& file) {
+    std::error_code failed;
+    if (!std::filesystem::is_symlink(file, failed)) return std::nullopt;
+    std::filesystem::path target = std::filesystem::weakly_canonical(file, failed);
+    if (failed || nearest_folder(target) == nearest_folder(file)) return std::nullopt;
+    return target;
+}
 
 class Watcher {
   public:
@@ -101,9 +116,13 @@ class Watcher {
         return id;
     }
 
+    // Once it returns, the waker is not called any more, nor being called: what it refers to
+    // may go. A waker that ends its own watch is not waited for by itself.
     void remove(std::uint64_t id) {
-        std::lock_guard guard(lock_);
+        std::unique_lock guard(lock_);
         std::erase_if(wakers_, [id](const auto& waker) { return waker.first == id; });
+        if (std::this_thread::get_id() == thread_) return;
+        woken_.wait(guard, [this] { return !waking_; });
     }
 
     std::size_t wakers() {
@@ -116,8 +135,13 @@ class Watcher {
   private:
     void run() {
         ::pthread_setname_np(::pthread_self(), "mirn-doc-watch");
+        {
+            std::lock_guard guard(lock_);
+            thread_ = std::this_thread::get_id();
+        }
         const int inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         FolderWatch folder(inotify);
+        FolderWatch linked(inotify);
         std::optional<std::filesystem::path> watched;
         Identity seen;
         bool first = true;
@@ -133,8 +157,12 @@ class Watcher {
                 watched = path;
                 seen = path ? identity_of(*path) : Identity{};
             }
-            // Every event may have made or removed a folder on the way to the file.
-            if (inotify >= 0 && path) folder.follow(*path);
+            // Every event may have made or removed a folder on the way to the file, or moved
+            // its link.
+            if (inotify >= 0 && path) {
+                folder.follow(*path);
+                follow_link(linked, folder, *path);
+            }
             wait(inotify, folder.watching() || !path);
             if (!path) continue;
             const Identity now = identity_of(*path);
@@ -145,8 +173,26 @@ class Watcher {
             {
                 std::lock_guard guard(lock_);
                 wakers = wakers_;
+                waking_ = true;
             }
             for (const auto& [id, wake] : wakers) wake();
+            {
+                std::lock_guard guard(lock_);
+                waking_ = false;
+            }
+            woken_.notify_all();
+        }
+    }
+
+    static void follow_link(FolderWatch& linked, const FolderWatch& own,
+                            const std::filesystem::path& file) {
+        if (const auto target = link_target(file)) {
+            if (linked.id() == own.id()) linked.forget();
+            linked.follow(*target);
+        } else if (linked.id() == own.id()) {
+            linked.forget();
+        } else {
+            linked.drop();
         }
     }
 
@@ -176,6 +222,10 @@ class Watcher {
     // Tells the thread that `wanted_` moved.
     int nudge_ = -1;
     std::atomic<std::uint64_t> generation_{0};
+    // While the thread calls the wakers, outside the lock so that a waker may take others.
+    bool waking_ = false;
+    std::condition_variable woken_;
+    std::thread::id thread_;
 };
 
 Watcher& watcher() {

@@ -76,7 +76,7 @@ void write(const fs::path& file, const std::string& text) {
 }
 
 // Each step changes the document behind the page's back, the first ones below folders that did
-// not exist when the watch began.
+// not exist when the watch began, the last ones where a symbolic link in its place points.
 TEST_F(DocumentWatchTest, SeesTheDocumentComeChangeAndGoThroughFoldersMadeLater) {
     int woken = 0;
     std::mutex lock;
@@ -104,6 +104,21 @@ TEST_F(DocumentWatchTest, SeesTheDocumentComeChangeAndGoThroughFoldersMadeLater)
              fs::create_directories(config_ / "mirn");
              write(document(), "{}");
          }},
+        {"linked into a dotfiles folder",
+         [&] {
+             fs::create_directories(home_ / "dotfiles");
+             write(home_ / "dotfiles" / "settings.json", "{\"linked\": true}");
+             fs::remove(document());
+             fs::create_symlink(home_ / "dotfiles" / "settings.json", document());
+         }},
+        {"saved in the dotfiles folder, where the link points",
+         [&] {
+             write(home_ / "dotfiles" / "settings.json.tmp", "{\"b\": 2}");
+             fs::rename(home_ / "dotfiles" / "settings.json.tmp",
+                        home_ / "dotfiles" / "settings.json");
+         }},
+        {"written in place in the dotfiles folder",
+         [&] { write(home_ / "dotfiles" / "settings.json", "{\"c\": 3}"); }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -111,8 +126,16 @@ TEST_F(DocumentWatchTest, SeesTheDocumentComeChangeAndGoThroughFoldersMadeLater)
         step.change();
         EXPECT_TRUE(changes_after(seen));
     }
-    std::lock_guard guard(lock);
-    EXPECT_GE(woken, static_cast<int>(std::size(steps)));
+    // The generation moves before the wakers are called.
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    const auto woken_by_each = [&] {
+        std::lock_guard guard(lock);
+        return woken >= static_cast<int>(std::size(steps));
+    };
+    while (!woken_by_each() && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(woken_by_each());
 }
 
 // Nothing happens for three seconds: the watch's thread does not wake, with the configuration
