@@ -220,6 +220,19 @@ bool PressSweep::open(const SweepPage& page) {
     return opened["state"] == "completed" && settled_page(app_, page.title).has_value();
 }
 
+bool PressSweep::leave_for(const SweepPage& other, const json& pressed) {
+    // The action host's open may overtake the press still on its way through the X server, which
+    // would then land on the other page, where nothing was meant to be pressed: the person sees
+    // their press taken (the switch turned, the choice shown) before going.
+    const auto seen = std::chrono::steady_clock::now() + 2s;
+    const std::string id = pressed["id"].get<std::string>();
+    while (!own_change(pressed, node_with_id(accessibility(app_), id)) &&
+           std::chrono::steady_clock::now() < seen) {
+        std::this_thread::sleep_for(20ms);
+    }
+    return open(other);
+}
+
 json PressSweep::holder_within(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -530,7 +543,7 @@ json PressSweep::leave_before_refusal(Context& context, const json& control, jso
     presses_at_.click_at((b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0);
     if (node["role"] == "combo_box") presses_at_.keys({"Down", "Return"});
     const SweepPage other = other_page(context.page);
-    if (!open(other)) {
+    if (!leave_for(other, node)) {
         found("the page " + other.title + " did not open");
         return tree;
     }
