@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "toolkit/widget.hpp"
+#include "ui/accessibility/heading.hpp"
 
 namespace settings::testing {
 
@@ -48,6 +49,21 @@ inline std::vector<std::string> page_texts(const mirn::toolkit::Widget& root) {
 inline bool shows_text_beginning(const mirn::toolkit::Widget& root, std::string_view prefix) {
     return std::ranges::any_of(page_texts(root),
                                [&](const std::string& text) { return text.starts_with(prefix); });
+}
+
+// Whether the page shows a card titled `title`: a card draws its title itself, so the title is
+// no node of the page's own.
+inline bool shows_card_titled(const mirn::toolkit::Widget& root, std::string_view title) {
+    const auto* drawn = dynamic_cast<const mirn::ui::accessibility::DrawnHeading*>(&root);
+    if (drawn != nullptr) {
+        if (auto heading = drawn->drawn_heading(); heading && heading->label == title) return true;
+    }
+    bool found = false;
+    root.children([&](const mirn::toolkit::Widget& child) {
+        found = shows_card_titled(child, title);
+        return found ? mirn::toolkit::Walk::Stop : mirn::toolkit::Walk::Continue;
+    });
+    return found;
 }
 
 // The text that follows `label` on the page: a value row's value.

@@ -115,6 +115,7 @@ struct FollowedFiles::Shared {
         Reading ready;
         // Looked at and found changed: the reading runs.
         bool reading = false;
+        WhenUnreadable when_unreadable = WhenUnreadable::KeepShown;
     };
 
     explicit Shared(mirn::toolkit::WakeHandle wake_handle)
@@ -162,7 +163,9 @@ void FollowedFiles::Shared::run() {
                 }
                 // A file that is there but is no readable file tells nothing of what is stored:
                 // the page keeps what it shows rather than the defaults a reading would give.
-                if (!touched || !std::ranges::all_of(group.files, followed::readable_or_absent)) {
+                if (!touched ||
+                    (group.when_unreadable == WhenUnreadable::KeepShown &&
+                     !std::ranges::all_of(group.files, followed::readable_or_absent))) {
                     continue;
                 }
                 read = group.read;
@@ -199,7 +202,8 @@ FollowedFiles::~FollowedFiles() {
     shared_->poke();
 }
 
-void FollowedFiles::add(std::vector<std::filesystem::path> files, Read read, Show show) {
+void FollowedFiles::add(std::vector<std::filesystem::path> files, Read read, Show show,
+                        WhenUnreadable when_unreadable) {
     {
         std::lock_guard guard(shared_->lock);
         std::vector<mirn::atomic_file::FileIdentity> seen;
@@ -207,7 +211,10 @@ void FollowedFiles::add(std::vector<std::filesystem::path> files, Read read, Sho
             seen.push_back(mirn::atomic_file::file_identity(file));
         }
         shared_->groups.push_back(
-            {.files = std::move(files), .read = std::move(read), .seen = std::move(seen)});
+            {.files = std::move(files),
+             .read = std::move(read),
+             .seen = std::move(seen),
+             .when_unreadable = when_unreadable});
     }
     shows_.push_back(std::move(show));
     read_when_free_.push_back(false);

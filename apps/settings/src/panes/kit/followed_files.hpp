@@ -39,9 +39,15 @@ class FollowedFiles {
     // Waits for a reading under way to end.
     ~FollowedFiles();
 
+    // Whether a group is read while one of its files is there but cannot be read (a folder in
+    // its place, a file this process may not read): a page's settings keep what it shows then,
+    // rather than the defaults a reading would give; what tells why a file is unusable reads it.
+    enum class WhenUnreadable { KeepShown, Read };
+
     // Follows `files` from now on: after each change of one of them `read` runs again, and
     // `show` takes what it read at a later `deliver`.
-    void add(std::vector<std::filesystem::path> files, Read read, Show show);
+    void add(std::vector<std::filesystem::path> files, Read read, Show show,
+             WhenUnreadable when_unreadable = WhenUnreadable::KeepShown);
 
     // Hands the readings that arrived to their `show`. While `hold` (a change of the person's
     // waits for its save) a reading is not shown: the group is read again once nothing is held,

@@ -11,6 +11,7 @@
 #include "panes/kit/landing_hand_on.hpp"
 #include "panes/kit/sentence.hpp"
 #include "panes/kit/service_refusal.hpp"
+#include "panes/kit/unreadable_settings.hpp"
 #include "payloads/operation_commands.hpp"
 #include "preferences/control_doc.hpp"
 #include "preferences/setting_entries.hpp"
@@ -406,14 +407,45 @@ void Pane::place(mirn::toolkit::WidgetBox& page, const PlacedAnswer& slot) const
     page = page_column(std::move(rows));
 }
 
+namespace {
+
+// `notice` at the head of `page`, before anything the page says.
+void say_first(WidgetBox& page, WidgetBox notice) {
+    if (auto* column = dynamic_cast<mirn::ui::widget::Column*>(page.get())) {
+        column->insert(0, std::move(notice));
+        return;
+    }
+    WidgetList rows;
+    rows.push_back(std::move(notice));
+    rows.push_back(std::move(page));
+    page = page_column(std::move(rows));
+}
+
+}  // namespace
+
 mirn::toolkit::WidgetBox Pane::page() const {
     floating_.clear();
     WidgetBox page = view();
     if (!page) return page;
+    if (unreadable_settings_) {
+        say_first(page, card(kSettingsUnreadTitle, hint_text(*unreadable_settings_)));
+    }
     mark_waiting(*page);
     place(page, refused_);
     place(page, answered_);
     return page;
+}
+
+void Pane::say_unreadable_settings() {
+    if (std::exchange(follows_settings_, true)) return;
+    unreadable_settings_ = unreadable_settings_words();
+    follow_files(preferences_file(), [] { return unreadable_settings_words(); },
+                 [this](std::optional<std::string> words) {
+                     if (words == unreadable_settings_) return;
+                     unreadable_settings_ = std::move(words);
+                     state_changed();
+                 },
+                 FollowedFiles::WhenUnreadable::Read);
 }
 
 bool Pane::mark_waiting(mirn::toolkit::Widget& page) const {

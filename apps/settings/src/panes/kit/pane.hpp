@@ -206,8 +206,12 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
     // each group of files it reads together, in its constructor; `read` takes nothing of the pane
     // but copies, and `show` changes only what differs (a page built anew drops an open list).
     template <class Read, class Show>
-    void follow_files(std::vector<std::filesystem::path> files, Read read, Show show) {
+    void follow_files(std::vector<std::filesystem::path> files, Read read, Show show,
+                      FollowedFiles::WhenUnreadable when_unreadable =
+                          FollowedFiles::WhenUnreadable::KeepShown) {
         using Reading = std::invoke_result_t<Read&>;
+        // A page that reads its settings from the preferences document says when it is unusable.
+        if (!files.empty() && files == preferences_file()) say_unreadable_settings();
         if (!followed_) followed_ = std::make_unique<FollowedFiles>();
         followed_->add(
             std::move(files),
@@ -216,8 +220,15 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
             },
             [show = std::move(show)](FollowedFiles::Reading reading) mutable {
                 show(std::move(*std::static_pointer_cast<Reading>(reading)));
-            });
+            },
+            when_unreadable);
     }
+    // The page shows settings kept in the preferences document: while another program has left
+    // it unusable (every reader then falls back to the defaults), the page says so at its head,
+    // and what the person's next change will do to it (panes/kit/unreadable_settings.hpp).
+    // follow_files of the document calls it; a page that shows such settings without following
+    // the document calls it in its constructor.
+    void say_unreadable_settings();
     // Whether a change of the person's on the page waits for its save (or a reading of the
     // page's own is under way). What another program stored meanwhile is shown once none waits,
     // read again then, so that it never replaces the waiting change and is never shown older
@@ -293,6 +304,9 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
     std::vector<std::string> edited_;
     bool waiting_ = false;
     std::optional<std::chrono::steady_clock::time_point> wake_at_;
+    // Why the preferences document cannot be used, while the page says so.
+    std::optional<std::string> unreadable_settings_;
+    bool follows_settings_ = false;
     // Declared last: its thread ends before anything else of the pane goes.
     std::unique_ptr<FollowedFiles> followed_;
 };

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "json/json.hpp"
 #include "log/capture.hpp"
@@ -237,6 +238,51 @@ TEST_F(AppearancePaneTest, AFailedSaveShowsWhatIsStoredAndSaysSo) {
     EXPECT_TRUE(shows_text_beginning(fixture_.driver().root(),
                                      "That was not done: \"Reduce motion\" was not saved: "));
     EXPECT_TRUE(fs::exists(fixture_.save_frame("appearance_page_not_saved")));
+}
+
+// Another program left the settings file cut short: the page shows the defaults and says why,
+// and what the next change does to the file; that change keeps the file beside the new one,
+// and the page no longer says it once the file reads.
+TEST_F(AppearancePaneTest, AnUnusableSettingsFileIsSaidOnThePageUntilAChangeSetsItAside) {
+    const fs::path file = fixture_.home().settings_file();
+    const std::string broken = R"({"locale": {"currency": "EUR", )";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << broken;
+    fixture_.rebuild_pane();
+    fixture_.settle();
+    EXPECT_TRUE(shows_card_titled(fixture_.pane(), "Your settings could not be read"));
+    EXPECT_TRUE(shows_text_beginning(
+        fixture_.pane(), "settings.json does not hold settings this program can read, so the "
+                         "settings kept in it show their defaults here. Your next change keeps "
+                         "that file beside it, renamed settings.json.unreadable- and the time"));
+
+    fixture_.activate("appearance.reduce_motion", "click");
+    fixture_.settle();
+    EXPECT_TRUE(stored().reduce_motion);
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        if (entry.path().filename().string().starts_with("settings.json.unreadable-")) {
+            aside.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(aside.size(), 1U);
+    EXPECT_EQ(read_text(aside.front()), broken);
+    EXPECT_TRUE(fixture_.settles_to(
+        [&] { return !shows_card_titled(fixture_.pane(), "Your settings could not be read"); }));
+}
+
+// A settings file this program may not read is never written over: the page says so.
+TEST_F(AppearancePaneTest, ASettingsFileThatCannotBeReadIsSaidOnThePage) {
+    open_with(with_theme("Dark"));
+    const fs::path file = fixture_.home().settings_file();
+    fs::remove(file);
+    fs::create_directories(file);
+    EXPECT_TRUE(fixture_.settles_to([&] {
+        return shows_text_beginning(
+            fixture_.pane(), "settings.json cannot be read: it is not a regular file. The "
+                             "settings kept in it show their defaults here, and no change is "
+                             "saved until it can be read.");
+    }));
 }
 
 // Another program holds the preferences: the click is taken at once, the window goes on, and
