@@ -198,6 +198,14 @@ void DeviceLocalExecutor::finish_check() {
 void DeviceLocalExecutor::poll() {
     saves_.deliver();
     finish_check();
+    if (outliving_) {
+        if (std::optional<DeviceLocalOutcome> outcome = outliving_->outcome.given()) {
+            if (is_running(cells_.status.get(), outliving_->key)) {
+                cells_.status.publish(final_status(outliving_->key, std::move(*outcome)));
+            }
+            outliving_.reset();
+        }
+    }
     if (!on_worker_) return;
     auto outcome = worker_.poll();
     if (!outcome) return;
@@ -248,11 +256,20 @@ void DeviceLocalExecutor::content_replaced(Section shown) {
     settle_staging(staging_handed_off_ && shown == staging_handed_off_->section);
     if (!handed_off_) return;
     if (!is_running(cells_.status.get(), handed_off_->key)) {
+        (void)take_left_outcome(handed_off_->key);
         handed_off_.reset();
         return;
     }
     // The new pane of the owning section takes a request that is still waiting.
     if (request_waiting(handed_off_->key) && shown == handed_off_->section) return;
+    // Its pane closed with it in hand, and its work goes on: what that comes to answers it.
+    if (!request_waiting(handed_off_->key)) {
+        if (std::optional<LateOutcome> late = take_left_outcome(handed_off_->key)) {
+            outliving_ = Outliving{handed_off_->key, std::move(*late)};
+            handed_off_.reset();
+            return;
+        }
+    }
     fail_handed_off(handed_off_,
                     request_waiting(handed_off_->key) ? msg::kRequestNotTaken : msg::kPaneClosed);
 }

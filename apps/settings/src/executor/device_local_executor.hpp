@@ -21,6 +21,7 @@
 #include <string_view>
 #include <variant>
 
+#include "operation_state/late_outcome.hpp"
 #include "operation_state/operation_state.hpp"
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/pane_operation.hpp"
@@ -140,6 +141,13 @@ class DeviceLocalExecutor {
         mirn::settings_store::DeferredSaveTicket ticket;
     };
     std::optional<Persisting> persisting_;
+    // An operation whose pane closed while its work went on (a save waiting for another
+    // program's lock): answered by that work's outcome once it is known.
+    struct Outliving {
+        std::string key;
+        LateOutcome outcome;
+    };
+    std::optional<Outliving> outliving_;
 };
 
 }  // namespace settings

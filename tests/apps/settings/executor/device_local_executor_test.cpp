@@ -21,6 +21,7 @@
 #include "app/pane_table.hpp"
 #include "executor/messages.hpp"
 #include "executor_env.hpp"
+#include "operation_state/late_outcome.hpp"
 #include "panes/bluetooth/bluetooth_checks.hpp"
 #include "panes/displays/display_checks.hpp"
 #include "panes/mouse_keyboard/input_operations.hpp"
@@ -692,6 +693,32 @@ TEST_F(Executor, APaneThatKeepsItsOperationIsLeftToFinish) {
     EXPECT_FALSE(executor_.abandon(key, "operation cancelled"));
     EXPECT_EQ(cells_.status.get(),
               OperationStatus(operation_status::Succeeded{key, "power updated"}));
+}
+
+// A pane that took its operation and closed while the operation's work went on (a save waiting
+// for another program's lock) leaves that work's outcome: the operation ends with it, refused or
+// done, rather than as failed by the closing, which would be untrue when the save lands.
+TEST_F(Executor, AnOperationWhosePaneClosedEndsWithWhatItsWorkCameTo) {
+    for (const DeviceLocalOutcome& outcome :
+         {DeviceLocalOutcome::failure("\"Night light\" was not saved: another program is "
+                                      "changing the settings"),
+          DeviceLocalOutcome::success("Night Light turned on.")}) {
+        const std::string key =
+            hand_off("settings.power-operation", R"({"SetProfile":{"profile":"Balanced"}})");
+        ASSERT_TRUE(take_operation_request<actions::PowerOperation>(cells_.requests));
+        const LateOutcome late;
+        leave_outcome(key, late);
+        executor_.content_synced();
+        executor_.content_replaced(Section::About);
+        executor_.poll();
+        EXPECT_EQ(cells_.status.get(), OperationStatus(operation_status::Running{key}));
+        late.give(outcome);
+        executor_.poll();
+        EXPECT_EQ(cells_.status.get(), final_status(key, outcome));
+        auto next = start("settings.storage-operation", R"("OpenDisks")", false);
+        ASSERT_TRUE(std::holds_alternative<device_local::Started>(next));
+        executor_.abandon(std::get<device_local::Started>(next).key, "reset");
+    }
 }
 
 TEST_F(Executor, CancellingAnotherKeyLeavesTheRunningOperation) {

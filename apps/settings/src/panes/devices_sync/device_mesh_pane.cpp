@@ -9,6 +9,7 @@
 #include "panes/devices_sync/home_peers.hpp"
 #include "panes/devices_sync/workspaces.hpp"
 #include "device_fleet/identity_root.hpp"
+#include "operation_state/late_outcome.hpp"
 #include "panes/devices_sync/mesh_policy.hpp"
 #include "preferences/continuity_privacy.hpp"
 #include "rt/clock.hpp"
@@ -195,8 +196,17 @@ void DevicesSyncPane::hand_policy_to_helper() {
 // stored meanwhile stays; the page shows the stored record once no save of its own waits. A
 // stored change goes on to the policy helper as every other does.
 void DevicesSyncPane::save_continuity(const std::string& key, const AuditEntry& change) {
+    // The person may leave the page before the save is done: what it comes to then answers the
+    // change, and a refusal waits for the page.
+    const LateOutcome late;
+    leave_outcome(key, late);
     saves_.run(
-        [change, path = state_.settings_path] { return write_continuity(change, path); },
+        [change, path = state_.settings_path, late] {
+            std::expected<ContinuityPrivacy, std::string> saved = write_continuity(change, path);
+            late.give(saved ? DeviceLocalOutcome::success(kSavedMessage)
+                            : DeviceLocalOutcome::failure(continuity_not_saved_text(saved.error())));
+            return saved;
+        },
         [this, key](const std::expected<ContinuityPrivacy, std::string>& saved) {
             if (saved) {
                 state_.continuity_error.reset();

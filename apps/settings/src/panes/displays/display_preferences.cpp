@@ -8,6 +8,8 @@
 
 #include "display/display_labels.hpp"
 #include "log/log.hpp"
+#include "operation_state/late_outcome.hpp"
+#include "panes/kit/control_saves.hpp"
 #include "panes/displays/display_answer_place.hpp"
 #include "panes/displays/display_doc.hpp"
 #include "panes/displays/display_pane.hpp"
@@ -93,11 +95,26 @@ void DisplaysPane::save_prefs(std::string_view place, std::function<void(Display
     // waits meanwhile, and the pane base says a refusal naming it.
     std::optional<mirn::actions::LaterAnswer> answer;
     if (!key && !place.empty()) answer = control_save_began({std::string(place)});
-    auto run = [save = options_.save, change = std::move(change), answer] {
+    // An operation's save outlives the page when the person leaves before it is done: what it
+    // comes to then answers the operation, worded here, where the control's label is known.
+    std::optional<LateOutcome> late;
+    std::string refused_as(text::kPrefsNotSaved);
+    if (key && success) {
+        late.emplace();
+        leave_outcome(*key, *late);
+        const std::optional<std::string> label =
+            place.empty() || child() == nullptr ? std::nullopt : control_label(*child(), place);
+        if (label) refused_as = control_not_saved(*label, "");
+    }
+    auto run = [save = options_.save, change = std::move(change), answer, late, success,
+                refused_as] {
         std::expected<void, std::string> saved = save(change);
         if (answer && saved) answer->give({});
         if (answer && !saved) {
             answer->give(std::unexpected(mirn::actions::ActionError::rejected(saved.error())));
+        }
+        if (late) {
+            late->give(saved ? *success : DeviceLocalOutcome::failure(refused_as + saved.error()));
         }
         return saved;
     };
@@ -165,7 +182,8 @@ void DisplaysPane::apply_preferences(bool acting) {
         const bool on = *night;
         prefs_.night_light = on;
         save_prefs(
-            display_key::kNightLight, [on](DisplayPrefs& p) { p.night_light = on; }, std::nullopt,
+            display_key::kNightLight, [on](DisplayPrefs& p) { p.night_light = on; },
+            DeviceLocalOutcome::success(on ? text::kNightLightOn : text::kNightLightOff),
             [this, on] {
                 if (prefs_.night_light != on) return;
                 prefs_.night_light = !on;
@@ -180,7 +198,8 @@ void DisplaysPane::apply_preferences(bool acting) {
             save_prefs(
                 display_key::kWarmth,
                 [kelvin = *kelvin](DisplayPrefs& p) { p.night_light_temperature = kelvin; },
-                std::nullopt,
+                DeviceLocalOutcome::success(fmt::format(fmt::runtime(text::kWarmthSet),
+                                                        labels::warmth_label(*kelvin))),
                 [this, before, kelvin = *kelvin] {
                     if (prefs_.night_light_temperature != kelvin) return;
                     prefs_.night_light_temperature = before;
