@@ -598,7 +598,9 @@ class PressSweepByHand : public ::testing::Test {
         // Two applications that open text, so that Apps & Files offers a choice.
         testing::install_text_editor(app_, "org.example.Write", "Write");
         testing::install_text_editor(app_, "org.example.Pad", "Pad");
-        start(x.display(), {});
+        // Only those: the pages that list applications (Notifications, Apps & Files) list none
+        // of the machine's, which come and go with what is installed.
+        start(x.display(), {"XDG_DATA_DIRS=" + (app_.home() / "system-data").string()});
         testing::PressSweep sweep(app_, x.display(), locked, kLockWait);
         for (const PageRow& row : kPages) {
             if (row.group != group || (locked && !row.saves)) continue;

@@ -145,9 +145,6 @@ bool RunningApp::start(const std::optional<std::string>& display,
         "XDG_CONFIG_HOME=" + (home_ / "config").string(),
         "XDG_STATE_HOME=" + (home_ / "state").string(),
         "XDG_DATA_HOME=" + (home_ / "data").string(),
-        // Nor the applications installed on the machine: what a page lists of them is what the
-        // test put in its own folders.
-        "XDG_DATA_DIRS=" + (home_ / "system-data").string(),
         "MIRN_DEVICE_STATE=" + (home_ / "state" / "device.json").string(),
         "DBUS_SESSION_BUS_ADDRESS=" + address_,
         // The machine's system services are never reached: a test that
