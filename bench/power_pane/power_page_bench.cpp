@@ -43,10 +43,12 @@ void BM_PowerPageBuildLayoutAndDraw(benchmark::State& state) {
     const PowerReading reading = month_of_history();
     const PowerPrefs prefs;
     const std::optional<std::string> notice = "Balanced is now active.";
+    const std::optional<std::string> no_refusal;
+    const std::optional<std::string> no_charge_notice;
     mirn::collab::Document document;
     mirn::ui::draw::ImageSurface surface(1280, 800);
     for (auto _ : state) {
-        mirn::ui::loop::Driver driver(power_page({reading, prefs, notice, std::nullopt, document}),
+        mirn::ui::loop::Driver driver(power_page({reading, prefs, notice, no_refusal, no_charge_notice, document}),
                                       mirn::ui::theme::Theme::dark(), &document);
         driver.layout({1280, 800}, 1.0);
         benchmark::DoNotOptimize(driver.draw(surface, mirn::ui::loop::Clock::now()));
