@@ -178,18 +178,31 @@ void Document::record(std::string op) {
     pending_.push_back(fmt::format("{}@{} {}", max_op_, to_hex(actor_), op));
 }
 
-void Document::commit() {
-    if (pending_.empty()) return;
-    ++seq_;
-    std::string content = fmt::format("actor {}\nseq {}\n", to_hex(actor_), seq_);
+ChangeHash Document::pending_change() const {
+    std::string content = fmt::format("actor {}\nseq {}\n", to_hex(actor_), seq_ + 1);
     for (const ChangeHash& dep : heads_) content += fmt::format("dep {}\n", to_hex(dep));
     for (const std::string& op : pending_) content += fmt::format("{}:{}\n", op.size(), op);
-    heads_.assign(1, sha256(content));
+    return sha256(content);
+}
+
+void Document::commit() {
+    if (pending_.empty()) return;
+    heads_.assign(1, pending_change());
+    ++seq_;
     pending_.clear();
 }
 
 std::vector<ChangeHash> Document::heads() {
     commit();
+    return committed_heads();
+}
+
+std::vector<ChangeHash> Document::heads_as_committed() const {
+    if (pending_.empty()) return committed_heads();
+    return {pending_change()};
+}
+
+std::vector<ChangeHash> Document::committed_heads() const {
     std::vector<ChangeHash> sorted = heads_;
     std::sort(sorted.begin(), sorted.end());
     return sorted;

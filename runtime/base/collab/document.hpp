@@ -80,6 +80,10 @@ class Document {
     // pending operations are included.
     std::vector<ChangeHash> heads();
 
+    // The heads `heads()` would answer, leaving the pending operations pending: what an
+    // observer reads without copying the document, whose content may be large.
+    std::vector<ChangeHash> heads_as_committed() const;
+
     // A copy of this document that makes its changes as a new random actor.
     Document fork() const;
 
@@ -93,6 +97,9 @@ class Document {
     std::expected<Object*, DocError> find(const ObjId& obj, ObjType type);
     std::expected<const Object*, DocError> find(const ObjId& obj, ObjType type) const;
     void record(std::string op);
+    // The hash of the change a commit would make of the pending operations.
+    ChangeHash pending_change() const;
+    std::vector<ChangeHash> committed_heads() const;
 
     ActorId actor_;
     std::map<ObjId, Object> objects_;

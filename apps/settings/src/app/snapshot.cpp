@@ -58,9 +58,13 @@ void snapshot_walk(const mirn::toolkit::Widget& widget, SnapshotWalk& walk) {
 std::string state_snapshot_json(const SnapshotWalk& walk, const AppFacts& app,
                                 const mirn::collab::Document& document,
                                 const mirn::collab::ObjId& object) {
-    mirn::collab::Document clone = document;
+    // The heads a disposable copy would have once committed, read without the copy: a page
+    // with thousands of items keeps thousands of entries in the document, and a copy at every
+    // Snapshot held the window for longer than a script waits.
     std::vector<std::string> heads;
-    for (const auto& head : clone.heads()) heads.push_back(mirn::collab::to_hex(head));
+    for (const auto& head : document.heads_as_committed()) {
+        heads.push_back(mirn::collab::to_hex(head));
+    }
     std::sort(heads.begin(), heads.end());
 
     const SearchFieldFacts* field = walk.search_field ? &*walk.search_field : nullptr;

@@ -40,8 +40,8 @@ struct AppFacts {
     bool sidebar_open = false;
 };
 
-// The automation snapshot as one JSON object. Only a disposable copy of the document is
-// committed to read its heads; `document` keeps its pending operations.
+// The automation snapshot as one JSON object. The heads are those the document would have once
+// committed; `document` keeps its pending operations.
 std::string state_snapshot_json(const SnapshotWalk& walk, const AppFacts& app,
                                 const mirn::collab::Document& document,
                                 const mirn::collab::ObjId& object);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -129,6 +130,27 @@ TEST(Document, HeadsCommitPendingOperations) {
 
     ASSERT_TRUE(doc.put(kRoot, "a", false).has_value());
     EXPECT_NE(doc.heads(), heads);
+}
+
+TEST(Document, HeadsAsCommittedAreACommittedCopysWithoutCommitting) {
+    Document doc;
+    // Each stage: nothing yet, operations pending, committed, pending again on a committed head.
+    const std::function<void(Document&)> stages[] = {
+        [](Document&) {},
+        [](Document& d) {
+            ASSERT_TRUE(d.put(kRoot, "a", true).has_value());
+            ASSERT_TRUE(d.put(kRoot, "b", 1.5).has_value());
+        },
+        [](Document& d) { d.commit(); },
+        [](Document& d) { ASSERT_TRUE(d.put(kRoot, "a", false).has_value()); },
+    };
+    for (std::size_t stage = 0; stage < std::size(stages); ++stage) {
+        stages[stage](doc);
+        const std::size_t pending = doc.pending_ops();
+        Document copy = doc;
+        EXPECT_EQ(doc.heads_as_committed(), copy.heads()) << "stage " << stage;
+        EXPECT_EQ(doc.pending_ops(), pending) << "stage " << stage;
+    }
 }
 
 TEST(Document, ForkEditsAsANewActorFromTheSameState) {
