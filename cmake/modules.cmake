@@ -92,6 +92,9 @@ function(mirn_bench target)
   target_compile_options(${target} PRIVATE ${MIRN_WARNINGS})
   # Helpers shared by several benchmarks: "support/<file>.hpp".
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/bench)
+  # A benchmark that starts the tests' simulated services takes their scripts from the fixtures.
+  target_compile_definitions(${target} PRIVATE
+    MIRN_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
