@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <utility>
@@ -179,9 +180,16 @@ void Document::record(std::string op) {
 }
 
 ChangeHash Document::pending_change() const {
-    std::string content = fmt::format("actor {}\nseq {}\n", to_hex(actor_), seq_ + 1);
-    for (const ChangeHash& dep : heads_) content += fmt::format("dep {}\n", to_hex(dep));
-    for (const std::string& op : pending_) content += fmt::format("{}:{}\n", op.size(), op);
+    // Sized once and written in place: a page seeding thousands of entries commits thousands
+    // of times in one turn, and growing the text piece by piece made most of that turn.
+    std::size_t size = 64 + heads_.size() * 70;
+    for (const std::string& op : pending_) size += op.size() + 24;
+    std::string content;
+    content.reserve(size);
+    auto out = std::back_inserter(content);
+    fmt::format_to(out, "actor {}\nseq {}\n", to_hex(actor_), seq_ + 1);
+    for (const ChangeHash& dep : heads_) fmt::format_to(out, "dep {}\n", to_hex(dep));
+    for (const std::string& op : pending_) fmt::format_to(out, "{}:{}\n", op.size(), op);
     return sha256(content);
 }
 
