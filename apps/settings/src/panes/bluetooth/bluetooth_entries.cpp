@@ -22,6 +22,11 @@ void write_flag(mirn::collab::Document& document, std::string_view key, bool val
     ControlDocument(document).key(std::string(key)).write_bool(value);
 }
 
+void put_flag(mirn::collab::Document& document, std::string_view key, bool value) {
+    // A boolean at the root, which takes any key: the write cannot fail.
+    (void)document.put(ObjId::root(), key, value);
+}
+
 bool take_press(mirn::collab::Document& document, std::string_view key) {
     if (read_flag(document, key) != true) return false;
     write_flag(document, key, false);

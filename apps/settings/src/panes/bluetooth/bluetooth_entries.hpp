@@ -31,6 +31,8 @@ inline constexpr std::string_view kAliasEntry = "alias";
 // A boolean at the document's root; none when absent or of another kind.
 std::optional<bool> read_flag(const mirn::collab::Document& document, std::string_view key);
 void write_flag(mirn::collab::Document& document, std::string_view key, bool value);
+// The same, left pending for the caller to commit with the entries written beside it.
+void put_flag(mirn::collab::Document& document, std::string_view key, bool value);
 // True when the entry holds a press, which it then resets to false.
 bool take_press(mirn::collab::Document& document, std::string_view key);
 // The text typed under `key`, empty when none.

@@ -1,5 +1,6 @@
 #include "panes/bluetooth/bluetooth_pane.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 
@@ -21,6 +22,7 @@ namespace op = actions::bluetooth;
 using actions::BluetoothOperation;
 
 constexpr std::string_view kBluetoothCommand = actions::command::kBluetoothOperation;
+constexpr std::size_t kSeedBatch = 512;
 
 // The path a device operation names; none for the adapter's operations.
 const std::string* device_path(const BluetoothOperation& operation) {
@@ -67,6 +69,7 @@ BluetoothPane::BluetoothPane(std::shared_ptr<BluetoothBackend> backend, PairingS
             // A list that cannot be read is said so at once, rather than shown as no devices.
             if (reading.devices) {
                 pane.state_.devices = std::move(*reading.devices);
+                pane.devices_changed_ = true;
                 pane.state_.listing = ListReading::read;
             } else {
                 pane.state_.listing_failure = reading.devices.error();
@@ -85,8 +88,17 @@ std::vector<mirn::actions::Resource> BluetoothPane::resources() const {
 }
 
 void BluetoothPane::sync_state(mirn::toolkit::SyncContext& context) {
+    // The state as the turn found it, all but the devices: a turn copies no list of thousands,
+    // and a reading that changes the list says so.
+    std::vector<BluetoothDevice> devices = std::move(state_.devices);
     const BluetoothState before = state_;
-    while (auto step = worker_.poll()) (*step)(*this);
+    state_.devices = std::move(devices);
+    devices_changed_ = false;
+    bool stepped = false;
+    while (auto step = worker_.poll()) {
+        (*step)(*this);
+        stepped = true;
+    }
     // Read again behind the work queued, once BlueZ said something changed.
     if (schedule_.due(context.now(), worker_.busy()) && loaded_) {
         refresh_state();
@@ -108,11 +120,11 @@ void BluetoothPane::sync_state(mirn::toolkit::SyncContext& context) {
             take_request(*request);
             handed_ = std::move(request);
         }
-        run_handlers(gate_open());
+        run_handlers(gate_open(), stepped);
         end_unanswered_request();
     }
     set_waiting(!loaded_ || pairing_.is_active() || worker_.busy());
-    if (!(state_ == before)) state_changed();
+    if (devices_changed_ || !state_.same_apart_from_devices(before)) state_changed();
     std::optional<StandingAnswer> answer;
     if (state_.status) answer = StandingAnswer{status_control(state_), *state_.status};
     keep_answer(std::move(answer));
@@ -136,11 +148,15 @@ void BluetoothPane::end_unanswered_request() {
 }
 
 void BluetoothPane::seed_device(const BluetoothDevice& device) {
+    // Entries are committed some hundreds at a time: a change for each entry of 10,000 devices
+    // held the window for half a second, and one change for all of them for as long, gathering
+    // and hashing 90,000 operations at once.
     for (std::string_view entry : {kPairEntry, kConnectEntry, kCancelEntry, kDisconnectEntry,
                                    kDetailsEntry, kRenameEntry, kForgetEntry}) {
-        write_flag(document(), device_control_path(device.path, entry), false);
+        put_flag(document(), device_control_path(device.path, entry), false);
     }
-    write_flag(document(), device_control_path(device.path, kTrustedEntry), device.trusted);
+    put_flag(document(), device_control_path(device.path, kTrustedEntry), device.trusted);
+    if (document().pending_ops() >= kSeedBatch) document().commit();
     clear_text(document(), device_control_path(device.path, kAliasEntry));
     seeded_.insert(device.path);
 }
@@ -204,11 +220,16 @@ bool BluetoothPane::gate_open() const {
     return running != nullptr && running->key.starts_with(kBluetoothCommand);
 }
 
-void BluetoothPane::run_handlers(bool open) {
+void BluetoothPane::run_handlers(bool open, bool stepped) {
     power();
     discovery(open);
     refresh(open);
-    device_actions(open);
+    // The devices' entries change only by a press, an operation or a reading (which writes what
+    // the system changed), and what they ask turns on the list, which changes only by a step:
+    // with neither, the walk over every device would find nothing.
+    const std::vector<mirn::collab::ChangeHash> heads = document().heads_as_committed();
+    if (stepped || heads != walked_heads_) device_actions(open);
+    walked_heads_ = document().heads_as_committed();
 }
 
 bool BluetoothPane::running(const BluetoothOperation& operation) const {
@@ -360,6 +381,7 @@ void BluetoothPane::apply_reading(BluetoothReading reading) {
 void BluetoothPane::adopt(std::vector<BluetoothDevice> devices) {
     BluetoothState old;
     old.devices = std::exchange(state_.devices, std::move(devices));
+    if (!std::ranges::equal(old.devices, state_.devices, same_device)) devices_changed_ = true;
     state_.listing = ListReading::read;
     state_.listing_failure.reset();
     // BlueZ answered: a refusal that only said it was away is no longer true.

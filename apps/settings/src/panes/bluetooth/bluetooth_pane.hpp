@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "actions/resource.hpp"
+#include "collab/document.hpp"
 #include "operation_state/operation_state.hpp"
 #include "panes/bluetooth/bluetooth_backend.hpp"
 #include "panes/bluetooth/bluetooth_state.hpp"
@@ -73,7 +74,8 @@ class BluetoothPane final : public OperationPane<actions::BluetoothOperation> {
     // The Bluetooth operation running now lets the presses act; otherwise only the presses
     // that no operation carries do.
     bool gate_open() const;
-    void run_handlers(bool open);
+    // `stepped` when work of the worker ended this turn.
+    void run_handlers(bool open, bool stepped);
     // What comes next answers the adapter's control that keeps its press under `entry`.
     void answers_adapter(std::string_view entry);
     void power();
@@ -115,6 +117,10 @@ class BluetoothPane final : public OperationPane<actions::BluetoothOperation> {
     // Devices whose entries the document holds.
     std::set<std::string> seeded_;
     bool needs_seed_ = true;
+    // A step of this turn brought a list that differs from the one shown.
+    bool devices_changed_ = false;
+    // The document's heads after the last walk over the devices' entries.
+    std::vector<mirn::collab::ChangeHash> walked_heads_;
     // The first read has arrived.
     bool loaded_ = false;
     // Changes asked for and not answered yet, so that the entry that asked does not ask again.

@@ -23,7 +23,12 @@ std::string BluetoothState::name_of(std::string_view path) const {
 }
 
 bool BluetoothState::operator==(const BluetoothState& other) const {
-    return std::ranges::equal(devices, other.devices, same_device) && listing == other.listing &&
+    return std::ranges::equal(devices, other.devices, same_device) &&
+           same_apart_from_devices(other);
+}
+
+bool BluetoothState::same_apart_from_devices(const BluetoothState& other) const {
+    return listing == other.listing &&
            status == other.status && status_device == other.status_device &&
            status_entry == other.status_entry &&
            expanded_device == other.expanded_device && forget_pending == other.forget_pending &&

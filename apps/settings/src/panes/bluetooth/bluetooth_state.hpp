@@ -48,6 +48,9 @@ struct BluetoothState {
     std::string name_of(std::string_view path) const;
 
     bool operator==(const BluetoothState& other) const;
+    // The same, the device lists aside: a turn compares the rest without copying thousands of
+    // devices, whose changes the reading that brings them tells.
+    bool same_apart_from_devices(const BluetoothState& other) const;
 };
 
 bool same_device(const BluetoothDevice& a, const BluetoothDevice& b);
