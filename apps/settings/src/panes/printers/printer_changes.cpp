@@ -188,6 +188,9 @@ void PrintersPane::take_presses(Clock::time_point now) {
     // A press while discovery runs is dropped.
     if (pressed(std::string(kDiscoverId))) start_discovery();
 
+    // The items' entries change only by a press: with the document as the last walk left it, a
+    // walk over thousands of queues would build their keys and copy the lists to find nothing.
+    if (doc.heads_as_committed() == walked_heads_) return;
     // Every entry is consumed against the lists as the page showed them; a change made on the
     // way does not move the others.
     const PrinterKeys keys = PrinterKeys::of(state_);
@@ -247,6 +250,7 @@ void PrintersPane::take_presses(Clock::time_point now) {
                 PagePress{PagePress::Kind::job_retried, jobs[i].id, i});
         }
     }
+    walked_heads_ = doc.heads_as_committed();
 }
 
 void PrintersPane::take_request(const TakenOperation<actions::PrinterOperation>& request,

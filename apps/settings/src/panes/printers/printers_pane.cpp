@@ -13,6 +13,34 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A list a reading brings in place of the one shown; `changed` tells whether it differs.
+template <class T>
+void replace_list(std::vector<T>& list, std::vector<T> next, bool& changed) {
+    if (list != next) changed = true;
+    list = std::move(next);
+}
+
+// The state's lists, which can hold thousands of items, moved out and back around a turn so
+// that it copies and compares the rest only.
+struct Lists {
+    std::vector<PrintQueue> queues;
+    std::vector<PrintJob> jobs;
+    std::vector<DriverlessPrinter> discovered;
+    std::vector<Scanner> scanners;
+};
+
+Lists take_lists(PrintersState& state) {
+    return Lists{std::exchange(state.queues, {}), std::exchange(state.jobs, {}),
+                 std::exchange(state.discovered, {}), std::exchange(state.scanners, {})};
+}
+
+void put_lists(PrintersState& state, Lists lists) {
+    state.queues = std::move(lists.queues);
+    state.jobs = std::move(lists.jobs);
+    state.discovered = std::move(lists.discovered);
+    state.scanners = std::move(lists.scanners);
+}
+
 std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
     std::string text;
     for (const std::string& part : parts) {
@@ -92,22 +120,22 @@ void PrintersPane::take_snapshot(Clock::time_point now) {
     state_.queues_reading = snapshot->queues ? ListReading::read : ListReading::failed;
     state_.jobs_reading = snapshot->jobs ? ListReading::read : ListReading::failed;
     if (snapshot->queues) {
-        state_.queues = std::move(*snapshot->queues);
+        replace_list(state_.queues, std::move(*snapshot->queues), lists_changed_);
         // CUPS answered: a change refused only because it was away is no longer true.
         if (drop_when_service_answers(state_.change_failure)) state_.change_failure_at.reset();
         service_answered();
     } else {
-        state_.queues.clear();
+        replace_list(state_.queues, {}, lists_changed_);
         problems.push_back(fmt::format("Printers: {}", snapshot->queues.error()));
     }
     if (snapshot->jobs) {
-        state_.jobs = std::move(*snapshot->jobs);
+        replace_list(state_.jobs, std::move(*snapshot->jobs), lists_changed_);
     } else if (!snapshot->queues && snapshot->jobs.error() == snapshot->queues.error()) {
         // One cause (CUPS is not running) failed both lists: it is said once, for both.
-        state_.jobs.clear();
+        replace_list(state_.jobs, {}, lists_changed_);
         problems = {snapshot->jobs.error()};
     } else {
-        state_.jobs.clear();
+        replace_list(state_.jobs, {}, lists_changed_);
         problems.push_back(fmt::format("Jobs: {}", snapshot->jobs.error()));
     }
     state_.notice = problems.empty() ? std::nullopt : std::optional(joined(problems, " · "));
@@ -135,7 +163,7 @@ void PrintersPane::take_discovery() {
     state_.discovering = false;
     if (*result) {
         state_.searched = true;
-        state_.discovered = std::move(**result);
+        replace_list(state_.discovered, std::move(**result), lists_changed_);
         state_.discovery_failure.reset();
         answer_all(discovery_waiters_, DeviceLocalOutcome::success(kCompleted));
     } else {
@@ -153,7 +181,7 @@ void PrintersPane::take_scanners() {
     // A listing that failed keeps the scanners found before; the reason is the scanners' own,
     // no problem of the printers.
     if (*listing) {
-        state_.scanners = std::move(**listing);
+        replace_list(state_.scanners, std::move(**listing), lists_changed_);
         state_.scanner_failure.reset();
     } else {
         state_.scanner_failure = listing->error();
@@ -169,7 +197,11 @@ void PrintersPane::answer_all(std::vector<std::string>& keys, const DeviceLocalO
 void PrintersPane::sync_state(mirn::toolkit::SyncContext& context) {
     // The page is built again only when what it shows changed: the reading every few seconds
     // mostly brings what is shown already, and a page rebuilt for it would be announced anew.
+    // The lists are compared where a reading brings them: a turn copies none of thousands.
+    Lists lists = take_lists(state_);
     const PrintersState before = state_;
+    put_lists(state_, std::move(lists));
+    lists_changed_ = false;
     const Clock::time_point now = context.now();
     inbox_.collect();
     take_changes(now);
@@ -189,7 +221,10 @@ void PrintersPane::sync_state(mirn::toolkit::SyncContext& context) {
     // The next status read is due then, whether or not anything else wakes the window: a queue
     // added by another program shows without input.
     wake_at(reading_ ? std::nullopt : std::optional(last_refresh_ + kRefreshInterval));
-    if (!(state_ == before)) state_changed();
+    lists = take_lists(state_);
+    const bool changed = lists_changed_ || !(state_ == before);
+    put_lists(state_, std::move(lists));
+    if (changed) state_changed();
 }
 
 mirn::toolkit::WidgetBox PrintersPane::view() const {

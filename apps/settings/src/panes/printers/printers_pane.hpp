@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "collab/document.hpp"
 #include "panes/kit/job_queue.hpp"
 #include "panes/kit/job_slot.hpp"
 #include "panes/kit/operation_pane.hpp"
@@ -160,6 +161,10 @@ class PrintersPane final : public OperationPane<actions::PrinterOperation> {
     std::optional<RemovalPressed> removal_pressed_;
     // A press of an item's own buttons that succeeded, waiting for the reading that shows it.
     std::optional<PagePress> page_pressed_;
+    // The document's heads after the last walk over the items' entries.
+    std::vector<mirn::collab::ChangeHash> walked_heads_;
+    // A reading of this turn brought a list that differs from the one shown.
+    bool lists_changed_ = false;
 };
 
 // The pane the Printers section shows: over the device's printing system, with the
