@@ -56,10 +56,12 @@ std::optional<SecondPress::Reached> SecondPress::reached(const Widget* widget) {
     return made;
 }
 
+bool SecondPress::within_interval(Clock::time_point now) const {
+    return press_ && now >= press_->at && now - press_->at < kInterval;
+}
+
 bool SecondPress::strays(const std::optional<Reached>& control, Clock::time_point now) const {
-    if (!press_ || !control) return false;
-    if (now < press_->at || now - press_->at >= kInterval) return false;
-    return control != press_->control;
+    return control && within_interval(now) && control != press_->control;
 }
 
 void SecondPress::note(std::optional<Reached> control, std::optional<mirn::toolkit::Point> point,
@@ -106,7 +108,11 @@ bool SecondPress::drops_click(const mirn::toolkit::PointerPressed& press, const 
     if (press.button != mirn::toolkit::PointerButton::Primary) return false;
     const std::optional<Reached> control =
         reached(captured != nullptr ? captured : control_at(root, press.position));
-    if (press_ && press_->point && near(*press_->point, press.position) && strays(control, now)) {
+    // Where the pressed control went with its press, the second click lands on the page around
+    // it, which would take the keyboard from the control it was handed to: it presses nothing.
+    const bool lands_where_it_went = !control && within_interval(now) && press_->control;
+    if (press_ && press_->point && near(*press_->point, press.position) &&
+        (strays(control, now) || lands_where_it_went)) {
         swallow_release_ = true;
         return true;
     }

@@ -56,6 +56,8 @@ class SecondPress {
     };
 
     static std::optional<Reached> reached(const mirn::toolkit::Widget* widget);
+    // Whether `now` lies within the double-click interval of the noted press.
+    bool within_interval(Clock::time_point now) const;
     // Whether a press reaching `control` now would reach another control than the noted press.
     bool strays(const std::optional<Reached>& control, Clock::time_point now) const;
     void note(std::optional<Reached> control, std::optional<mirn::toolkit::Point> point,

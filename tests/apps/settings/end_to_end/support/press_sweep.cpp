@@ -100,6 +100,23 @@ std::string next_stop(const json& tree, const std::string& id) {
     return {};
 }
 
+// The next Tab stop after the control `id` as the page stood before a press that is still there
+// after it: the keyboard's next place in order when the control went with its press, and the
+// stops that went with it (a question's way back).
+std::string next_stop_kept(const json& before, const json& after, const std::string& id) {
+    bool past = false;
+    for (const json& node : page_nodes(before)) {
+        if (!node["id"].is_string()) continue;
+        const std::string stop = node["id"].get<std::string>();
+        if (past && node["states"].value("focusable", false) &&
+            node["states"].value("enabled", false) && node_with_id(after, stop).is_object()) {
+            return stop;
+        }
+        if (stop == id) past = true;
+    }
+    return {};
+}
+
 // The next control of the page to press: the first in the tree's order not pressed yet.
 // The items' controls come first: a switch above a list (Wi-Fi, Bluetooth) empties it.
 std::optional<json> next_control(const json& tree, const std::set<std::string>& pressed,
@@ -379,8 +396,9 @@ AnswerKind PressSweep::judge(Context& context, const json& control, const json& 
             found("focus", "the keyboard went to " + held);
         } else if (!wholly_in_window(holder)) {
             found("focus", "the keyboard is on " + held + " out of view at " + where(holder));
-        } else if (held != id && !lies_on(holder, x, y) && !form && held != next_stop(before, id) &&
-                   held != next_stop(after, id) && kind_of(holder) != kind_of(control)) {
+        } else if (held != id && !lies_on(holder, x, y) && !form &&
+                   held != next_stop_kept(before, after, id) && held != next_stop(after, id) &&
+                   !like(holder, control)) {
             found("focus", "the keyboard is on " + held + " at " + where(holder) +
                                ", neither at the press nor the next stop after " + id);
         }
@@ -417,6 +435,12 @@ AnswerKind PressSweep::judge(Context& context, const json& control, const json& 
         }
     }
     return answer;
+}
+
+bool PressSweep::like(const json& holder, const json& pressed) const {
+    if (kind_of(holder) == kind_of(pressed)) return true;
+    const auto asker = asked_by_.find(pressed["id"].get<std::string>());
+    return asker != asked_by_.end() && asker->second == kind_of(holder);
 }
 
 PressSweep::Pressed PressSweep::press(Context& context, const json& control, const json& tree,
@@ -471,6 +495,11 @@ PressSweep::Pressed PressSweep::press(Context& context, const json& control, con
         presses_at_.keys({way == Way::Space ? "space" : "Return"});
     }
     pressed.tree = settled_tree();
+    for (const json& node : page_nodes(pressed.tree)) {
+        if (pressable(node) && !node_with_id(before, node["id"].get<std::string>()).is_object()) {
+            asked_by_[node["id"].get<std::string>()] = kind_of(control);
+        }
+    }
     context.said.clear();
     pressed.answer = judge(context, control, before, pressed.tree, pressed.x, pressed.y, way);
     pressed.said = context.said;

@@ -118,6 +118,10 @@ class PressSweep {
                                         nlohmann::json tree);
     // Nothing pressed for a while: nothing in view moves.
     void keep_still(Context& context);
+    // Whether the keyboard's holder is a control like the pressed one: of its kind, or of the
+    // kind of the control that asked the question it answers (a printer's "Remove…" for the
+    // "Remove printer" of the printer before it).
+    bool like(const nlohmann::json& holder, const nlohmann::json& pressed) const;
 
     RunningApp& app_;
     XPresses presses_at_;
@@ -126,6 +130,9 @@ class PressSweep {
     std::chrono::milliseconds settle_;
     WordsContext words_;
     int presses_ = 0;
+    // For each control a press brought (a question's confirmation and way back), the kind of
+    // the control pressed.
+    std::map<std::string, std::string> asked_by_;
     // The last press, its place (a click's), and the last change of the window seen.
     std::chrono::steady_clock::time_point pressed_at_;
     double last_x_ = -1.0;

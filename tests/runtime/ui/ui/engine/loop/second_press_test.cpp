@@ -203,6 +203,25 @@ TEST(SecondPress, ADoubleClickOnAControlThatStaysPressesItTwice) {
     EXPECT_EQ(w.page->pressed, Pressed({"louder", "louder"}));
 }
 
+// "Remove printer" goes with its press and the keyboard is handed on: the second click of a double
+// click lands on the bare page where it stood, which would take the keyboard into the scroll view,
+// where nothing tells it. It presses nothing; a click there after the interval is the person's.
+TEST(SecondPress, AClickWhereThePressedControlWentLeavesTheKeyboardWithItsHeir) {
+    Window w({"switch", "confirm"});
+    w.page->answer = without;
+    const mirn::toolkit::Point at = w.centre_of("confirm");
+    w.click(at, 0ms);
+    w.turn(50ms);
+    ASSERT_EQ(w.focused(), "switch");
+    w.click(at, 150ms);
+    w.turn(250ms);
+    EXPECT_EQ(w.focused(), "switch");
+    w.click(at, 1000ms);
+    w.turn(1100ms);
+    EXPECT_EQ(w.driver->interaction().focus().focused(), &w.driver->root());
+    EXPECT_EQ(w.page->pressed, Pressed({"confirm"}));
+}
+
 // "Confirm" goes with its press and the keyboard is handed on to the switch above it (the page's
 // first control) when the answer comes, a while after the press: a Return or Space the person
 // sent after the first, before they could see where the keyboard went, is dropped, with the
