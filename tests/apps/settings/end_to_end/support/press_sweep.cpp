@@ -61,13 +61,27 @@ bool own_change(const json& before, const json& after) {
 
 // Whether the press opened a form: a field the page did not show before (one typed into, or a
 // list to choose from) now holds the keyboard, wholly in the window, where the person goes on.
+// A form the press put in the place of another (an "Add" of another kind while a form is open)
+// counts too: its first field, of the same id, takes the keyboard under the new form's title.
 bool opened_form(const json& before_tree, const json& after_tree) {
     const json holder = focused_node(after_tree);
     const std::string role = holder.is_object() ? holder.value("role", "") : "";
-    return (role == "text_input" || role == "combo_box") &&
-           wholly_in_window(holder) &&
-           (!holder["id"].is_string() ||
-            !node_with_id(before_tree, holder["id"].get<std::string>()).is_object());
+    if ((role != "text_input" && role != "combo_box") || !wholly_in_window(holder)) return false;
+    if (!holder["id"].is_string()) return true;
+    const json earlier = node_with_id(before_tree, holder["id"].get<std::string>());
+    if (!earlier.is_object()) return true;
+    std::set<std::string> said_before;
+    for (const json& node : page_nodes(before_tree)) {
+        if (is_text(node)) said_before.insert(node["label"].get<std::string>());
+    }
+    constexpr double kTitleAbove = 120.0;
+    const double top = box_of(holder).y0;
+    for (const json& node : page_nodes(after_tree)) {
+        if (!is_text(node) || said_before.contains(node["label"].get<std::string>())) continue;
+        const Box title = box_of(node);
+        if (title.y1 <= top && top - title.y1 <= kTitleAbove) return true;
+    }
+    return false;
 }
 
 // Another control at the press point that was not there before: the question's way back.
