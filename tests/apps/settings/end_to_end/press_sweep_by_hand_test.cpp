@@ -199,8 +199,6 @@ const std::vector<KnownFault> kStillFailing = {
     {"updates updates.metered words", "simulated: speaks of another program while none holds the settings in \"Not saved yet: another program is changing the ..."},
     {"updates settings.updates.check silent", "simulated; live: no answer by the control at [304.0,720.5,450.7109375,752.5] (only far: \"Update staged · restart required\")"},
     {"updates settings.updates.restart silent", "simulated; live; service stopped: no answer by the control at [304.0,86.5,442.9365234375,118.5] (nothing new)"},
-    {"updates settings.updates.rollback focus", "simulated; live: nothing holds the keyboard"},
-    {"updates settings.updates.rollback.confirm focus", "simulated; live: nothing holds the keyboard"},
     {"displays display.output.DUMMY0.primary far", "live: \"The layout is staged, not active. Applying it starts a 15-second safety test; closing Settings cannot canc..."},
     {"displays display.output.DUMMY0.position silent", "live: no answer by the control at [1020.0,425.0,1240.0,457.0] (nothing new)"},
     {"displays display.output.DUMMY0.mirror silent", "live: no answer by the control at [1020.0,469.0,1240.0,501.0] (nothing new)"},

@@ -17,6 +17,10 @@ inline constexpr std::string_view kAutoKey = "updates.auto";
 inline constexpr std::string_view kScheduleKey = "updates.schedule";
 inline constexpr std::string_view kMeteredKey = "updates.metered";
 
+// The rollback card's buttons: "Roll back…", and the question it opens.
+inline constexpr std::string_view kRollbackControl = "settings.updates.rollback";
+inline constexpr std::string_view kRollbackConfirmControl = "settings.updates.rollback.confirm";
+
 inline constexpr std::array<std::string_view, 6> kTriggerKeys = {
     kCheckKey,           kRestartKey, kRollbackKey, kRollbackConfirmKey, kFirmwareRefreshKey,
     kFirmwareInstallKey};

@@ -388,6 +388,10 @@ void UpdatesPane::rollback() {
         state_.rollback_review_open = true;
         state_.set_notice(std::nullopt);
         report_completion(up::ReviewRollback{}, true, msg::kReviewOpened);
+        // The question's button stands lower in the card than "Roll back…" did, where nothing
+        // takes its place: the keyboard goes with the question rather than to the page's first
+        // control, far above.
+        hand_keyboard_to(std::string(kRollbackConfirmControl));
         state_changed();
     }
     if (!take_press(document(), kRollbackConfirmKey)) return;
@@ -419,6 +423,8 @@ void UpdatesPane::rollback() {
                 return;
             }
             state.rollback_review_open = false;
+            // The question went with its answer: the keyboard goes back to "Roll back…".
+            pane.hand_keyboard_if_lost_to(std::string(kRollbackControl));
             state.set_notice(std::string(msg::kRollbackDone), true);
             state.rollback_label = std::move(outcome.label);
             if (outcome.os_image) state.os_image = std::move(*outcome.os_image);

@@ -346,12 +346,12 @@ WidgetBox rollback_card(const UpdatesState& state) {
     }
     if (has_button) {
         if (state.rollback_review_open) {
-            body.push_back(button_row("settings.updates.rollback.confirm", texts.back(),
+            body.push_back(button_row(kRollbackConfirmControl, texts.back(),
                                       kRollbackAction, !state.changes_unavailable));
             if (state.changes_unavailable) body.push_back(hint_text(changes_hint(state)));
         } else {
             body.push_back(
-                button_row("settings.updates.rollback", texts.back(), kReviewRollbackAction));
+                button_row(kRollbackControl, texts.back(), kReviewRollbackAction));
         }
     }
     return card(texts.front(), card_column(std::move(body)));

@@ -15,6 +15,7 @@
 #include "preferences/preferences.hpp"
 #include "support/held_preferences_lock.hpp"
 #include "support/page_nodes.hpp"
+#include "ui/focus/focus_order.hpp"
 #include "updates_harness.hpp"
 
 namespace settings::testing {
@@ -233,6 +234,29 @@ TEST(UpdatesPane, ARollbackTakesTheDroppedImageOffThePage) {
               succeeded(up::Rollback{}, "previous system image selected for next boot"));
     EXPECT_EQ(h.state().os_image.staged, std::nullopt);
     EXPECT_FALSE(offers_restart());
+}
+
+// "Roll back…" opens its question lower in the card, where no control stands in its place: the
+// keyboard goes to the question's button, and back to "Roll back…" once it is answered, never to
+// the page's first control far above.
+TEST(UpdatesPane, TheRollbackQuestionTakesTheKeyboardAndGivesItBack) {
+    UpdatesHarness h;
+    h.fixture.settle();
+    const auto holder = [&h] {
+        const mirn::toolkit::Widget* held = h.fixture.driver().interaction().focus().focused();
+        return held == nullptr ? std::string() : std::string(held->id().value_or(""));
+    };
+    mirn::toolkit::Widget* review = mirn::ui::focus::focusable_with_id(
+        h.fixture.pane(), std::string(panes::updates::kRollbackControl));
+    ASSERT_NE(review, nullptr);
+    h.fixture.driver().interaction().focus().focus(*review);
+    h.fixture.turn();
+
+    EXPECT_EQ(h.run(up::ReviewRollback{}), succeeded(up::ReviewRollback{}, "rollback details opened"));
+    EXPECT_EQ(holder(), panes::updates::kRollbackConfirmControl);
+    EXPECT_EQ(h.run(up::Rollback{}),
+              succeeded(up::Rollback{}, "previous system image selected for next boot"));
+    EXPECT_EQ(holder(), panes::updates::kRollbackControl);
 }
 
 bool page_shows(UpdatesHarness& h, std::string_view text) {
