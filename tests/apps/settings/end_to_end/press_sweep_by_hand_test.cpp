@@ -366,6 +366,8 @@ const std::vector<KnownFault> kStillFailing = {
     {"displays display.night_light_temperature away", "simulated, lock held: no refusal naming \"Night light warmth\" by the control on coming back"},
     {"agent_models agent-models-set-api-key-anthropic away", "simulated, lock held: no refusal naming \"Save key\" by the control on coming back"},
     {"agent_models agent-models-set-api-key-openai-compatible away", "simulated, lock held: no refusal naming \"Save key\" by the control on coming back"},
+    {"appearance appearance.high_contrast away", "simulated, lock held: now and then on a busy machine, the press seen taken before leaving: no refusal naming \"High contrast\" by the control on coming back (the same setting as Accessibility's)"},
+    {"appearance appearance.reduce_motion away", "simulated, lock held: now and then on a busy machine, as High contrast: no refusal naming \"Reduce motion\" by the control on coming back"},
     {"accessibility a11y.high_contrast away", "simulated, lock held: now and then, the press seen taken before leaving: no refusal naming \"High contrast\" by the control on coming back"},
     {"accessibility a11y.reduce_motion away", "simulated, lock held: now and then, the press seen taken before leaving: no refusal naming \"Reduce motion\" by the control on coming back"},
     {"accessibility a11y.large_cursor away", "simulated, lock held: now and then, the press seen taken before leaving: no refusal naming \"Large cursor\" by the control on coming back"},

@@ -256,6 +256,8 @@ TEST(AgentModelsPane, ProviderNoticesShowOnTheProvidersCardWhateverTheModelServi
         EXPECT_EQ(h.answer_of(blank).state, mirn::ui::host::OutcomeState::Failed);
         EXPECT_FALSE(h.state().message.has_value());
         EXPECT_TRUE(h.shows("API key was not saved: enter an API key"));
+        // What the vault holds is read on a worker, and said once it answers.
+        ASSERT_TRUE(h.until([&] { return h.shows("No API key stored."); }));
         h.fixture.turn();
         EXPECT_EQ(texts_after(h.fixture.pane(), "agent-models-remove-api-key-anthropic", 2),
                   (std::vector<std::string>{"API key was not saved: enter an API key",
