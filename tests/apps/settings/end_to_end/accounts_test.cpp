@@ -4,6 +4,7 @@
 // removals of the application, and the removal a person confirms on the page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -262,8 +263,11 @@ TEST_F(AccountsEndToEnd, ARowsRemoveAsksFirstAndTheConfirmationRemoves) {
     EXPECT_EQ(click("settings.accounts.remove.confirm")["state"], "completed");
     EXPECT_TRUE(has_node("settings.accounts.remove.caldav-team", false));
     EXPECT_EQ(stored_ids(), (json{"kim@example.com", "legacy-files"}));
-    // The catalogue follows the files the page changed.
-    for (const std::string& id : values_of(section()["children"], "id")) EXPECT_NE(id, kCalendar);
+    // The catalogue follows the files the page changed, once its watch has seen them.
+    EXPECT_TRUE(testing::becomes([&] {
+        const std::vector<std::string> ids = values_of(section()["children"], "id");
+        return std::find(ids.begin(), ids.end(), kCalendar) == ids.end();
+    }));
 }
 
 // A store that reads, with one account whose config does not read as its record, still takes
