@@ -77,6 +77,7 @@ class XRelay {
     std::string display() const { return ":" + std::to_string(number_); }
 
     void stop_taking() {
+        if (!pump_.joinable()) return;  // never relayed anything
         taking_ = false;
         const std::uint64_t one = 1;
         (void)::write(wake_, &one, sizeof one);
