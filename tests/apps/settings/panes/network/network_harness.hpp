@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -96,6 +97,17 @@ class NetworkHarness {
     }
 
     mirn::collab::Document& document() { return fixture.document(); }
+    // Changes the simulated device as another program would, `from` in its document becoming
+    // `to`; the next reading finds it so.
+    void change_device(std::string_view from, std::string_view to) {
+        std::string device = fixture.home().device_document();
+        const auto at = device.find(from);
+        if (at == std::string::npos) {
+            throw std::runtime_error("the device document holds no " + std::string(from));
+        }
+        device.replace(at, from.size(), to);
+        std::ofstream(fixture.home().device_file()) << device;
+    }
     void press(std::string_view key) {
         doc::put(document(), key, true);
         fixture.settle();

@@ -255,16 +255,28 @@ TEST(NetworkPane, ThePageShowsEveryCardWithItsGlyphs) {
     h.fixture.save_frame("network-pane-whole");
 }
 
-// What the page says of itself and of its fields is true: it names no tool it does not run, and
-// the enterprise password, named "Password" as the hotspot's is, is described by its own form,
+// The Wi-Fi card closes with its note whether Wi-Fi is on or off.
+TEST(NetworkPane, TheWifiCardKeepsItsNoteWithWifiOnAndOff) {
+    constexpr std::string_view kNote =
+        "Wi-Fi scanning and connection are best-effort via nmcli; secure networks prompt for a "
+        "password before joining.";
+    NetworkHarness h;
+    EXPECT_TRUE(h.shows_text(kNote));
+
+    h.change_device("\"wifi_enabled\": true", "\"wifi_enabled\": false");
+    h.fixture.rebuild_pane();
+    h.fixture.settle();
+    ASSERT_TRUE(h.shows_text("Wi-Fi is off"));
+    EXPECT_FALSE(h.shows_text("Home"));
+    EXPECT_TRUE(h.shows_node("settings.network.refresh"));
+    EXPECT_TRUE(h.shows_text(kNote));
+}
+
+// The enterprise password, named "Password" as the hotspot's is, is described by its own form,
 // not by the label of the list above it.
-TEST(NetworkPane, ThePageTellsWhatItDoesAndDescribesEachFieldByItsForm) {
+TEST(NetworkPane, TheEnterprisePasswordIsDescribedByItsForm) {
     NetworkHarness h(false, {1280, 4200});
     h.press(keys::kEnterpriseEditor);
-    for (const std::string& text : page_texts(h.fixture.pane())) {
-        EXPECT_EQ(text.find("nmcli"), std::string::npos) << text;
-    }
-    EXPECT_TRUE(h.shows_text("Secure networks prompt for a password before joining."));
     const auto password = spoken_node(h.fixture.driver().root(), "network.enterprise.password");
     ASSERT_TRUE(password);
     EXPECT_EQ(password->label, "Password");
@@ -318,11 +330,7 @@ namespace {
 TEST(NetworkPaneWired, WithoutAWiredPortTheRequestFailsAndTheSwitchStaysPut) {
     namespace keys = panes::network::keys;
     NetworkHarness h;
-    std::string device = h.fixture.home().device_document();
-    const std::string present = "\"present\": true";
-    ASSERT_NE(device.find(present), std::string::npos);
-    device.replace(device.find(present), present.size(), "\"present\": false");
-    std::ofstream(h.fixture.home().device_file()) << device;
+    h.change_device("\"present\": true", "\"present\": false");
     h.fixture.rebuild_pane();
     h.fixture.settle();
     ASSERT_FALSE(h.state().wired.interface_name.has_value());
@@ -349,14 +357,8 @@ TEST(NetworkPaneReadings, APageOpenedAgainStartsFromTheDeviceAsItIsNow) {
     NetworkHarness h;
     ASSERT_EQ(doc::flag(h.document(), keys::vpn("Office")), false);
     ASSERT_EQ(doc::flag(h.document(), keys::kWifiEnabled), true);
-    std::string device = h.fixture.home().device_document();
-    for (const auto& [from, to] :
-         {std::pair<std::string, std::string>{"\"wifi_enabled\": true", "\"wifi_enabled\": false"},
-          {"\"airplane_mode\": false", "\"airplane_mode\": true"}}) {
-        ASSERT_NE(device.find(from), std::string::npos) << from;
-        device.replace(device.find(from), from.size(), to);
-    }
-    std::ofstream(h.fixture.home().device_file()) << device;
+    h.change_device("\"wifi_enabled\": true", "\"wifi_enabled\": false");
+    h.change_device("\"airplane_mode\": false", "\"airplane_mode\": true");
     h.vpns = {{"Office", true}};
 
     h.fixture.rebuild_pane();
