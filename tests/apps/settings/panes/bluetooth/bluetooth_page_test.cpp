@@ -260,6 +260,19 @@ TEST(BluetoothPage, WhatNobodyCouldReadClaimsNothing) {
     EXPECT_FALSE(harness.shows_text(empty));
 }
 
+// A press carried out keeps its answer when the reading after it finds BlueZ gone: nobody
+// pressed for that reading, so the list says why and nothing reads as a refused press.
+TEST(BluetoothPage, AReadingThatFailsAfterAPressIsSaidByTheList) {
+    const auto keyboard = fake_device("dev_KB", "Keyboard", true, false);
+    BluetoothHarness harness({keyboard});
+    const std::string gone = "BlueZ is not running on this system";
+    harness.backend->failures["devices"] = gone;
+    harness.hand(bt::Connect{keyboard.path});
+    EXPECT_TRUE(harness.shows_text("Connected Keyboard."));
+    EXPECT_TRUE(harness.shows_text("The device list could not be read: " + gone + "."));
+    EXPECT_FALSE(harness.shows_text("Could not refresh devices: " + gone));
+}
+
 // The page on the simulated device, pressed as a person presses it.
 class BluetoothLivePage : public ::testing::Test {
   protected:
