@@ -710,7 +710,11 @@ TEST_F(PrintersPaneTest, AChangeRefusedWhileCupsWasAwayIsTakenBackWhenCupsAnswer
     press(printer_control_id("enabled", "office_laserjet"));
     ASSERT_EQ(pane_->state().change_failure, gone);
     // The refusal and the lists that could not be read have one cause, said once.
-    EXPECT_EQ(std::ranges::count(settings::testing::page_texts(fixture_.pane()), gone), 1);
+    const std::vector<std::string> texts = settings::testing::page_texts(fixture_.pane());
+    EXPECT_EQ(std::ranges::count_if(texts, [&](const std::string& text) {
+                  return text.find(gone) != std::string::npos;
+              }),
+              1);
 
     backend_->fail_changes(std::nullopt);
     backend_->fail_queues(std::nullopt);
