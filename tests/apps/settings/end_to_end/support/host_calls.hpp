@@ -159,11 +159,18 @@ inline std::optional<std::filesystem::path> save_frame(RunningApp& app, const st
     const std::filesystem::path frame = artifacts / (name + ".png");
     std::filesystem::remove(frame);
     bool saved = false;
-    app.proxy()
-        .callMethod("SaveFrame")
-        .onInterface(RunningApp::kInterface)
-        .withArguments(frame.string())
-        .storeResultsTo(saved);
+    // A frame is what a person looks at afterwards, never what a test judges: a window too busy
+    // to draw one in the call's time, or a file another run of the same test just wrote, costs
+    // the picture, not the test.
+    try {
+        app.proxy()
+            .callMethod("SaveFrame")
+            .onInterface(RunningApp::kInterface)
+            .withArguments(frame.string())
+            .storeResultsTo(saved);
+    } catch (const sdbus::Error&) {
+        return std::nullopt;
+    }
     if (!saved) return std::nullopt;
     return frame;
 }
