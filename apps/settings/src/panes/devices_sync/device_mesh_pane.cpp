@@ -170,7 +170,8 @@ void DevicesSyncPane::take_request(const TakenOperation<actions::DeviceMeshOpera
         return;
     }
     if (applied.continuity_change) {
-        save_continuity(request.key, *applied.continuity_change);
+        save_continuity(request.key, changed_control(request.operation),
+                        *applied.continuity_change);
         return;
     }
     choice_stored_ = false;
@@ -195,7 +196,8 @@ void DevicesSyncPane::hand_policy_to_helper() {
 // back to what is stored. Only the changed control is written, so that a choice another program
 // stored meanwhile stays; the page shows the stored record once no save of its own waits. A
 // stored change goes on to the policy helper as every other does.
-void DevicesSyncPane::save_continuity(const std::string& key, const AuditEntry& change) {
+void DevicesSyncPane::save_continuity(const std::string& key, std::string control,
+                                      const AuditEntry& change) {
     // The person may leave the page before the save is done: what it comes to then answers the
     // change, and a refusal waits for the page.
     const LateOutcome late;
@@ -207,9 +209,11 @@ void DevicesSyncPane::save_continuity(const std::string& key, const AuditEntry& 
                             : DeviceLocalOutcome::failure(continuity_not_saved_text(saved.error())));
             return saved;
         },
-        [this, key](const std::expected<ContinuityPrivacy, std::string>& saved) {
+        [this, key, control = std::move(control)](
+            const std::expected<ContinuityPrivacy, std::string>& saved) {
             if (saved) {
                 state_.continuity_error.reset();
+                state_.continuity_error_control.reset();
                 if (!saves_.pending()) state_.continuity = *saved;
                 inbox_.answer(key, DeviceLocalOutcome::success(kSavedMessage));
                 choice_stored_ = true;
@@ -217,6 +221,8 @@ void DevicesSyncPane::save_continuity(const std::string& key, const AuditEntry& 
             } else {
                 choice_stored_ = false;
                 state_.continuity_error = continuity_not_saved_text(saved.error());
+                state_.continuity_error_control = control;
+                ++continuity_refusals_;
                 if (!saves_.pending()) state_.continuity = load_continuity(state_.settings_path);
                 inbox_.answer(key, DeviceLocalOutcome::failure(*state_.continuity_error));
             }
@@ -272,7 +278,9 @@ mirn::toolkit::WidgetBox DevicesSyncPane::view() const {
     const bool new_status = !state_.status_message.empty() &&
                             state_.status_message != shown_status_;
     shown_status_ = state_.status_message;
-    return device_mesh_view(state_, document(), new_status);
+    const bool new_continuity_error = continuity_refusals_ != shown_continuity_refusals_;
+    shown_continuity_refusals_ = continuity_refusals_;
+    return device_mesh_view(state_, document(), new_status, new_continuity_error);
 }
 
 mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {

@@ -6,6 +6,7 @@
 // message line, so that a helper waiting behind the privilege prompt holds up no other change.
 // A continuity change is saved in the settings document and ends with the save. UI thread only.
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -66,7 +67,7 @@ class DevicesSyncPane final : public OperationPane<actions::DeviceMeshOperation,
 
     void poll_apply_job();
     void take_request(const TakenOperation<actions::DeviceMeshOperation>& request);
-    void save_continuity(const std::string& key, const AuditEntry& change);
+    void save_continuity(const std::string& key, std::string control, const AuditEntry& change);
     // The helper's failure `reason`, as the answer beside the control that led to its run.
     std::string not_saved(std::string_view reason) const;
     // Starts the helper with the present configuration; a start that fails shows as not saved.
@@ -116,6 +117,10 @@ class DevicesSyncPane final : public OperationPane<actions::DeviceMeshOperation,
     // The status message the page last showed: a new one is brought into view. Kept by the
     // const view that builds the page.
     mutable std::string shown_status_;
+    // Continuity saves refused, and as many as the page last showed: a refusal is brought into
+    // view once, even one worded as the last.
+    std::uint64_t continuity_refusals_ = 0;
+    mutable std::uint64_t shown_continuity_refusals_ = 0;
     // The policy helper; discovery and approval, which share one job; status checks, renames
     // and removals.
     HelperJob apply_job_;

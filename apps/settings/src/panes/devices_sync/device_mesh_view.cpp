@@ -106,8 +106,13 @@ bool policy_status_of(const MeshState& state, std::string_view control) {
 
 class Page {
   public:
-    Page(const MeshState& state, mirn::collab::Document& document, bool new_status)
-        : state_(state), doc_(document), resource_(device_mesh_resource()), new_status_(new_status) {}
+    Page(const MeshState& state, mirn::collab::Document& document, bool new_status,
+         bool new_continuity_error)
+        : state_(state),
+          doc_(document),
+          resource_(device_mesh_resource()),
+          new_status_(new_status),
+          new_continuity_error_(new_continuity_error) {}
 
     // The status message, as the answer to what the person just did.
     WidgetBox status_text() const { return answer_text(state_.status_message, new_status_); }
@@ -230,21 +235,32 @@ class Page {
 
     WidgetBox privacy_card() const {
         WidgetList rows;
+        bool error_said = false;
+        // A failed save's reason right under the switch it was for.
+        const auto under = [&](std::string_view control) {
+            if (!state_.continuity_error || state_.continuity_error_control != control) return;
+            rows.push_back(answer_text(*state_.continuity_error, new_continuity_error_));
+            error_said = true;
+        };
         rows.push_back(described_row(
             "Allow Continuity from this device",
             "Master device-local kill switch. Turning it off stops every facet immediately "
             "without forgetting individual choices.",
             toggle("device_mesh.continuity.enabled", "continuity-enabled",
                    "Allow Continuity from this device")));
+        under("device_mesh.continuity.enabled");
         for (ContinuityCapability capability : ContinuityCapability::all()) {
+            const std::string control = continuity_control(capability);
             rows.push_back(described_row(
                 capability.title(), capability_description(state_, capability),
-                toggle(continuity_control(capability), continuity_action(capability),
-                       capability.title())));
+                toggle(control, continuity_action(capability), capability.title())));
+            under(control);
         }
         rows.push_back(hint_text("These hardware and privacy choices stay on this device. They "
                                  "are not copied by settings sync."));
-        if (state_.continuity_error) rows.push_back(hint_text(*state_.continuity_error));
+        if (state_.continuity_error && !error_said) {
+            rows.push_back(hint_text(*state_.continuity_error));
+        }
         return card("Continuity privacy", card_column(std::move(rows)));
     }
 
@@ -505,6 +521,7 @@ class Page {
     ControlDocument doc_;
     mirn::actions::Resource resource_;
     bool new_status_ = false;
+    bool new_continuity_error_ = false;
 };
 
 }  // namespace
@@ -619,8 +636,9 @@ std::string capability_description(const MeshState& state, ContinuityCapability 
 }
 
 mirn::toolkit::WidgetBox device_mesh_view(const MeshState& state,
-                                          mirn::collab::Document& document, bool new_status) {
-    const Page page(state, document, new_status);
+                                          mirn::collab::Document& document, bool new_status,
+                                          bool new_continuity_error) {
+    const Page page(state, document, new_status, new_continuity_error);
     WidgetList cards;
     cards.push_back(page.continue_card());
     cards.push_back(page.privacy_card());

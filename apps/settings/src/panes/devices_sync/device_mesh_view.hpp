@@ -63,8 +63,9 @@ std::optional<PairingAnswer> pairing_answer(const MeshState& state);
 std::optional<PairingAnswer> list_policy_answer(const MeshState& state);
 
 // `new_status`: the status message changed since the page last showed it, and is brought into
-// view wherever it sits.
+// view wherever it sits; `new_continuity_error` likewise for a continuity save refused since.
 mirn::toolkit::WidgetBox device_mesh_view(const MeshState& state, mirn::collab::Document& document,
-                                          bool new_status = false);
+                                          bool new_status = false,
+                                          bool new_continuity_error = false);
 
 }  // namespace settings::panes::devices_sync

@@ -50,6 +50,9 @@ struct MeshState {
     ContinuityPrivacy continuity;
     std::optional<std::filesystem::path> settings_path;
     std::optional<std::string> continuity_error;
+    // The switch whose change that save carried: its reason stands under that switch, where the
+    // person pressed, not at the card's foot below the switches.
+    std::optional<std::string> continuity_error_control;
     RelayHealth relay_health = RelayHealth::Offline;
     std::optional<std::filesystem::path> provenance_path;
     LoadedProvenance provenance;

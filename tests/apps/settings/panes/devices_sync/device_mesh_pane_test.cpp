@@ -347,6 +347,20 @@ TEST_F(DeviceMeshPaneTest, AContinuityChoiceWaitsForAnotherProgramsLockOffTheInt
                            "device_mesh.continuity.wifi_settings"),
                   c.on_after ? kDocTrue : kDocFalse);
         EXPECT_EQ(pane().state().continuity_error.has_value(), !c.on_after);
+        if (!c.on_after) {
+            // The reason stands right under the switch that was pressed, before the next one,
+            // not at the card's foot where the person did not press.
+            const auto pressed = node_with_id(fixture.pane(), "device_mesh.continuity.wifi_settings");
+            const auto next = node_with_id(fixture.pane(), "device_mesh.continuity.media");
+            ASSERT_TRUE(pressed && next);
+            std::optional<mirn::toolkit::AccessibilityNode> reason;
+            for (const auto& node : page_nodes(fixture.pane())) {
+                if (node.label == *pane().state().continuity_error) reason = node;
+            }
+            ASSERT_TRUE(reason);
+            EXPECT_GE(reason->bounds.y0, pressed->bounds.y1);
+            EXPECT_LE(reason->bounds.y1, next->bounds.y0);
+        }
         const std::string saved = file_text(fixture.home().settings_file());
         EXPECT_EQ(saved.find(R"("wifi_settings": true)") != std::string::npos, c.on_after)
             << saved;
