@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
 
 #include "preferences/preferences.hpp"
 #include "support/private_home.hpp"
@@ -32,17 +34,31 @@ inline std::filesystem::path link_settings_into_dotfiles(const PrivateHome& home
     return target;
 }
 
-// Another program's save of the linked document: `change` made to what is stored, written beside
-// the document in its own folder and renamed over it, as an atomic save there does.
+// Another program's save of the linked document as `text`: written beside the document in its own
+// folder and renamed over it, as an atomic save there does. Nothing of this process's own saves
+// takes part, so only a watch on that folder hears it.
+inline void replace_linked_as_another_program(const std::filesystem::path& target,
+                                              const std::expected<std::string, std::string>& text) {
+    ASSERT_TRUE(text.has_value()) << text.error();
+    const std::filesystem::path written = target.string() + ".other";
+    std::ofstream(written) << *text;
+    std::filesystem::rename(written, target);
+}
+
+// As above, with `change` made to the preferences stored.
 inline void save_linked_as_another_program(const std::filesystem::path& target,
                                            const std::function<void(Preferences&)>& change) {
     Preferences theirs = load_preferences();
     change(theirs);
-    const auto text = merge_preferences_json(theirs, read_text(target));
-    ASSERT_TRUE(text.has_value());
-    const std::filesystem::path written = target.string() + ".other";
-    std::ofstream(written) << *text;
-    std::filesystem::rename(written, target);
+    replace_linked_as_another_program(target, merge_preferences_json(theirs, read_text(target)));
+}
+
+// As above, with `change` made to the locale stored.
+inline void save_linked_locale_as_another_program(const std::filesystem::path& target,
+                                                  const std::function<void(Locale&)>& change) {
+    Locale theirs = load_locale();
+    change(theirs);
+    replace_linked_as_another_program(target, merge_locale_json(theirs, read_text(target)));
 }
 
 }  // namespace settings::testing

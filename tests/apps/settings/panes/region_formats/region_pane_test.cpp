@@ -204,10 +204,12 @@ TEST_F(RegionPaneTest, AnotherProgramsChangeIsShownAndKeptByTheNextPick) {
 TEST_F(RegionPaneTest, AnotherProgramsChangeOfALinkedDocumentIsShown) {
     // As the application runs it, so that only the link stands between the page and the save.
     const auto watch = mirn::settings_store::watch_document([] {});
-    link_settings_into_dotfiles(fixture_.home());
+    const std::filesystem::path target = link_settings_into_dotfiles(fixture_.home());
     fixture_.rebuild_pane();
     fixture_.settle();
-    ASSERT_TRUE(change_locale([](Locale& locale) { locale.currency = Currency::GBP; }));
+    ASSERT_EQ(pane_->locale().currency, Currency::USD);
+    save_linked_locale_as_another_program(
+        target, [](Locale& locale) { locale.currency = Currency::GBP; });
     ASSERT_TRUE(std::filesystem::is_symlink(fixture_.home().settings_file()));
     fixture_.settle();
     EXPECT_EQ(pane_->locale().currency, Currency::GBP);
