@@ -521,6 +521,55 @@ TEST_F(NetworkOnTheSystem, AWiredChangeThatFailsSaysWhyOnThePage) {
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-wired-failed"));
 }
 
+// "Applied IP settings" is said of the wired connection in use only once the port running it has
+// taken them: NetworkManager keeps a running connection's addresses until it is told to reapply
+// them, the Wi-Fi adapter beside it is left alone, and a port that refuses them is said to have
+// kept the old ones.
+TEST_F(NetworkOnTheSystem, IpSettingsOfTheWiredConnectionInUseTakeEffectOnItsPort) {
+    start_networkmanager();
+    const std::string eth0 =
+        mock("AddEthernetDevice", std::string("eth0"), std::string("eth0"), std::uint32_t{100});
+    const std::map<std::string, std::map<std::string, sdbus::Variant>> office = {
+        {"connection",
+         {{"id", sdbus::Variant(std::string("Wired office"))},
+          {"type", sdbus::Variant(std::string("802-3-ethernet"))}}},
+        {"ipv4", {{"method", sdbus::Variant(std::string("auto"))}}}};
+    sdbus::ObjectPath profile;
+    bus_.proxy(kNm, "/org/freedesktop/NetworkManager/Settings")
+        ->callMethod("AddConnection")
+        .onInterface("org.freedesktop.NetworkManager.Settings")
+        .withArguments(office)
+        .storeResultsTo(profile);
+    mock("AddActiveConnection", std::vector<std::string>{eth0}, std::string(profile),
+         std::string("/"), std::string("office"), std::uint32_t{2});
+    const auto reapplied = [&](const std::string& device) {
+        return bus_.calls(kNm, device, "Reapply");
+    };
+    launch();
+    ASSERT_TRUE(testing::wait_for_node(app_, [](const json& node) {
+        return text_of(node, "id") == "settings.network.ipv4.apply";
+    })) << testing::accessibility(app_);
+
+    EXPECT_EQ(activate("settings.network.ipv4.apply")["state"], "completed");
+    ASSERT_TRUE(shows("Applied IP settings to Wired office.")) << testing::accessibility(app_);
+    const auto taken = reapplied(eth0);
+    ASSERT_EQ(taken.size(), 1U);
+    // The port takes the profile as saved, whatever it runs now.
+    EXPECT_EQ(taken[0][1].get<std::uint64_t>(), 0U);
+    EXPECT_EQ(taken[0][2].get<std::uint32_t>(), 0U);
+    EXPECT_TRUE(reapplied(wifi_).empty());
+
+    bus_.mock_call(kNm, eth0, "AddMethod", std::string("org.freedesktop.NetworkManager.Device"),
+                   std::string("Reapply"), std::string("a{sa{sv}}tu"), std::string(""),
+                   std::string("raise dbus.exceptions.DBusException('the port is being reset', "
+                               "name='org.freedesktop.NetworkManager.Device.Failed')"));
+    EXPECT_EQ(activate("settings.network.ipv4.apply")["state"], "completed");
+    ASSERT_TRUE(shows("IP settings were not applied: they were saved, but the connection in use "
+                      "did not take them: NetworkManager reported: the port is being reset"))
+        << testing::accessibility(app_);
+    EXPECT_FALSE(testing::tree_shows(testing::accessibility(app_), "Applied IP settings"));
+}
+
 // The airplane switch's state on the page: none while it says nothing.
 std::optional<bool> airplane_shown(testing::RunningApp& app) {
     const json toggle =
