@@ -19,12 +19,38 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace op = actions::printer;
 
+// What a press of an item's button is doing while its change runs and the reading after it
+// comes: a print server that is slow to answer leaves the person with words by the button rather
+// than a press that seems not taken, which they would make again.
+std::string underway(const PagePress& press, bool paused) {
+    switch (press.kind) {
+        case PagePress::Kind::added:
+            return fmt::format("Adding {} to the printers…", press.name);
+        case PagePress::Kind::made_default:
+            return fmt::format("Making {} the default printer…", press.name);
+        case PagePress::Kind::enabled:
+            return paused ? fmt::format("Resuming {}…", press.name)
+                          : fmt::format("Pausing {}…", press.name);
+        case PagePress::Kind::job_cancelled:
+            return fmt::format("Cancelling job {}…", press.name);
+        case PagePress::Kind::job_retried:
+            return fmt::format("Retrying job {}…", press.name);
+    }
+    return {};
+}
+
 }  // namespace
 
 void PrintersPane::start_change(
     std::move_only_function<PrinterResult<void>(const PrinterBackend&)> change,
     std::optional<std::string> key, std::optional<std::string> pressed,
     std::optional<PagePress> page_press) {
+    std::optional<std::string> said;
+    if (pressed && page_press) {
+        const PrintQueue* queue = find_queue(page_press->name);
+        said = underway(*page_press, queue != nullptr &&
+                                         queue->state == mirn::os_actions::printing::queue_paused);
+    }
     const bool posted = changes_.post(
         [backend = backend_, change = std::move(change), key, pressed,
          page_press](std::stop_token) mutable {
@@ -36,6 +62,7 @@ void PrintersPane::start_change(
         });
     // The window takes no more work: the operation still ends, as a change that could not run.
     if (!posted && key) inbox_.answer(*key, DeviceLocalOutcome::failure(kChangeNotStarted));
+    if (posted && said) answer_press(*pressed, std::move(*said));
 }
 
 void PrintersPane::take_changes(Clock::time_point now) {
@@ -121,9 +148,11 @@ void PrintersPane::tell_page_press() {
     if (!page_pressed_ || changes_.busy() || read_again_) return;
     const PagePress press = *std::exchange(page_pressed_, std::nullopt);
     const PrinterKeys keys = PrinterKeys::of(state_);
+    // Where the reading leaves nothing to say it by, what the press was doing is over all the
+    // same: its words go.
     if (press.kind == PagePress::Kind::added) {
         const auto found = std::ranges::find(state_.discovered, press.name, &DriverlessPrinter::name);
-        if (found == state_.discovered.end()) return;
+        if (found == state_.discovered.end()) return withdraw_answer();
         const auto index = static_cast<std::size_t>(found - state_.discovered.begin());
         answer_press(add_printer_id(keys.discovered[index]),
                      fmt::format("{} was added to the printers.", press.name));
@@ -134,12 +163,12 @@ void PrintersPane::tell_page_press() {
         return;
     }
     const auto at = std::ranges::find(state_.queues, press.name, &PrintQueue::name);
-    if (at == state_.queues.end()) return;
+    if (at == state_.queues.end()) return withdraw_answer();
     const std::string& key = keys.queues[static_cast<std::size_t>(at - state_.queues.begin())];
     const bool paused = at->state == mirn::os_actions::printing::queue_paused;
     std::string text;
     if (press.kind == PagePress::Kind::made_default) {
-        if (!at->is_default) return;
+        if (!at->is_default) return withdraw_answer();
         text = fmt::format("{} is now the default printer.", at->name);
     } else {
         text = paused ? fmt::format("{} is paused: its jobs wait until it is resumed.", at->name)

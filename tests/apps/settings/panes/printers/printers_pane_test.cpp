@@ -816,6 +816,35 @@ TEST_F(PrintersPaneTest, ACancelledJobAndAnAddedPrinterAreAnsweredInWords) {
     EXPECT_EQ(std::ranges::count(settings::testing::page_texts(fixture_.pane()), cancelled), 0);
 }
 
+// A press of an item's button is answered by it at once, while its change still waits on a slow
+// print server, in words of what it is doing; its outcome takes their place.
+TEST_F(PrintersPaneTest, AnItemsPressSaysWhatItDoesWhileItsChangeWaitsOnTheServer) {
+    press(std::string(kDiscoverId));
+    struct Case {
+        std::string control;
+        std::string underway;
+        std::string done;
+    };
+    const Case cases[] = {
+        {add_printer_id(printer_key("ipps://EPSON-ET-2850.local:631/ipp/print")),
+         "Adding EPSON ET-2850 to the printers…", "EPSON ET-2850 was added to the printers."},
+        {printer_control_id("enabled", "label_printer"), "Pausing Label_Printer…",
+         "Label_Printer is paused: its jobs wait until it is resumed."},
+    };
+    for (const Case& c : cases) {
+        backend_->hold_changes();
+        const auto pressed = fixture_.activate(c.control, "click");
+        ASSERT_NE(pressed.state, OutcomeState::Failed) << pressed.message.value_or("");
+        for (int i = 0; i < 5; ++i) fixture_.turn();
+        EXPECT_EQ(text_after(fixture_.pane(), c.control), c.underway) << c.control;
+        backend_->release_changes();
+        fixture_.settle();
+        EXPECT_EQ(text_after(fixture_.pane(), c.control), c.done) << c.control;
+        EXPECT_EQ(std::ranges::count(settings::testing::page_texts(fixture_.pane()), c.underway),
+                  0);
+    }
+}
+
 // A print server that is slow to answer never holds up the window: the change waits on its
 // worker, and the next one runs after it.
 TEST_F(PrintersPaneTest, ChangesWaitOnTheirWorkerInTheOrderAsked) {
