@@ -464,6 +464,7 @@ void NetworkPane::handle_enterprise() {
     }
     if (doc::take(d, keys::kAdvanced)) {
         state_.policy_editor_open = !state_.policy_editor_open;
+        policy_editor_new_ = state_.policy_editor_open;
         if (state_.policy_editor_open) {
             for (const os_net::SavedProfile& p : state_.saved_profiles) {
                 if (!is_saved_network(p)) continue;

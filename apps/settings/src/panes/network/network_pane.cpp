@@ -698,7 +698,8 @@ mirn::toolkit::WidgetBox NetworkPane::view() const {
     return network_view({state_, document(), wifi_passwords_, hotspot_password_, mobile_pin_,
                          enterprise_password_, std::move(wifi),
                          std::exchange(join_refusal_new_, false),
-                         std::exchange(qr_new_, false)});
+                         std::exchange(qr_new_, false),
+                         std::exchange(policy_editor_new_, false)});
 }
 
 mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {

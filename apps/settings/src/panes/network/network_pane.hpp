@@ -236,6 +236,8 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
     bool notice_new_ = false;
     // The hotspot's QR code has just been opened: the next page brings it into view whole.
     mutable bool qr_new_ = false;
+    // The connection policy editor has just been opened: the next page hands it the keyboard.
+    mutable bool policy_editor_new_ = false;
     // The notice a failed scan put up, taken down again by the next scan that succeeds.
     std::optional<std::string> scan_failure_notice_;
     // The notice a join or the hotspot put up ("Connected to …", "Hotspot is active."), taken

@@ -420,8 +420,11 @@ class PageBuilder {
         for (const auto& p : wifi) {
             if (s_.advanced_profile == p.uuid) chosen = &p;
         }
-        // The editor opens with the keyboard in its first control.
-        bool first = true;
+        // The editor opens with the keyboard in its first control. Standing open, it takes
+        // nothing: a profile joined or forgotten changes which profile it shows, and with it the
+        // ids of its controls, which would otherwise be taken for a form just opened and pull
+        // the keyboard, and the view, away from what the person pressed.
+        bool first = in_.new_policy_editor;
         const auto landing = [&first](WidgetBox control) {
             return std::exchange(first, false) ? first_field(std::move(control)) : std::move(control);
         };

@@ -28,6 +28,9 @@ struct NetworkViewInputs {
     bool new_join_refusal = false;
     // The hotspot's QR code was just opened: brought into view whole once shown.
     bool new_qr = false;
+    // The connection policy editor was just opened by its button: its first control takes the
+    // keyboard.
+    bool new_policy_editor = false;
 };
 
 mirn::toolkit::WidgetBox network_view(const NetworkViewInputs& inputs);

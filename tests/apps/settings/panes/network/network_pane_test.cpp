@@ -11,6 +11,7 @@
 #include "network_harness.hpp"
 #include "panes/network/network_keys.hpp"
 #include "sim_device/device_state.hpp"
+#include "support/long_list_reach.hpp"
 #include "support/spoken_nodes.hpp"
 
 namespace settings::testing {
@@ -528,6 +529,72 @@ TEST(NetworkPaneReadings, AProfileReadAfterThePageOpenedShowsAndChangesItsAutoCo
     h.fixture.settle();
     EXPECT_EQ(autoconnect_at_device(), false);
     EXPECT_EQ(doc::flag(h.document(), keys::autoconnect(uuid)), false);
+}
+
+// The connection policy editor takes the keyboard when its button opens it, and only then: left
+// open, it shows another profile when one is joined or forgotten, with controls of other ids, and
+// the keyboard and the view stay with what the person is on (a joined network's Connect pressed
+// by Return), not pulled down to the editor's first list.
+TEST(NetworkPanePolicy, TheOpenEditorTakesTheKeyboardOnlyWhenItsButtonOpensIt) {
+    NetworkHarness h;
+    const nlohmann::json seeded = nlohmann::json::parse(h.fixture.home().device_document());
+    // Each network's profile has a uuid of its own, as the service gives it.
+    const auto uuid_of = [](const std::string& name) {
+        return std::string("0f1e2d3c-0000-4000-8000-00000000000") + (name == "Home" ? "1" : "2");
+    };
+    const auto with_wifi_profiles = [&](std::vector<std::string> names) {
+        nlohmann::json device = seeded;
+        nlohmann::json kept = nlohmann::json::array();
+        for (const auto& p : device["network"]["profiles"]) {
+            if (p["type"] != "802-11-wireless") kept.push_back(p);
+        }
+        for (const std::string& name : names) {
+            nlohmann::json made = {{"uuid", uuid_of(name)},
+                                   {"name", name}, {"type", "802-11-wireless"}, {"ssid", name},
+                                   {"autoconnect", true}, {"has_secret", false},
+                                   {"ipv4", {{"method", "auto"},
+                                             {"addresses", nlohmann::json::array()},
+                                             {"gateway", nullptr},
+                                             {"dns", nlohmann::json::array()}}},
+                                   {"proxy", nullptr}, {"metered", 0}, {"mac_policy", 2}};
+            kept.push_back(std::move(made));
+        }
+        device["network"]["profiles"] = std::move(kept);
+        std::ofstream(h.fixture.home().device_file()) << device.dump(2);
+        h.press(keys::kRefresh);
+    };
+    const auto holder = [&] { return focused_id(h.fixture); };
+
+    with_wifi_profiles({"Home", "Cafe"});
+    ASSERT_EQ(h.fixture.activate("settings.network.advanced", "click").state,
+              mirn::ui::host::OutcomeState::Completed);
+    h.fixture.settle();
+    EXPECT_EQ(holder(), std::string(keys::kAdvancedProfile)) << "the editor opened by its button";
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> before;
+        std::vector<std::string> after;
+    };
+    for (const Case& c : {Case{"one of two forgotten elsewhere", {"Home", "Cafe"}, {"Home"}},
+                          Case{"the first joined while none was saved", {}, {"Cafe"}},
+                          Case{"the only one forgotten and another joined", {"Home"}, {"Cafe"}}}) {
+        with_wifi_profiles(c.before);
+        // The person tabs to the Wi-Fi switch, over the list of networks.
+        mirn::toolkit::Widget* wifi =
+            mirn::ui::focus::focusable_with_id(h.fixture.driver().root(), "network.wifi");
+        ASSERT_NE(wifi, nullptr) << c.name;
+        h.fixture.driver().interaction().focus().focus(*wifi);
+        h.fixture.settle();
+        const auto was = node_with_id(h.fixture.pane(), "network.wifi");
+        ASSERT_TRUE(was) << c.name;
+        with_wifi_profiles(c.after);
+        ASSERT_TRUE(h.shows_node(keys::metered(uuid_of(c.after.front())))) << c.name;
+        EXPECT_EQ(holder(), "network.wifi") << c.name;
+        const auto now = node_with_id(h.fixture.pane(), "network.wifi");
+        ASSERT_TRUE(now) << c.name;
+        EXPECT_EQ(now->bounds.y0, was->bounds.y0) << c.name << ": the view moved";
+    }
 }
 
 // A wired change the device refuses puts the switch back and says why in the Wired card.
