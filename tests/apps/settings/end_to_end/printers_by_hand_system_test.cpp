@@ -81,7 +81,9 @@ TEST_F(PrintersByHand, ARemovalBegunCanBeBackedOutOfAndADoubleClickRemovesNothin
     // way back that took the press's place or nothing; the way back pressed once it is seen.
     ASSERT_TRUE(hands_.click_at(at->x, at->y));
     testing::pause_to_look();
-    if (window_.shown(kKeep)) ASSERT_TRUE(hands_.click_at(at->x, at->y));
+    if (window_.shown(kKeep)) {
+        ASSERT_TRUE(hands_.click_at(at->x, at->y));
+    }
     ASSERT_TRUE(testing::becomes([&] { return !window_.shown(kConfirm); })) << window_.tree();
     EXPECT_TRUE(testing::becomes([&] { return window_.focused(kRemove); })) << window_.tree();
     EXPECT_TRUE(kept("Photo"));

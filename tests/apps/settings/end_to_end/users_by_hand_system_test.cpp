@@ -191,7 +191,9 @@ TEST_F(UsersByHand, ARemovalBegunCanBeBackedOutOfByMouseAndKeyboard) {
     // Come before the question could be seen, the second click reaches the way back or nothing;
     // the way back pressed once it is seen.
     testing::pause_to_look();
-    if (window_.shown(keep)) ASSERT_TRUE(hands_.click_at(at->x, at->y));
+    if (window_.shown(keep)) {
+        ASSERT_TRUE(hands_.click_at(at->x, at->y));
+    }
     ASSERT_TRUE(testing::becomes([&] { return !window_.shown(keep); }));
     ASSERT_TRUE(testing::becomes([&] { return window_.shown(remove); }));
     std::this_thread::sleep_for(300ms);

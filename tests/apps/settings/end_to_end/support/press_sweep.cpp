@@ -251,15 +251,27 @@ bool PressSweep::open(const SweepPage& page) {
     return opened["state"] == "completed" && settled_page(app_, page.title).has_value();
 }
 
-bool PressSweep::leave_for(const SweepPage& other, const json& pressed) {
+bool PressSweep::leave_for(const SweepPage& other, const json& pressed, const json& before,
+                           bool& answered_first) {
     // The action host's open may overtake the press still on its way through the X server, which
     // would then land on the other page, where nothing was meant to be pressed: the person sees
     // their press taken (the switch turned, the choice shown) before going.
     const auto seen = std::chrono::steady_clock::now() + 2s;
     const std::string id = pressed["id"].get<std::string>();
-    while (!own_change(pressed, node_with_id(accessibility(app_), id)) &&
+    json now = accessibility(app_);
+    while (!own_change(pressed, node_with_id(now, id)) &&
            std::chrono::steady_clock::now() < seen) {
         std::this_thread::sleep_for(20ms);
+        now = accessibility(app_);
+    }
+    // On a machine busier than its cores the refusal may come before the person goes: it was
+    // said where they pressed, and the page they come back to is opened anew without it.
+    answered_first = false;
+    for (const json& text : new_texts(before, now, LiveTexts{})) {
+        if (says_refusal(text["label"].get<std::string>()) &&
+            near_control(text, box_of(pressed), now)) {
+            answered_first = true;
+        }
     }
     return open(other);
 }
@@ -586,7 +598,8 @@ json PressSweep::leave_before_refusal(Context& context, const json& control, jso
     presses_at_.click_at((b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0);
     if (node["role"] == "combo_box") presses_at_.keys({"Down", "Return"});
     const SweepPage other = other_page(context.page);
-    if (!leave_for(other, node)) {
+    bool answered_first = false;
+    if (!leave_for(other, node, tree, answered_first)) {
         found("the page " + other.title + " did not open");
         return tree;
     }
@@ -628,7 +641,9 @@ json PressSweep::leave_before_refusal(Context& context, const json& control, jso
             ++told;
         }
     }
-    if (refusal.empty()) {
+    if (refusal.empty() && answered_first) {
+        std::cout << "answered before leaving: " << id << "\n";
+    } else if (refusal.empty()) {
         found("no refusal naming \"" + label + "\" by the control on coming back");
     } else if (told > 1) {
         found("the refusal naming \"" + label + "\" stands " + std::to_string(told) + " times");

@@ -91,8 +91,10 @@ class PressSweep {
     nlohmann::json settled_tree(std::chrono::milliseconds at_least);
     nlohmann::json settled_tree() { return settled_tree(settle_); }
     bool open(const SweepPage& page);
-    // Opens `other` as the person goes there once they see `pressed` took their press.
-    bool leave_for(const SweepPage& other, const nlohmann::json& pressed);
+    // Opens `other` as the person goes there once they see `pressed` took their press;
+    // `answered_first`: the press's refusal stood by it, new since `before`, as they went.
+    bool leave_for(const SweepPage& other, const nlohmann::json& pressed,
+                   const nlohmann::json& before, bool& answered_first);
     // The control brought into view with the wheel, as a person scrolls to it; null when it
     // cannot be.
     nlohmann::json reach(const std::string& id, nlohmann::json& tree);
