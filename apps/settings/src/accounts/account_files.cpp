@@ -1,5 +1,7 @@
 #include "accounts/account_files.hpp"
 
+#include <utility>
+
 namespace settings::accounts {
 
 ::mirn::account_store::AccountStore load_account_store(const DirOverride& dir_override) {
@@ -13,8 +15,9 @@ std::expected<::mirn::account_store::AccountStore, std::string> read_account_sto
     const auto folder = AccountsFolder::resolve(dir_override);
     if (!folder) return ::mirn::account_store::AccountStore{};
     ::mirn::account_store::AccountStore store = folder->load_store();
+    // The failure already says that the store could not be read, and why.
     if (std::optional<std::string> failure = folder->store_failure()) {
-        return std::unexpected("the account store could not be read: " + *failure);
+        return std::unexpected(std::move(*failure));
     }
     return store;
 }

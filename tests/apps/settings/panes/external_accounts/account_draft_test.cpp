@@ -226,9 +226,8 @@ TEST_F(AccountDraft, EditingOverAStoreThatDoesNotReadSaysSoNotThatTheAccountIsGo
     std::ofstream(temp.path() / "accounts" / "accounts.json", std::ios::trunc) << "{ not json";
     DraftInputs in = dav(AccountKind::caldav, "https://d.example.com", "");
     in.edit_id = "caldav-1";
-    const std::string said = failure(in);
-    EXPECT_TRUE(said.starts_with("the account store could not be read: ")) << said;
-    EXPECT_EQ(said.find("no longer exists"), std::string::npos) << said;
+    // Once, in words: the phrase is not said twice.
+    EXPECT_EQ(failure(in), "the account store could not be read: its text is damaged at line 1");
 }
 
 TEST_F(AccountDraft, MailEditUsesTheAddressWhenNoLoginNameIsGiven) {
