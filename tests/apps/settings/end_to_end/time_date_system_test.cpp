@@ -4,6 +4,7 @@
 #include <sdbus-c++/sdbus-c++.h>
 
 #include <chrono>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -27,8 +28,10 @@ class TimeDateOnTheSystem : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_FALSE(bus_.address().empty()) << bus_.error(); }
 
-    // timedated in Berlin with automatic time on, accepting four zones.
-    void start_timedated() {
+    // timedated in Berlin with automatic time on, accepting four zones unless its ListTimezones
+    // is given other code.
+    void start_timedated(const std::string& list_timezones =
+                             "ret = ['Asia/Tokyo', 'Europe/Berlin', 'Europe/Brussels', 'UTC']") {
         ASSERT_TRUE(bus_.start_mock("timedated", kTimedate,
                                     R"({"Timezone": "Europe/Berlin", "NTP": true})"))
             << bus_.error();
@@ -36,9 +39,7 @@ class TimeDateOnTheSystem : public ::testing::Test {
             ->callMethod("AddMethod")
             .onInterface(MockSystemBus::kMock)
             .withArguments(std::string(kTimedate), std::string("ListTimezones"), std::string(),
-                           std::string("as"),
-                           std::string("ret = ['Asia/Tokyo', 'Europe/Berlin', 'Europe/Brussels', "
-                                       "'UTC']"));
+                           std::string("as"), list_timezones);
     }
 
     void launch() {
@@ -173,6 +174,59 @@ TEST_F(TimeDateOnTheSystem, WithTimedatedSilentTheMapStillShowsTheInstalledZones
     const json map = testing::node_with_id(page, "time.timezone-map");
     ASSERT_FALSE(map.is_null()) << page;
     EXPECT_EQ(map["states"]["enabled"], false) << map;
+}
+
+// A timedated that answers with errors, or answers its state and refuses its list, gives no zone
+// list; tzdata still installs the zones it takes. The map shows them, none of which can be
+// picked, where it showed only the current zone or none and said tzdata published no
+// coordinates; and the refusal is said as timedated's own.
+TEST_F(TimeDateOnTheSystem, ATimedatedThatGivesNoZoneListLeavesTheMapShowingTzdatasZones) {
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"every call answered with an error",
+         [this] {
+             const std::string hostile =
+                 std::string(MIRN_TEST_FIXTURES) + "/os_actions/hostile_service.py";
+             ASSERT_TRUE(bus_.start_service({"/usr/bin/python3", {hostile, "timedated", "errors"}},
+                                            kTimedate))
+                 << bus_.error();
+         },
+         "timedated reported: EEEE"},
+        {"the state answered, the list refused",
+         [this] {
+             start_timedated(
+                 "raise dbus.exceptions.DBusException('the zone list is being rebuilt', "
+                 "name='org.freedesktop.timedate1.Busy')");
+         },
+         "timedated reported: the zone list is being rebuilt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(c.start());
+        launch();
+        // On a loaded machine the page's reading may take its time.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+        json page;
+        do {
+            page = testing::accessibility(app_);
+            if (testing::tree_says(page, c.said)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        } while (std::chrono::steady_clock::now() < deadline);
+        ASSERT_TRUE(testing::tree_says(page, c.said)) << page;
+        EXPECT_TRUE(testing::tree_says(page, "installed zones with coordinates published by tzdata"))
+            << page;
+        EXPECT_FALSE(testing::tree_says(page, "Showing 1 installed zones")) << page;
+        EXPECT_FALSE(testing::tree_says(page, "does not publish map coordinates")) << page;
+        const json map = testing::node_with_id(page, "time.timezone-map");
+        ASSERT_FALSE(map.is_null()) << page;
+        EXPECT_EQ(map["states"]["enabled"], false) << map;
+        app_.stop();
+        ASSERT_TRUE(bus_.stop_mock(kTimedate));
+    }
 }
 
 TEST_F(TimeDateOnTheSystem, WithoutTimedatedThePageSaysSoAndChangesFailSayingSo) {

@@ -25,11 +25,20 @@ TimeDateState read_time_date_state(const ZoneFiles& files) {
     std::optional<std::string> zone = read_time_zone(state.status, files);
     state.zone_known = zone.has_value();
     state.zone = std::move(zone).value_or(std::string(kFallbackZone));
-    // A silent timedated named no zone, yet tzdata still installs every zone it takes: they
-    // are shown (none can be picked without the service), as when it is not running at all,
-    // rather than a map said to have no coordinates.
-    const auto zones = silent ? mirn::os_actions::time::installed_timezones(files.zoneinfo_dir)
-                              : mirn::os_actions::time::list_timezones(files.zoneinfo_dir);
+    // The zones come from tzdata, which installs every zone timedated takes: a timedated that
+    // is silent, or that answers its state but not its list, is said as its own state (nothing
+    // can then be picked), while the map still shows the installed zones rather than claiming
+    // that tzdata publishes no coordinates.
+    auto zones = silent ? mirn::os_actions::time::installed_timezones(files.zoneinfo_dir)
+                        : mirn::os_actions::time::list_timezones(files.zoneinfo_dir);
+    if (!zones) {
+        // Where tzdata's own table does not read either, the list was never the service's to
+        // give: nothing is said of the service then.
+        if (auto installed = mirn::os_actions::time::installed_timezones(files.zoneinfo_dir)) {
+            if (!state.service_failure) state.service_failure = zones.error().message;
+            zones = std::move(installed);
+        }
+    }
     state.zones = zone_list(zones.value_or(std::vector<std::string>{}), state.zone);
     state.table = load_zone_table(state.zones, files.zoneinfo_dir);
     return state;
