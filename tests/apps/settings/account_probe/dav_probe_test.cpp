@@ -138,6 +138,15 @@ TEST_F(DavProbeTest, JudgesScriptedServers) {
          },
          // libcurl's "Recv failure: Connection reset by peer", said in words.
          "error: connection failed: the server closed the connection", 1},
+        // A server that accepts and closes before any secure connection, with a reset or an
+        // orderly end: libcurl's "Send failure: Connection reset by peer" and "OpenSSL
+        // SSL_connect: SSL_ERROR_SYSCALL in connection to localhost:<port>", said in words.
+        {"a server that accepts and resets at once", [](FakeConnection& c) { c.reset(); },
+         "error: connection failed: the server closed the connection", 1},
+        // Its end is a reset when the client's greeting came first, whose words the case above
+        // gives.
+        {"a server that accepts and closes at once", [](FakeConnection&) {},
+         "error: connection failed: the server closed the", 1},
         {"plain HTTP on the port",
          [](FakeConnection& c) {
              c.send("HTTP/1.1 400 Bad Request\r\n\r\n");
