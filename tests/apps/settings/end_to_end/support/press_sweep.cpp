@@ -654,6 +654,31 @@ json PressSweep::leave_before_refusal(Context& context, const json& control, jso
     return tree;
 }
 
+std::optional<AnswerKind> PressSweep::click_from_state_of_key(Context& context,
+                                                             const std::string& id,
+                                                             std::set<std::string> said,
+                                                             json& tree) {
+    // What these clicks break of the other rules was judged of the control's own presses.
+    std::vector<SweepFinding> aside;
+    const std::string condition = context.condition + ", clicked again";
+    Context again{context.page, condition, aside, context.live, {}};
+    std::optional<AnswerKind> answer;
+    for (int click = 0; click < 2; ++click) {
+        // As before any press, an answer still standing is withdrawn so that it must come anew.
+        if (page_title(tree) != context.page.title || still_stands(tree, said)) {
+            if (!open(other_page(context.page)) || !open(context.page)) return std::nullopt;
+            tree = settled_tree();
+        }
+        const json node = reach(id, tree);
+        if (!node.is_object()) return std::nullopt;
+        const Pressed done = press(again, node, tree, Way::Click);
+        tree = done.tree;
+        said = done.said;
+        answer = done.answer;
+    }
+    return answer;
+}
+
 void PressSweep::keep_still(Context& context) {
     const json start = accessibility(app_);
     if (page_title(start) != context.page.title) return;
@@ -766,11 +791,21 @@ std::vector<SweepFinding> PressSweep::sweep(const SweepPage& page, const std::st
             const bool said_already = first == AnswerKind::Text &&
                                       done.answer == AnswerKind::Control &&
                                       (stood || still_stands(before, click_said[id]));
-            if (done.answer != first && !said_already) {
+            if (done.answer == first || said_already) continue;
+            // The click was made from another state of the page than the key: a control still
+            // the same one (in its place, or moved with its label) is clicked from the state the
+            // key found before it is judged. One that became another (Forget's "Confirm forget")
+            // is not pressed again.
+            const json after = node_with_id(tree, id);
+            const bool same = after.is_object() &&
+                              (!done.gone || kind_of(after) == kind_of(node));
+            const std::optional<AnswerKind> click =
+                same ? click_from_state_of_key(context, id, done.said, tree) : std::nullopt;
+            if (click != done.answer) {
                 findings.push_back({page.section, id, "keys",
                                     condition + ": " + way_name(static_cast<int>(way)) +
                                         " answered with " + name_of(done.answer) +
-                                        ", the click with " + name_of(first)});
+                                        ", the click with " + name_of(click.value_or(first))});
             }
         }
     }

@@ -28,6 +28,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -118,6 +119,13 @@ class PressSweep {
     // The press under the lock left for another page before its refusal comes.
     nlohmann::json leave_before_refusal(Context& context, const nlohmann::json& control,
                                         nlohmann::json tree);
+    // A key press answered otherwise than the control's click may have found the page in
+    // another state than the click did (a switch on, a block open): the control is clicked
+    // twice, which brings a control of two states back to the state the key found, and the
+    // second click's answer is returned; none when the control is not there to click.
+    std::optional<AnswerKind> click_from_state_of_key(Context& context, const std::string& id,
+                                                      std::set<std::string> said,
+                                                      nlohmann::json& tree);
     // Nothing pressed for a while: nothing in view moves.
     void keep_still(Context& context);
     // Whether the keyboard's holder is a control like the pressed one: of its kind, or of the
