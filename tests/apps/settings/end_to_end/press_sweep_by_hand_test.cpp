@@ -367,7 +367,6 @@ const std::vector<KnownFault> kStillFailing = {
     {"displays display.night_light silent", "simulated, lock held: now and then on a busy machine: no answer by the control (nothing new)"},
     {"printers settings.printers.confirm_remove.brother_mfc_l3770cdw keys", "simulated: now and then on a busy machine: Space answered with a way back at the press, the click with a text by the control"},
     {"agent_models agent-models-save-provider-openai-compatible keys", "simulated: now and then on a busy machine: a key and the click answered differently"},
-    {"bluetooth settings.bluetooth.disconnect.dev_E8_D0_3C_19_7B_44 silent", "simulated: now and then, by Space: no answer by the control (nothing new)"},
     {"network settings.network.connect.Kiosk Open keys", "live: Space answered with a form with the keyboard, the click with a text by the control"},
     {"updates updates.auto words", "live; service stopped: speaks of another program while none holds the settings in \"Not saved yet: another program is changing the ..."},
     {"updates updates.schedule words", "live: speaks of another program while none holds the settings in \"Not saved yet: another program is changing the ..."},

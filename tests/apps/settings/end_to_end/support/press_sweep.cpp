@@ -216,6 +216,9 @@ PressSweep::PressSweep(RunningApp& app, const std::string& display, bool lock_he
 
 json PressSweep::settled_tree(std::chrono::milliseconds at_least) {
     std::this_thread::sleep_for(at_least);
+    // Whatever changed unseen meanwhile (the keyboard handed on by a quick answer) was seen no
+    // earlier than now.
+    changed_at_ = std::chrono::steady_clock::now();
     json last = accessibility(app_);
     int unchanged = 0;
     // A change waiting on the lock is answered once the lock's wait is out, a while after the
@@ -285,14 +288,22 @@ json PressSweep::holder_within(std::chrono::milliseconds limit) {
     return json();
 }
 
-bool PressSweep::focus_without_pressing(const std::string& id) {
+bool PressSweep::focus_without_pressing(const std::string& id, const json& seen) {
     const auto holds = [&] {
         return node_with_id(accessibility(app_), id)["states"]["focused"] == true;
     };
     // Handed there by the window, the keyboard is where the person has not seen it go yet: they
-    // look before pressing, as the window drops a Return or Space that comes too soon.
-    if (holds()) {
+    // look before pressing, as the window drops a Return or Space that comes too soon. Not
+    // there when the page was last seen settled, it went there just now (a device's Disconnect
+    // that takes the place of its Pair once the pairing's reading is in).
+    const auto look = [&] {
+        if (node_with_id(seen, id)["states"]["focused"] != true) {
+            changed_at_ = std::chrono::steady_clock::now();
+        }
         look_before_pressing_again();
+    };
+    if (holds()) {
+        look();
         return true;
     }
     const auto offers_focus = [](const json& node) {
@@ -318,7 +329,11 @@ bool PressSweep::focus_without_pressing(const std::string& id) {
     if (!from.empty()) (void)app_.activate(from, "focus");
     for (int tab = 0; tab < 30; ++tab) {
         std::this_thread::sleep_for(40ms);
-        if (holds()) return true;
+        if (holds()) {
+            // Before any Tab, the window's hand put it there, not these keys.
+            if (tab == 0) look();
+            return true;
+        }
         presses_at_.keys({"Tab"});
     }
     return holds();
@@ -507,7 +522,7 @@ PressSweep::Pressed PressSweep::press(Context& context, const json& control, con
             }
         }
     } else {
-        if (!focus_without_pressing(id)) {
+        if (!focus_without_pressing(id, tree)) {
             context.findings.push_back({context.page.section, id, "keys",
                                         context.condition + ": Tab never reaches the control"});
             return {AnswerKind::None, accessibility(app_)};

@@ -100,7 +100,8 @@ class PressSweep {
     // cannot be.
     nlohmann::json reach(const std::string& id, nlohmann::json& tree);
     // Puts the keyboard on the control as Tab would, without pressing it; whether it got there.
-    bool focus_without_pressing(const std::string& id);
+    // `seen`: the window as last seen settled.
+    bool focus_without_pressing(const std::string& id, const nlohmann::json& seen);
     // Waits as a person who takes in what the last press brought before pressing again.
     void look_before_pressing_again();
     // Whether something holds the keyboard within `limit`.
