@@ -61,6 +61,10 @@ DisplaysPane::DisplaysPane(Options options) : options_(std::move(options)) {
         return failed;
     });
     start_reading();
+    if (std::optional<std::filesystem::path> snapshot = hw::display_snapshot_path()) {
+        snapshot_followed_ = true;
+        follow_files({*snapshot}, [] { return true; }, [this](bool) { snapshot_touched_ = true; });
+    }
     // A turn whose task stopped leaves the record as last read; a request it carried fails
     // with the reason, so that the operation it answers still ends.
     transaction_job_.on_failure([this](const JobFailure& failure) {
@@ -100,9 +104,17 @@ std::vector<labels::DisplayOutput> DisplaysPane::connected_outputs() const {
     return connected;
 }
 
+bool DisplaysPane::looks_every_second() const {
+    if (!snapshot_followed_) return true;
+    return transaction_ && (transaction_->phase == hw::transaction_phase::kRequested ||
+                            transaction_->phase == hw::transaction_phase::kApplying ||
+                            transaction_->phase == hw::transaction_phase::kAwaitingKeep);
+}
+
 std::optional<mirn::toolkit::Deadline> DisplaysPane::next_wake_deadline() const {
-    const auto look = mirn::toolkit::Deadline::from(last_sync_ + kSnapshotLook);
     const auto own = Pane::next_wake_deadline();
+    if (!looks_every_second()) return own;
+    const auto look = mirn::toolkit::Deadline::from(last_sync_ + kSnapshotLook);
     if (!own || look.time_point() < own->time_point()) return look;
     return own;
 }
@@ -180,12 +192,16 @@ void DisplaysPane::take_probe() {
 
 void DisplaysPane::look_at_snapshot() {
     const auto now = Clock::now();
-    if (now - last_snapshot_check_ < std::chrono::seconds(1)) return;
+    const bool due = looks_every_second() && now - last_snapshot_check_ >= std::chrono::seconds(1);
+    // A change told while the displays are read is looked at once they have been.
+    const bool told = snapshot_touched_ && displays_read_ && !reading_job_.is_active();
+    if (!due && !told) return;
     last_snapshot_check_ = now;
     // The transaction is view state: its phase and countdown show on the page.
     follow_transaction();
     // Only marks are looked at here; the displays themselves are read on the worker.
     if (!displays_read_ || reading_job_.is_active()) return;
+    snapshot_touched_ = false;
     if (display_snapshot_time() == snapshot_modified_ &&
         hw::display_snapshot_generation() == generation_) {
         return;

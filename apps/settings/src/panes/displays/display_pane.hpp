@@ -108,6 +108,10 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     void start_reading();
     void take_reading(DisplayReading reading);
     void look_at_snapshot();
+    // Whether the page looks at the displays every second: a backend that tells its changes
+    // only by its generation, or by nothing, is looked at so; a snapshot kept in a file the
+    // page follows tells its own changes, and only a change waiting for Keep counts down.
+    bool looks_every_second() const;
     // The preferences as stored: when another program changed the section, the page and its
     // controls show the stored values instead of putting the old ones back.
     void show_stored_prefs(DisplayPrefs stored);
@@ -224,6 +228,10 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     Clock::time_point last_snapshot_check_;
     Clock::time_point last_sync_;
     std::optional<std::filesystem::file_time_type> snapshot_modified_;
+    // The snapshot is a file the page follows (the simulated device's document), and the
+    // watch has told of a change not looked at yet.
+    bool snapshot_followed_ = false;
+    bool snapshot_touched_ = false;
 
     DisplayPrefs loaded_prefs_;
     DisplayPrefs prefs_;

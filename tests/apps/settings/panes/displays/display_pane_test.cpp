@@ -442,6 +442,21 @@ TEST(DisplayPane, ADeviceChangeKeepsThePreferencesShown) {
         kDocTrue);
 }
 
+// On the simulated device the displays are read from the device's document, which the page
+// follows: an idle page asks for no turn (it looked at the displays every second, on a worker
+// each time), and another program's change of them still shows.
+TEST(DisplayPane, AnIdlePageAsksForNoTurnAndStillFollowsTheDevice) {
+    DisplayHarness harness;
+    harness.start();
+    harness.fixture.settle();
+    ASSERT_EQ(harness.pane().connected_outputs().size(), 2U);
+    EXPECT_FALSE(harness.pane().next_wake_deadline());
+    change_device([](mirn::sim_device::Json& doc) { doc["display"]["outputs"].erase(1); });
+    EXPECT_TRUE(harness.fixture.settles_to(
+        [&] { return harness.pane().connected_outputs().size() == 1U; }));
+    EXPECT_FALSE(harness.pane().next_wake_deadline());
+}
+
 // Another program changed Night Light's warmth: the list shows the stored label, and the next
 // change made here keeps it.
 TEST(DisplayPane, AWarmthChangedElsewhereShowsInTheListAndStays) {
