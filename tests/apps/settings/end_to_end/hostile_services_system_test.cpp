@@ -44,6 +44,9 @@ constexpr std::size_t kTreeBudget = 512 * 1024;
 // The Printers page lists two lists to their bound, 256 queues and 256 jobs, each row with its
 // own buttons: 0.8 MB.
 constexpr std::size_t kPrintersTreeBudget = 1024 * 1024;
+// The Network page lists the 256 Wi-Fi networks a scan keeps, each row with its two glyphs, its
+// name and its Connect button described by the network: 0.53 MB.
+constexpr std::size_t kNetworkTreeBudget = 768 * 1024;
 // How long the page may take to say what failed: a reading gives up after its service
 // conversation's limit, 10 s, however slowly the service answers.
 constexpr auto kFailureShownWithin = 25s;
@@ -78,6 +81,12 @@ struct Case {
 };
 
 std::string sane(const Service& service) { return service.sane_text; }
+
+std::size_t tree_budget(const Service* service) {
+    if (service == &kCups) return kPrintersTreeBudget;
+    if (service == &kNetworkManager) return kNetworkTreeBudget;
+    return kTreeBudget;
+}
 
 std::vector<Case> cases() {
     std::vector<Case> all;
@@ -210,7 +219,7 @@ TEST_P(HostileServices, TheWindowAnswersThePageSaysWhatFailedAndMemoryStaysWithi
     EXPECT_LT(answers.back(), kSlowestAnswer)
         << std::chrono::duration_cast<std::chrono::milliseconds>(answers.back()).count() << " ms";
     EXPECT_LT(testing::accessibility(app_).dump().size(),
-              c.service == &kCups ? kPrintersTreeBudget : kTreeBudget);
+              tree_budget(c.service));
     EXPECT_LT(resident_kib(app_.pid()), kResidentBudgetKiB);
     if (std::string(c.mode) == "long" || std::string(c.mode) == "errors") {
         EXPECT_TRUE(testing::save_frame(

@@ -699,7 +699,7 @@ mirn::toolkit::WidgetBox NetworkPane::view() const {
                          enterprise_password_, std::move(wifi),
                          std::exchange(join_refusal_new_, false),
                          std::exchange(qr_new_, false),
-                         std::exchange(policy_editor_new_, false)});
+                         std::exchange(policy_editor_new_, false), wifi_heights_});
 }
 
 mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs) {

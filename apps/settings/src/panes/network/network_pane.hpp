@@ -28,6 +28,7 @@
 #include "panes/network/network_workers.hpp"
 #include "payloads/payload.hpp"
 #include "secret/secret_buffer.hpp"
+#include "ui/widget/lazy_column.hpp"
 
 namespace settings::panes::network {
 
@@ -225,6 +226,8 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
     mirn::secret::SecretBuffer mobile_pin_;
     mirn::secret::SecretBuffer enterprise_password_;
     std::map<std::string, mirn::secret::SecretBuffer, std::less<>> wifi_passwords_;
+    std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> wifi_heights_ =
+        std::make_shared<mirn::ui::widget::LazyColumn::Heights>();
     NetworkState state_;
     bool seed_pending_ = true;
     bool dirty_ = false;

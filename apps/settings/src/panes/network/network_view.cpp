@@ -8,6 +8,7 @@
 
 #include "panes/network/network_hotspot.hpp"
 #include "panes/network/network_keys.hpp"
+#include "panes/network/network_wifi_list.hpp"
 #include "ui/controls/button.hpp"
 #include "ui/controls/document_key.hpp"
 #include "ui/controls/dropdown.hpp"
@@ -20,6 +21,7 @@
 #include "ui/widget/spacer.hpp"
 #include "ui/widget/text.hpp"
 #include "view_builders/item_blocks.hpp"
+#include "view_builders/item_list.hpp"
 #include "view_builders/keyboard_landings.hpp"
 #include "view_builders/view_builders.hpp"
 
@@ -153,16 +155,12 @@ class PageBuilder {
         input->with_kind(InputKind::secret).with_placeholder(std::move(placeholder));
         return input;
     }
-    // The password field of a network's join form.
-    WidgetBox wifi_password_field(const std::string& ssid) {
-        auto found = in_.wifi_passwords.find(ssid);
-        const mirn::secret::SecretBuffer buffer =
-            found != in_.wifi_passwords.end() ? found->second : mirn::secret::SecretBuffer();
-        auto input = secret_field(buffer, keys::password_field(ssid), "Password", false);
-        // A form of one field: Enter joins, as the button beside it does.
-        auto& field = static_cast<TextInput&>(*input);
-        field.submits_to(c_.key(keys::join(ssid)));
-        return input;
+    // The buffer of the open join form's field; a form the pane holds no buffer for types into
+    // one of its own, as it always did.
+    mirn::secret::SecretBuffer open_form_password() const {
+        if (!s_.expanded_network) return {};
+        auto found = in_.wifi_passwords.find(*s_.expanded_network);
+        return found != in_.wifi_passwords.end() ? found->second : mirn::secret::SecretBuffer();
     }
 
     WidgetBox internet_card() {
@@ -213,14 +211,11 @@ class PageBuilder {
         // brought into view: it answers no press, and the person may be reading further down.
         if (s_.notice && !s_.notice_control) body.push_back(answer_text(*s_.notice, false));
         if (s_.wifi_enabled) {
-            // The first rows, as every list of the machine's is laid out, and a count of the rest.
-            const std::size_t count = s_.wifi_networks.size();
-            const std::size_t shown = std::min(count, kShownListRows);
-            for (std::size_t i = 0; i < shown; ++i) wifi_rows(s_.wifi_networks[i], body);
-            if (shown < count) {
-                body.push_back(hint_text(
-                    more_rows_text(count - shown, "Wi-Fi network", !read_whole(count))));
-            }
+            push_item_list(body,
+                           wifi_list({s_.wifi_networks, s_.expanded_network, s_.join_refusal,
+                                      in_.new_join_refusal, open_form_password()},
+                                     in_.document, in_.wifi_heights),
+                           "Wi-Fi network", read_whole(s_.wifi_networks.size()));
         }
         if (s_.changes_busy) {
             body.push_back(hint_text("Applying network changes\u2026"));
@@ -231,26 +226,6 @@ class PageBuilder {
         body.push_back(hint_text("Wi-Fi scanning and connection are best-effort via nmcli; secure "
                                  "networks prompt for a password before joining."));
         return card_with_action("Wi-Fi", std::move(header), card_column(std::move(body)));
-    }
-
-    void wifi_rows(const os_net::WifiNetwork& n, WidgetList& body) {
-        const bool expanded = s_.expanded_network == n.ssid;
-        WidgetList items;
-        items.push_back(std::make_unique<IconWidget>(signal_glyph(n.signal), kGlyphSize));
-        items.push_back(std::make_unique<IconWidget>(lock_glyph(n.secured), kGlyphSize));
-        items.push_back(text(n.ssid));
-        items.push_back(Spacer::flexible());
-        const char* label = n.connected ? "Connected" : expanded ? "Cancel" : "Connect";
-        items.push_back(
-            button("settings.network.connect." + n.ssid, label, keys::connect(n.ssid)));
-        // Every network's row has the same buttons: each says whose.
-        body.push_back(item_block(n.ssid, row(std::move(items))));
-        if (!expanded) return;
-        WidgetList form;
-        form.push_back(fixed_width_box(wifi_password_field(n.ssid), kControlSlotWidth));
-        form.push_back(button("settings.network.join." + n.ssid, "Join", keys::join(n.ssid)));
-        body.push_back(item_block(n.ssid, row(std::move(form))));
-        if (s_.join_refusal) body.push_back(answer_text(*s_.join_refusal, in_.new_join_refusal));
     }
 
     WidgetBox enterprise_card() {

@@ -3,6 +3,7 @@
 // The Network page: a pure function of the pane's state. It reads and never changes it.
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "panes/network/network_pane.hpp"
 #include "secret/secret_buffer.hpp"
 #include "toolkit/widget.hpp"
+#include "ui/widget/lazy_column.hpp"
 
 namespace settings::panes::network {
 
@@ -31,6 +33,8 @@ struct NetworkViewInputs {
     // The connection policy editor was just opened by its button: its first control takes the
     // keyboard.
     bool new_policy_editor = false;
+    // Kept by the pane: a page built anew places the Wi-Fi networks where the last one had them.
+    std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> wifi_heights;
 };
 
 mirn::toolkit::WidgetBox network_view(const NetworkViewInputs& inputs);

@@ -19,6 +19,7 @@
 #include "payloads/operation_commands.hpp"
 #include "payloads/operation_key.hpp"
 #include "sim_device/scoped_state.hpp"
+#include "support/long_list_reach.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
 
@@ -44,18 +45,21 @@ inline os_net::WifiNetwork visible(std::string ssid, std::uint8_t security, std:
 
 class NetworkHarness {
   public:
-    explicit NetworkHarness(bool sharing = false, mirn::toolkit::Size viewport = {1280, 800})
+    // `scrolled`: the page in a scroll view, as the application shows it, for a list longer
+    // than the window.
+    explicit NetworkHarness(bool sharing = false, mirn::toolkit::Size viewport = {1280, 800},
+                            bool scrolled = false)
         : device(),
           sharing(sharing),
-          fixture(
-              [this](const PaneInputs& in) {
-                  auto made = std::make_unique<NetworkPane>(backends());
-                  made->with_operation_requests(*in.operation_requests)
-                      .with_operation_status(*in.operation_status);
-                  pane = made.get();
-                  return made;
-              },
-              Section::Network, viewport) {
+          fixture(maybe_scrolled(scrolled,
+                                 [this](const PaneInputs& in) -> mirn::toolkit::WidgetBox {
+                                     auto made = std::make_unique<NetworkPane>(backends());
+                                     made->with_operation_requests(*in.operation_requests)
+                                         .with_operation_status(*in.operation_status);
+                                     pane = made.get();
+                                     return made;
+                                 }),
+                  Section::Network, viewport) {
         fixture.rebuild_pane();
         fixture.settle();
     }
@@ -144,6 +148,10 @@ class NetworkHarness {
     NetworkPane* pane = nullptr;
     PaneFixture fixture;
 
+  private:
+    static PaneFixture::Maker maybe_scrolled(bool scrolled, PaneFixture::Maker make) {
+        return scrolled ? in_scroll_view(std::move(make)) : make;
+    }
 };
 
 }  // namespace settings::testing

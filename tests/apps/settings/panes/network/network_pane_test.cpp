@@ -688,3 +688,62 @@ TEST(NetworkPaneReadings, TheIpv4EditorKeepsWhatWasTypedWhileTheServiceRestarts)
 
 }  // namespace
 }  // namespace settings::testing
+
+namespace settings::testing {
+namespace {
+
+// A crowded building's scan: only the rows near the window are built, and every network the
+// scan kept is reached all the same, by the keyboard, by a reader of the whole accessible tree
+// and by a press on its Connect; only a scan cut at its limit says more may exist.
+TEST(NetworkPaneWifiList, EveryNetworkTheScanKeptIsReachedWhileOnlyThoseInViewAreBuilt) {
+    struct Case {
+        std::size_t networks;
+        bool cut;
+    };
+    for (const Case c : {Case{256, true}, Case{80, false}}) {
+        SCOPED_TRACE(c.networks);
+        NetworkHarness h(false, {1280, 800}, /*scrolled=*/true);
+        h.networks.clear();
+        for (std::size_t i = 0; i < c.networks; ++i) {
+            h.networks.push_back(
+                visible("Net " + std::to_string(i), os_net::security_wpa_psk, 2));
+        }
+        h.fixture.rebuild_pane();
+        h.fixture.settle();
+        ASSERT_EQ(h.state().wifi_networks.size(), c.networks);
+        EXPECT_LT(built_with_prefix(h.fixture, "settings.network.connect."), std::size_t{40});
+        EXPECT_EQ(h.shows_text("Only the first 256 Wi-Fi networks are listed here; there may be "
+                               "more."),
+                  c.cut);
+        EXPECT_FALSE(shows_text_beginning(h.fixture.driver().root(), "At least"));
+
+        for (const bool together : {false, true}) {
+            SCOPED_TRACE(together ? "keys together" : "a key a turn");
+            const std::vector<std::string> passed =
+                tab_from(h.fixture, "settings.network.connect.Net 1", 70, together);
+            for (int i = 2; i <= 70; ++i) {
+                const std::string connect = "settings.network.connect.Net " + std::to_string(i);
+                EXPECT_NE(std::ranges::find(passed, connect), passed.end()) << connect;
+            }
+        }
+
+        const std::string last = "Net " + std::to_string(c.networks - 1);
+        h.fixture.driver().build_whole_tree();
+        EXPECT_TRUE(node_with_id(h.fixture.driver().root(), "settings.network.connect." + last))
+            << "the accessible tree lists " << last;
+        h.fixture.turn();
+
+        const auto pressed = h.fixture.activate("settings.network.connect." + last, "click");
+        EXPECT_NE(pressed.state, mirn::ui::host::OutcomeState::Failed)
+            << pressed.message.value_or("");
+        h.fixture.settle();
+        EXPECT_EQ(h.state().expanded_network, last);
+        const auto connect = node_with_id(h.fixture.pane(), "settings.network.connect." + last);
+        ASSERT_TRUE(connect);
+        EXPECT_EQ(connect->label, "Cancel");
+        EXPECT_TRUE(h.shows_node(keys::password_field(last))) << "its join form opened";
+    }
+}
+
+}  // namespace
+}  // namespace settings::testing
