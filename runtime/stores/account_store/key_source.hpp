@@ -39,6 +39,9 @@ class KeyProvider {
     // Forgets the stored key once the vault no longer depends on it; a place that keeps nothing
     // of its own has nothing to do.
     virtual std::expected<void, std::string> discard_key() { return {}; }
+    // Whether the last call went unanswered within its limit (a service that holds its name and
+    // never replies): what the place keeps is then neither gone nor damaged, only out of reach.
+    virtual bool unanswered() const { return false; }
 };
 
 }  // namespace mirn::account_store

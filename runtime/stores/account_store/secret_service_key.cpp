@@ -171,6 +171,16 @@ bool secret_service_answers() {
     return true;
 }
 
+// The only cancellable a call is given is its deadline's: a cancelled call is one the service
+// took and did not answer in time, as is one the bus gave up waiting for.
+bool went_unanswered(const ErrorPtr& error) {
+    return g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
+           g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
+           g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY) ||
+           g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT) ||
+           g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_TIMED_OUT);
+}
+
 std::string error_text(const ErrorPtr& error) {
     return error ? std::string(error->message) : std::string("no answer");
 }
@@ -231,6 +241,11 @@ std::expected<std::optional<mirn::secret::SecretString>, std::string> SecretServ
                                                       nullptr);
     }
     ErrorPtr error(raw_error);
+    unanswered_ = error && went_unanswered(error);
+    if (unanswered_) {
+        return std::unexpected(
+            std::string("the Secret Service that keeps the vault key did not answer"));
+    }
     if (error) {
         return std::unexpected(
             fmt::format("the Secret Service could not look up the vault key: {}", error->message));

@@ -19,6 +19,7 @@ class SecretServiceKey final : public KeyProvider {
 
     KeySource source() const override { return KeySource::secret_service; }
     bool available() override;
+    bool unanswered() const override { return unanswered_; }
     std::expected<std::optional<mirn::secret::SecretString>, std::string> load_key() override;
     std::expected<mirn::secret::SecretString, std::string> store_new_key(
         const mirn::secret::SecretString& key) override;
@@ -31,6 +32,7 @@ class SecretServiceKey final : public KeyProvider {
     // Beside the local key of the same vault: one lock per vault, whichever place keeps its key.
     std::filesystem::path key_lock_path_;
     std::optional<bool> available_;
+    bool unanswered_ = false;
 };
 
 }  // namespace mirn::account_store

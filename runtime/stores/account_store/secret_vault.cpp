@@ -105,6 +105,7 @@ SecretVault SecretVault::open_file(const std::filesystem::path& path, KeyProvide
     auto key = vault.provider_->load_key();
     if (!key) {
         vault.unreadable_reason_ = key.error();
+        vault.key_keeper_silent_ = vault.provider_->unanswered();
         return vault;
     }
     if (!key->has_value()) {

@@ -20,6 +20,7 @@
 #include "log/capture.hpp"
 #include "shared/bus_config.hpp"
 #include "shared/keyring_daemon.hpp"
+#include "shared/mock_system_bus.hpp"
 #include "support/accounts_testing.hpp"
 
 namespace mirn::account_store {
@@ -199,6 +200,40 @@ TEST(SecretServiceKey, ANameOwnerOnTheBusCountsAsASecretService) {
     EXPECT_TRUE(SecretServiceKey(dir.path()).available());
     g_dbus_connection_close_sync(owner, nullptr, nullptr);
     g_object_unref(owner);
+}
+
+// A Secret Service that holds its name and answers nothing (hung, or behind a prompt nobody
+// sees) keeps the vault's key as it was: the vault is out of reach, not damaged, and says so.
+TEST(SecretServiceKey, AServiceThatNeverAnswersLeavesTheVaultUnansweredNotDamaged) {
+    TempDir dir;
+    const auto vault_dir = vault_dir_in(dir.path());
+    {
+        // Sealed under a key the Secret Service kept.
+        auto shelf = std::make_shared<testing::KeyShelf>();
+        KeyProviders keeper;
+        keeper.push_back(std::make_unique<testing::MemoryKeyProvider>(KeySource::secret_service, shelf));
+        SecretVault vault = SecretVault::open_with(dir.path(), std::move(keeper));
+        vault.put(AccountId("mail"), SecretString("mail password"));
+        ASSERT_TRUE(vault.try_save().has_value());
+    }
+    const auto before = testing::read_bytes(vault_dir / kVaultFileName);
+    mirn::testing::MockSystemBus bus;
+    ASSERT_FALSE(bus.address().empty()) << bus.error();
+    const std::string hostile = std::string(MIRN_TEST_FIXTURES) + "/os_actions/hostile_service.py";
+    ASSERT_TRUE(bus.start_service({"/usr/bin/python3", {hostile, "secrets", "silent"}},
+                                  "org.freedesktop.secrets"))
+        << bus.error();
+    testing::ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str());
+    TempDir state;
+    testing::ScopedEnv state_home("XDG_STATE_HOME", state.path().c_str());
+
+    SecretVault vault = SecretVault::open_with(dir.path(), default_key_providers(dir.path()));
+    EXPECT_FALSE(vault.readable());
+    EXPECT_TRUE(vault.key_keeper_silent());
+    EXPECT_EQ(vault.unreadable_reason().value_or(""),
+              "the Secret Service that keeps the vault key did not answer");
+    EXPECT_FALSE(vault.try_save().has_value());
+    EXPECT_EQ(testing::read_bytes(vault_dir / kVaultFileName), before);
 }
 
 TEST(SecretServiceKey, WithoutASessionBusItIsUnavailableAndRefusesCleanly) {
