@@ -4,6 +4,7 @@
 #include <gio/gio.h>
 #include <libsecret/secret.h>
 
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -23,6 +24,26 @@ constexpr std::string_view kServiceName = "org.freedesktop.secrets";
 constexpr std::chrono::milliseconds kBusProbeTimeout{1000};
 constexpr int kBusProbeTimeoutMs = static_cast<int>(kBusProbeTimeout.count());
 constexpr const char* kItemLabel = "Mirn Settings account vault key";
+
+// How long one call to the Secret Service itself may take: the one second, unless the
+// environment names another patience. Tests lengthen it, so that a call the window's thread made
+// to a service that holds its calls would hold the window until the test lets the service answer,
+// where a second's wait would pass unseen.
+std::chrono::milliseconds service_call_limit() {
+    static const std::chrono::milliseconds limit = [] {
+        const char* text = std::getenv(kSecretServicePatienceVariable);
+        if (text == nullptr) return kBusProbeTimeout;
+        const std::string_view value(text);
+        long milliseconds = 0;
+        const auto [end, error] =
+            std::from_chars(value.data(), value.data() + value.size(), milliseconds);
+        if (error != std::errc() || end != value.data() + value.size() || milliseconds <= 0) {
+            return kBusProbeTimeout;
+        }
+        return std::chrono::milliseconds(milliseconds);
+    }();
+    return limit;
+}
 
 const SecretSchema* vault_key_schema() {
     static const SecretSchema schema = {
@@ -234,8 +255,8 @@ std::expected<std::optional<mirn::secret::SecretString>, std::string> SecretServ
     GError* raw_error = nullptr;
     gchar* hex = nullptr;
     {
-        // An unlock prompt or a stuck service must not hold the caller (often the window).
-        const Deadline deadline(kBusProbeTimeout);
+        // An unlock prompt or a stuck service must not hold the caller's worker for long.
+        const Deadline deadline(service_call_limit());
         hex = secret_password_lookup_nonpageable_sync(vault_key_schema(), deadline.cancellable(),
                                                       &raw_error, "vault", vault_attribute_.c_str(),
                                                       nullptr);
@@ -271,7 +292,7 @@ bool SecretServiceKey::locked_item_exists() const {
     GError* raw_error = nullptr;
     GList* items = nullptr;
     {
-        const Deadline deadline(kBusProbeTimeout);
+        const Deadline deadline(service_call_limit());
         items = secret_password_search_sync(vault_key_schema(), SECRET_SEARCH_NONE,
                                             deadline.cancellable(), &raw_error, "vault",
                                             vault_attribute_.c_str(), nullptr);
@@ -297,7 +318,7 @@ std::expected<mirn::secret::SecretString, std::string> SecretServiceKey::store_n
     GError* raw_error = nullptr;
     gboolean stored = FALSE;
     {
-        const Deadline deadline(kBusProbeTimeout);
+        const Deadline deadline(service_call_limit());
         stored = secret_password_store_sync(vault_key_schema(), SECRET_COLLECTION_DEFAULT,
                                             kItemLabel, hex.data(), deadline.cancellable(),
                                             &raw_error, "vault", vault_attribute_.c_str(), nullptr);

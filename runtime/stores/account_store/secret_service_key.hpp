@@ -7,12 +7,17 @@
 
 namespace mirn::account_store {
 
+// The environment variable that sets how long one call to the Secret Service may take
+// (milliseconds; one second when absent or unreadable).
+inline constexpr const char* kSecretServicePatienceVariable = "MIRN_SECRET_SERVICE_PATIENCE_MS";
+
 // The vault key kept by the desktop Secret Service (through libsecret), one item per vault
 // folder. Without a session bus, or with a bus on which no Secret Service is running or
 // activatable, the provider reports itself unavailable after at most one short bus call, and
 // never starts a bus of its own. Every call to the service is limited to one second, so an
 // unlock prompt the service cannot show (or that is not answered in time) counts as dismissed:
 // the key is then not stored, and a new vault keeps its key in the local key file instead.
+// Callers ask from workers only: a service that holds its calls holds the caller that long.
 class SecretServiceKey final : public KeyProvider {
   public:
     explicit SecretServiceKey(std::filesystem::path vault_dir);
