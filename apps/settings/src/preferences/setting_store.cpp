@@ -74,8 +74,11 @@ SettingSaveAnswer save_setting(std::string_view key, SettingSave save) {
 }
 
 SettingSaveAnswer save_setting_change(std::string_view key,
-                                      std::function<void(Preferences&)> change) {
-    return save_setting(key, [change = std::move(change)]() -> std::optional<std::string> {
+                                      std::function<void(Preferences&)> change,
+                                      std::string_view named) {
+    // save_setting names the setting by what it is given only in a refusal.
+    const std::string_view name = named.empty() ? key : named;
+    return save_setting(name, [change = std::move(change)]() -> std::optional<std::string> {
         auto saved = change_preferences(change);
         if (saved) return std::nullopt;
         return std::move(saved.error());

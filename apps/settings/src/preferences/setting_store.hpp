@@ -58,8 +58,10 @@ using SettingSave = std::function<std::optional<std::string>()>;
 SettingSaveAnswer save_setting(std::string_view key, SettingSave save);
 
 // Saves `change` of the preferences document for the setting `key`, as save_setting does; the
-// failure names the key. `change` must own what it uses.
+// failure names the setting `named`, the key when none (a section whose page shows the setting
+// names it by the label it shows). `change` must own what it uses.
 SettingSaveAnswer save_setting_change(std::string_view key,
-                                      std::function<void(Preferences&)> change);
+                                      std::function<void(Preferences&)> change,
+                                      std::string_view named = {});
 
 }  // namespace settings

@@ -1,6 +1,7 @@
 // Every page control that saves, while another program holds the settings past a save's wait:
 // the change shows as waiting in its own control, the press from outside is answered only by its
-// save (pending, then failed; never completed early), the refusal names the control by its label,
+// save (pending, then failed; never completed early), the refusal names the control by its label
+// (on the page, and in the press's answer where the page's words are the only ones),
 // the control shows the value in force again, and a change made behind it never lands.
 
 #include <gtest/gtest.h>
@@ -40,7 +41,13 @@ struct Case {
     Press press;
     // A change made on the same page while the first waits; none: the row has no second.
     std::optional<Press> behind;
+    // The press's answer says the refusal as the page does, naming the control by its label: a
+    // page whose own words for a failed save are no more than why. Others give their own text.
+    bool answered_as_the_page_says = false;
 };
+
+constexpr std::string_view kLockRefusal =
+    "another program is changing the settings; try again in a moment";
 
 // Every file under the private configuration folder, by path: what "nothing landed" compares.
 std::map<std::string, std::string> config_files(const fs::path& root) {
@@ -95,13 +102,19 @@ TEST_P(HeldLockSaves, AWaitingChangeShowsInItsControlAndARefusalLeavesWhatIsInFo
         << "the control does not say its change waits";
     if (c.behind) fixture.activate(c.behind->id, c.behind->action, c.behind->value);
 
+    // A final outcome is handed out once: the first that is not pending is the press's answer.
     Outcome ended = started;
     ASSERT_TRUE(turn_until([&] { fixture.turn(); },
                            [&] {
-                               ended = fixture.poll(started);
+                               if (ended.state == OutcomeState::Pending) {
+                                   ended = fixture.poll(started);
+                               }
                                return ended.state != OutcomeState::Pending;
                            }));
     EXPECT_EQ(ended.state, OutcomeState::Failed) << ended.message.value_or("");
+    if (c.answered_as_the_page_says) {
+        EXPECT_EQ(ended.message, "\"" + label + "\" was not saved: " + std::string(kLockRefusal));
+    }
     // Let go at once: a change still queued behind the refusal would land now.
     other.reset();
     mirn::settings_store::drain_saves();
@@ -123,17 +136,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{Section::Appearance,
              {"appearance.high_contrast", "click"},
-             Press{"appearance.reduce_motion", "click"}},
-        Case{Section::Appearance, {"appearance.theme", "set-value", "Light"}, std::nullopt},
+             Press{"appearance.reduce_motion", "click"},
+             true},
+        Case{Section::Appearance, {"appearance.theme", "set-value", "Light"}, std::nullopt, true},
         Case{Section::Accessibility,
              {"a11y.large_cursor", "click"},
-             Press{"a11y.sticky_keys", "click"}},
+             Press{"a11y.sticky_keys", "click"},
+             true},
         Case{Section::Notifications,
              {"notifications.dnd", "click"},
-             Press{"notifications.banners", "click"}},
+             Press{"notifications.banners", "click"},
+             true},
         Case{Section::RegionFormats,
              {"region.currency", "set-value", "EUR"},
-             Press{"region.first_day", "set-value", "Sunday"}},
+             Press{"region.first_day", "set-value", "Sunday"},
+             true},
         Case{Section::KeyboardShortcuts, {"shortcuts.vim_mode", "click"}, std::nullopt},
         Case{Section::MouseKeyboard,
              {"input.key_repeat", "set-value", "0.25"},

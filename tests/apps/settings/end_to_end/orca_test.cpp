@@ -649,7 +649,8 @@ TEST_F(OrcaReads, TheKeyboardAlwaysHasAHolderAndEachAnswerIsHeardOnce) {
         press("space");
         press("Down");
         press("Return");
-        ASSERT_TRUE(heard({"That was not done", refused}, kWindowLimit)) << since_mark();
+        // Speech leaves out the quotation marks around the label.
+        ASSERT_TRUE(heard({"Theme was not saved", refused}, kWindowLimit)) << since_mark();
         // Orca reads the list closing and the value going back in its own words, which may
         // come before or after the mark; the answers are what must not come twice.
         std::this_thread::sleep_for(std::chrono::seconds(4));
@@ -662,7 +663,7 @@ TEST_F(OrcaReads, TheKeyboardAlwaysHasAHolderAndEachAnswerIsHeardOnce) {
             }
             return count;
         };
-        EXPECT_EQ(lines_with("That was not done"), 1) << said;
+        EXPECT_EQ(lines_with("Theme was not saved"), 1) << said;
         EXPECT_LE(lines_with("Not saved yet"), 1) << said;
         EXPECT_EQ(focused_id(), "appearance.theme");
         EXPECT_EQ(node("appearance.theme").value("value", json("")), in_force);

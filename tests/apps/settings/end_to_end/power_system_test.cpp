@@ -321,7 +321,7 @@ TEST_F(PowerOnTheSystem, AProfileTheServiceNeverAnswersMovesNothingInView) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     bool refused = false;
     while (std::chrono::steady_clock::now() < limit && !refused) {
-        refused = testing::tree_says(testing::accessibility(app_), "\"Profile\" was not changed");
+        refused = testing::tree_says(testing::accessibility(app_), "\"Profile\" was not saved");
         ASSERT_EQ(heading(), above);
         ASSERT_GE(place("power.auto_suspend")[1].get<double>(), suspend[1].get<double>());
         std::this_thread::sleep_for(std::chrono::milliseconds(250));

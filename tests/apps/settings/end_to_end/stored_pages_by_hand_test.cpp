@@ -243,7 +243,7 @@ TEST_F(StoredPagesByHand, MouseAndKeyboardShowTheAnswerAsItIs) {
     ASSERT_TRUE(testing::becomes(moved)) << value_of("input.key_repeat");
 
     const std::string refusal = std::string(
-                                    "That was not done: \"Check spelling while typing\" "
+                                    "\"Check spelling while typing\" "
                                     "was not saved: ") +
                                 kLockRefusal + ".";
     ASSERT_TRUE(says(refusal, 15s));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -79,6 +80,21 @@ std::optional<PreferenceChange> choice_change(std::string_view key, std::string_
     return std::nullopt;
 }
 
+// The label the page shows the setting `key` under, which names it in a refusal: a press of the
+// page's control is answered as the page says it, never by a key the person never sees.
+std::string_view setting_label(std::string_view key) {
+    for (const SwitchControl& control :
+         {kHighContrast, kReduceMotion, kLargeCursor, kCrosshair, kThickCaret, kOnScreenKeyboard,
+          kStickyKeys, kSlowKeys, kSwitchControl, kScreenReader, kVisualAlerts}) {
+        if (control.key == key) return control.label;
+    }
+    for (const ChoiceControl& control : {kTextSize, kColorFilter, kMagnifier, kCursorSize,
+                                         kSwitchKeys, kSwitchScan, kSpeechRate, kVoice}) {
+        if (control.key == key) return control.label;
+    }
+    return key;
+}
+
 // Every text the section takes names one of a setting's choices.
 bool is_choice_key(std::string_view key) {
     constexpr std::string_view kChoiceKeys[] = {
@@ -100,7 +116,7 @@ SettingSaveAnswer store_accessibility_setting(std::string_view key,
         if (!change && is_choice_key(key)) return setting_refused(key);
     }
     if (!change) return std::nullopt;
-    return save_setting_change(key, *change);
+    return save_setting_change(key, *change, setting_label(key));
 }
 
 }  // namespace settings::panes::accessibility

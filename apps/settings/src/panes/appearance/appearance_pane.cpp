@@ -140,7 +140,7 @@ void AppearancePane::restore_text(std::string_view key, const std::string& curre
 
 void AppearancePane::save(const AppearancePrefs& before) {
     saves_.run_answering(
-        control_save_began(),
+        setting_save_began(),
         [before, after = prefs_] { return save_section_change(before, after); },
         [this](const std::expected<Preferences, std::string>& result) { saved(result); });
 }

@@ -22,17 +22,26 @@ void each_control(Widget& widget, const Visit& visit) {
     });
 }
 
+// The accessible node of the first widget under `widget` that `matches` and has a label.
 template <class Matches>
-std::optional<std::string> label_where(const Widget& widget, const Matches& matches) {
+std::optional<mirn::toolkit::AccessibilityNode> node_where(const Widget& widget,
+                                                           const Matches& matches) {
     if (matches(widget)) {
-        if (auto node = widget.accessibility(); node && !node->label.empty()) return node->label;
+        if (auto node = widget.accessibility(); node && !node->label.empty()) return node;
     }
-    std::optional<std::string> found;
+    std::optional<mirn::toolkit::AccessibilityNode> found;
     widget.children([&](const Widget& child) {
-        found = label_where(child, matches);
+        found = node_where(child, matches);
         return found ? Walk::Stop : Walk::Continue;
     });
     return found;
+}
+
+template <class Matches>
+std::optional<std::string> label_where(const Widget& widget, const Matches& matches) {
+    std::optional<mirn::toolkit::AccessibilityNode> node = node_where(widget, matches);
+    if (!node) return std::nullopt;
+    return std::move(node->label);
 }
 
 }  // namespace
@@ -49,12 +58,22 @@ std::optional<std::string> control_label(const Widget& page, std::string_view id
     });
 }
 
+std::optional<PressedControl> bound_control(const Widget& page, std::string_view resource,
+                                          std::string_view action) {
+    std::optional<mirn::toolkit::AccessibilityNode> node =
+        node_where(page, [&](const Widget& widget) {
+            const auto* control = dynamic_cast<const mirn::ui::controls::Control*>(&widget);
+            return control != nullptr && control->bound_to(resource, action);
+        });
+    if (!node) return std::nullopt;
+    return PressedControl{std::move(node->label), node->role != mirn::toolkit::Role::Button};
+}
+
 std::optional<std::string> bound_control_label(const Widget& page, std::string_view resource,
                                                std::string_view action) {
-    return label_where(page, [&](const Widget& widget) {
-        const auto* control = dynamic_cast<const mirn::ui::controls::Control*>(&widget);
-        return control != nullptr && control->bound_to(resource, action);
-    });
+    std::optional<PressedControl> control = bound_control(page, resource, action);
+    if (!control) return std::nullopt;
+    return std::move(control->label);
 }
 
 namespace {
@@ -65,6 +84,7 @@ struct Parked {
     std::vector<std::string> ids;
     mirn::actions::LaterAnswer answer;
     bool withdrawn = false;
+    bool named = false;
 };
 
 std::map<std::string, std::deque<Parked>, std::less<>>& parked() {
@@ -82,7 +102,7 @@ ControlSaves::~ControlSaves() {
     if (!page_key_ || saves_.empty()) return;
     std::deque<Parked>& kept = parked()[*page_key_];
     for (Save& save : saves_) {
-        kept.push_back({std::move(save.ids), std::move(save.answer), save.withdrawn});
+        kept.push_back({std::move(save.ids), std::move(save.answer), save.withdrawn, save.named});
     }
 }
 
@@ -91,7 +111,10 @@ void ControlSaves::resume(std::string page_key) {
         // Older than anything this page began.
         std::deque<Save> resumed;
         for (Parked& save : found->second) {
-            resumed.push_back({std::move(save.ids), std::move(save.answer), save.withdrawn});
+            resumed.push_back({.ids = std::move(save.ids),
+                               .answer = std::move(save.answer),
+                               .withdrawn = save.withdrawn,
+                               .named = save.named});
         }
         parked().erase(found);
         for (Save& save : saves_) resumed.push_back(std::move(save));
@@ -100,9 +123,9 @@ void ControlSaves::resume(std::string page_key) {
     page_key_ = std::move(page_key);
 }
 
-mirn::actions::LaterAnswer ControlSaves::begin(std::vector<std::string> ids) {
+mirn::actions::LaterAnswer ControlSaves::begin(std::vector<std::string> ids, bool named) {
     mirn::actions::LaterAnswer answer;
-    saves_.push_back({std::move(ids), answer});
+    saves_.push_back({.ids = std::move(ids), .answer = answer, .named = named});
     // The press that made the change is answered by this save (see ActionHost::activate).
     mirn::actions::answer_later(answer);
     return answer;
@@ -150,7 +173,7 @@ ControlSaves::Answers ControlSaves::take_answers() {
         }
         if (!answers.refused) {
             answers.refused = Refused{done.ids.empty() ? std::string() : done.ids.front(),
-                                      result->error().message};
+                                      result->error().message, done.named};
             answers.saved = false;
         }
         // Nothing the person changed after it lands behind the refusal they are about to read.

@@ -48,6 +48,14 @@ std::optional<std::string> control_label(const mirn::toolkit::Widget& page, std:
 // The accessible label of the control whose changes `action` of `resource` carries out.
 std::optional<std::string> bound_control_label(const mirn::toolkit::Widget& page,
                                                std::string_view resource, std::string_view action);
+// That control as a refusal names it: by its label, and whether it holds a setting (a switch,
+// a slider, a list of choices, a field) rather than being a button that does something.
+struct PressedControl {
+    std::string label;
+    bool setting = true;
+};
+std::optional<PressedControl> bound_control(const mirn::toolkit::Widget& page,
+                                          std::string_view resource, std::string_view action);
 
 class ControlSaves {
   public:
@@ -61,7 +69,8 @@ class ControlSaves {
     // The save of the change made in the controls `ids` begins: each is named by its id or by
     // the entry of the control document it keeps its value in. Whoever runs the save gives the
     // answer, on any thread; a press from outside is answered by it.
-    mirn::actions::LaterAnswer begin(std::vector<std::string> ids);
+    // `named`: the save's refusal comes in the page's words already (Pane::setting_save_began).
+    mirn::actions::LaterAnswer begin(std::vector<std::string> ids, bool named = false);
 
     // The action host runs the change of the control bound to `action` of `resource`, answered
     // by `answer` when that is known; true when it was not known to wait, or the answer is new.
@@ -74,6 +83,8 @@ class ControlSaves {
     struct Refused {
         std::string control;
         std::string why;
+        // `why` names the control by its label already, as the page says it.
+        bool named = false;
     };
     // What came of the saves since the last look.
     struct Answers {
@@ -123,6 +134,7 @@ class ControlSaves {
         // Begun after a save that was refused, and already running then, so it could not be
         // withdrawn: its own refusal is not said over the first one, which the person reads.
         bool behind_refusal = false;
+        bool named = false;
     };
     struct Action {
         std::string resource;

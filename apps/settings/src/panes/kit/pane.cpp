@@ -164,6 +164,15 @@ bool page_says(const mirn::toolkit::Widget& widget, std::string_view words) {
 
 constexpr std::string_view kNotDone = "That was not done: ";
 
+// Whether `refusal` is a setting's, in the form every page says it in: "\"<name>\" was not
+// saved: <why>".
+bool names_unsaved_setting(std::string_view refusal) {
+    if (!refusal.starts_with('"')) return false;
+    const std::size_t close = refusal.find('"', 1);
+    return close != std::string_view::npos &&
+           refusal.substr(close).starts_with(control_not_saved("", "").substr(1));
+}
+
 // A refusal that names the setting key of a control on the page ("text.check_spelling" was
 // not saved: ...") names the control as the person sees it instead.
 std::string in_page_words(const mirn::toolkit::Widget& page, std::string_view refusal) {
@@ -195,6 +204,24 @@ mirn::actions::LaterAnswer Pane::control_save_began(std::vector<std::string> ids
     return control_saves_.begin(std::move(ids));
 }
 
+NamedSaveAnswer Pane::setting_save_began(std::vector<std::string> ids) {
+    for (std::string& edited : std::exchange(edited_, {})) ids.push_back(std::move(edited));
+    state_changed();
+    // Named now, on the page the person changed: the save may answer once it has gone.
+    std::optional<std::string> label;
+    for (const std::string& id : ids) {
+        if (child() != nullptr) label = control_label(*child(), id);
+        if (label) break;
+    }
+    NamedSaveAnswer named{control_saves_.begin(std::move(ids), label.has_value()), {}};
+    if (label) {
+        named.refusal_words = [label = *label](std::string_view why) {
+            return control_not_saved(label, why);
+        };
+    }
+    return named;
+}
+
 void Pane::take_control_answers() {
     const ControlSaves::Answers answers = control_saves_.take_answers();
     if (answers.changed) state_changed();
@@ -202,6 +229,12 @@ void Pane::take_control_answers() {
     if (answers.saved && refused_.said.text()) refused_.said.clear();
     if (!answers.refused) return;
     if (say_save_refusal_in_place(answers.refused->control, answers.refused->why)) return;
+    if (answers.refused->named) {
+        set_answer(refused_, answers.refused->control, as_sentence(answers.refused->why));
+        refused_.refusal.reset();
+        refused_.naming_by_id.reset();
+        return;
+    }
     std::string refusal = control_not_saved(answers.refused->control, answers.refused->why);
     set_answer(refused_, answers.refused->control, refusal_text(refusal));
     refused_.refusal.reset();
@@ -234,18 +267,34 @@ void Pane::answer_here(std::string_view resource, std::string_view action,
         mark_structure_dirty();
     }
     control_saves_.drop_unnamed();
-    // A change dropped behind a refused one leaves that refusal said.
-    if (refusal && *refusal == mirn::ui::host::kWithdrawnBehindRefusal && refused_.said.text()) {
+    const std::optional<RecordedPress> press = recorded_press(press_id);
+    // A change dropped behind a refused one leaves the refusal this page shows said: the
+    // person reads why once, never a second refusal stacked under the first. Where this page
+    // shows none (it was said on a page the person has left since), or the pane said it in
+    // place by another control, the dropped change is said by its own control: nothing else
+    // there tells that it did not land.
+    const bool said_in_place_by_it = !refused_.said.text() && refused_.refusal && press &&
+                                     refused_.control == press->control;
+    if (refusal && *refusal == mirn::ui::host::kWithdrawnBehindRefusal &&
+        (refused_.said.text() || said_in_place_by_it)) {
         return;
     }
     if (!refusal) {
+        refused_.refusal.reset();
         if (!refused_.said.text()) return;
         refused_.said.clear();
         state_changed();
         return;
     }
-    if (say_refusal_in_place(resource, action, *refusal)) return;
-    const std::optional<RecordedPress> press = recorded_press(press_id);
+    if (say_refusal_in_place(resource, action, *refusal)) {
+        // Kept to tell what the page shows, and by which control; `place` says nothing of it
+        // while `said` is empty.
+        if (!refused_.said.text()) {
+            refused_.refusal = *refusal;
+            refused_.control = press ? std::optional(press->control) : std::nullopt;
+        }
+        return;
+    }
     std::optional<std::string> control;
     if (press) control = press->control;
     // A press whose control is not known (gone with an earlier page) is answered by the control
@@ -269,19 +318,24 @@ void Pane::service_answered() {
 }
 
 std::string Pane::refusal_text(std::string_view refusal) const {
-    std::string text(kNotDone);
-    text +=
-        as_sentence(child() != nullptr ? in_page_words(*child(), refusal) : std::string(refusal));
-    return text;
+    const std::string worded =
+        child() != nullptr ? in_page_words(*child(), refusal) : std::string(refusal);
+    // A setting's refusal that names it by its label (the page put it in place of the key, or
+    // the save named it so) says all there is to say.
+    if (worded != refusal || names_unsaved_setting(worded)) return as_sentence(worded);
+    return std::string(kNotDone) + as_sentence(worded);
 }
 
 std::string Pane::refusal_text(std::string_view resource, std::string_view action,
                                std::string_view refusal) const {
     // A refusal that names its control already is worded as it stands.
     if (refusal.starts_with('"') || child() == nullptr) return refusal_text(refusal);
-    const std::optional<std::string> label = bound_control_label(*child(), resource, action);
-    if (!label) return refusal_text(refusal);
-    return as_sentence('"' + *label + "\" was not changed: " + std::string(refusal));
+    const std::optional<PressedControl> control = bound_control(*child(), resource, action);
+    if (!control) return refusal_text(refusal);
+    // A button's press is answered in the very words said of it, under the button: it changed
+    // no setting that could be named. A setting is named by its label, in one form on every page.
+    if (!control->setting) return std::string(refusal);
+    return as_sentence(control_not_saved(control->label, refusal));
 }
 
 void Pane::answer_press(std::string control, std::string text) {
@@ -384,7 +438,7 @@ void Pane::place(mirn::toolkit::WidgetBox& page, const PlacedAnswer& slot) const
     if (slot.naming_by_id) {
         if (slot.control) (void)page->build_node_with_id(*slot.control);
         const std::string worded = in_page_words(*page, *slot.naming_by_id);
-        if (worded != *slot.naming_by_id) text = std::string(kNotDone) + as_sentence(worded);
+        if (worded != *slot.naming_by_id) text = as_sentence(worded);
     }
     WidgetBox answer = answer_text(text, slot.said.take_fresh());
     if (slot.control && slot.side == AnswerSide::Above) {

@@ -16,6 +16,7 @@
 #include "panes/kit/answer_place.hpp"
 #include "panes/kit/control_saves.hpp"
 #include "panes/kit/followed_files.hpp"
+#include "panes/kit/named_save_answer.hpp"
 #include "panes/kit/press_answer.hpp"
 #include "panes/kit/press_record.hpp"
 #include "payloads/setting_action.hpp"
@@ -115,6 +116,11 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
     // answered by it. Hand the answer to the save's runner (PreferenceSaves::run_answering); the
     // pane still shows the value in force itself once it is answered.
     mirn::actions::LaterAnswer control_save_began(std::vector<std::string> ids = {});
+    // control_save_began for a save of settings whose failure the page words no further than
+    // why: its refusal is given to whoever asked for the press's answer as the page says it,
+    // "\"<label>\" was not saved: <why>", naming the first of the controls the page shows. Hand
+    // it to PreferenceSaves::run_answering as well.
+    NamedSaveAnswer setting_save_began(std::vector<std::string> ids = {});
     // A save begun with `control_save_began` was withdrawn by a Cancel before it ran: nothing of
     // it landed, and the page shows the value in force again.
     virtual void control_save_withdrawn() {}
@@ -153,11 +159,11 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
         (void)why;
         return false;
     }
-    // "That was not done: " and the refusal, as a sentence, naming a control of the page by its
-    // label.
+    // The refusal as a sentence: a setting's ("\"<id>\" was not saved: ...") naming the control
+    // of the page by its label, any other after "That was not done: ".
     std::string refusal_text(std::string_view refusal) const;
-    // The refusal of the change of the control bound to `action` of `resource`, naming that
-    // control by its label when the refusal names none.
+    // The refusal of the press of the control bound to `action` of `resource`: a setting's as
+    // "\"<label>\" was not saved: <refusal>", a button's as the refusal says it.
     std::string refusal_text(std::string_view resource, std::string_view action,
                              std::string_view refusal) const;
 
@@ -250,8 +256,8 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
         PressAnswer said;
         std::optional<std::string> control;
         AnswerSide side = AnswerSide::Below;
-        // A refusal as the press's answer gave it: a page whose view says it already (the pane
-        // answered the press itself in the same turn) does not say it twice.
+        // A refusal as the press's answer gave it, kept also when the pane said it in its view
+        // (by `control`): a page that says it already does not say it twice.
         std::optional<std::string> refusal;
         // A refusal that names its control by id ("\"<id>\" was not saved: ..."), worded on
         // each page built from it: the page it came to may not have been built yet.

@@ -22,6 +22,7 @@
 
 #include "actions/later_answer.hpp"
 #include "panes/kit/file_saves.hpp"
+#include "panes/kit/named_save_answer.hpp"
 #include "preferences/waits_for_lock.hpp"
 #include "settings_store/deferred_saves.hpp"
 #include "settings_store/settings_path.hpp"
@@ -72,8 +73,15 @@ class PreferenceSaves {
     // holds whether or not the page is still open, and a Cancel of the press withdraws the save
     // while it waits. The result is a `std::expected` whose error says why nothing was saved.
     bool run_answering(mirn::actions::LaterAnswer answer, Save save, Done done) {
+        return run_answering(panes::NamedSaveAnswer{std::move(answer), {}}, std::move(save),
+                             std::move(done));
+    }
+    // The same for a save whose refusal is given in the page's words (Pane::setting_save_began).
+    bool run_answering(panes::NamedSaveAnswer named, Save save, Done done) {
+        const mirn::actions::LaterAnswer answer = named.answer;
         std::optional<mirn::settings_store::DeferredSaveTicket> ticket;
-        const bool ran = run(answering(answer, std::move(save)), std::move(done), &ticket);
+        const bool ran =
+            run(answering(std::move(named), std::move(save)), std::move(done), &ticket);
         if (ticket) {
             answer.on_withdraw([ticket = *ticket] { return ticket.abandon(); });
             tell_lock_wait(answer, *ticket);
@@ -87,7 +95,8 @@ class PreferenceSaves {
     // meanwhile whether another program holds the lock.
     void run_answering_on_file_worker(mirn::actions::LaterAnswer answer, Save save, Done done) {
         const mirn::settings_store::DeferredSaveTicket ticket =
-            queue(answering(answer, std::move(save)), std::move(done), post_file_save);
+            queue(answering(panes::NamedSaveAnswer{answer, {}}, std::move(save)), std::move(done),
+                  post_file_save);
         answer.on_withdraw([ticket] { return ticket.abandon(); });
         answer.on_waiting_reason([ticket]() -> std::optional<std::string> {
             if (ticket.abandoned() || !file_save_waits_for_another_program()) return std::nullopt;
@@ -122,14 +131,16 @@ class PreferenceSaves {
     bool pending() const { return !waiting_.empty(); }
 
   private:
-    // `save`, giving `answer` its outcome where it runs.
-    static Save answering(mirn::actions::LaterAnswer answer, Save save) {
-        return [answer, save = std::move(save)] {
+    // `save`, giving `named.answer` its outcome where it runs.
+    static Save answering(panes::NamedSaveAnswer named, Save save) {
+        return [named = std::move(named), save = std::move(save)] {
             Result result = save();
             if (result) {
-                answer.give({});
+                named.answer.give({});
             } else {
-                answer.give(std::unexpected(mirn::actions::ActionError::rejected(result.error())));
+                const std::string why = named.refusal_words ? named.refusal_words(result.error())
+                                                            : std::string(result.error());
+                named.answer.give(std::unexpected(mirn::actions::ActionError::rejected(why)));
             }
             return result;
         };

@@ -269,7 +269,7 @@ void NotificationsPane::save() {
     // the file holds but cannot read is written whole, and an unusable file is moved aside.
     const NotificationPrefs before = std::exchange(saved_prefs_, prefs_);
     saves_.run_answering(
-        control_save_began(std::exchange(app_edits_, {})),
+        setting_save_began(std::exchange(app_edits_, {})),
         [before, after = prefs_] { return save_section_change(before, after); },
         [this](const std::expected<Preferences, std::string>& result) { saved(result); });
 }

@@ -70,7 +70,7 @@ void RegionFormatsPane::sync_state(mirn::toolkit::SyncContext&) {
             }
         }
         saves_.run_answering(
-            control_save_began(std::move(controls)),
+            setting_save_began(std::move(controls)),
             [before, after = locale_] { return save_locale_change(before, after); },
             [this](const std::expected<Locale, std::string>& saved) {
                 answered_ = true;

@@ -341,7 +341,7 @@ TEST_F(AccessibilityPaneTest, AFailedSaveShowsWhatIsStoredAndSaysSo) {
     EXPECT_FALSE(pane_->prefs().visual_alerts);
     EXPECT_EQ(node_with_id(fixture_.driver().root(), "a11y.visual_alerts")->checked, false);
     EXPECT_TRUE(shows_text_beginning(fixture_.driver().root(),
-                                     "That was not done: \"Visual alerts\" was not saved: "));
+                                     "\"Visual alerts\" was not saved: "));
 }
 
 TEST_F(AccessibilityPaneTest, ThePageWithEveryComponentInstalledIsSavedForALook) {

@@ -41,7 +41,7 @@ using mirn::collab::ObjId;
 using panes::appearance::AppearancePane;
 
 constexpr std::string_view kReduceMotionRefused =
-    "That was not done: \"Reduce motion\" was not saved: ";
+    "\"Reduce motion\" was not saved: ";
 
 class AppearancePaneTest : public ::testing::Test {
   protected:
@@ -236,7 +236,7 @@ TEST_F(AppearancePaneTest, AFailedSaveShowsWhatIsStoredAndSaysSo) {
     EXPECT_EQ(shown_value("Reduced motion"), "Off");
     EXPECT_EQ(node_with_id(fixture_.driver().root(), "appearance.reduce_motion")->checked, false);
     EXPECT_TRUE(shows_text_beginning(fixture_.driver().root(),
-                                     "That was not done: \"Reduce motion\" was not saved: "));
+                                     kReduceMotionRefused));
     EXPECT_TRUE(fs::exists(fixture_.save_frame("appearance_page_not_saved")));
 }
 

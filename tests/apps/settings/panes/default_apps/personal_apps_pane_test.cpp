@@ -206,7 +206,9 @@ TEST_F(PersonalAppsPaneTest, AFailedSaveShowsWhatIsStoredAndTheNextChangeSavesAg
     EXPECT_EQ(text(kTextKey), "Jot — org.example.Jot");
     EXPECT_EQ(node_with_id(fixture_.driver().root(), kTextDropdown)->value,
               "Jot — org.example.Jot");
-    EXPECT_TRUE(shows_text_beginning(fixture_.driver().root(), "That was not done: \""));
+    const std::string refused =
+        "\"" + node_with_id(fixture_.driver().root(), kTextDropdown)->label + "\" was not saved: ";
+    EXPECT_TRUE(shows_text_beginning(fixture_.driver().root(), refused));
     EXPECT_TRUE(fs::exists(fixture_.save_frame("apps_files_page_not_saved")));
     fs::remove_all(defaults_file());
     from_outside(std::string(kTextKey), "Write — org.example.Write");
@@ -214,7 +216,7 @@ TEST_F(PersonalAppsPaneTest, AFailedSaveShowsWhatIsStoredAndTheNextChangeSavesAg
     const auto saved = stored_text();
     ASSERT_TRUE(saved.has_value());
     EXPECT_NE(saved->find("org.example.Write"), std::string::npos) << *saved;
-    EXPECT_FALSE(shows_text_beginning(fixture_.driver().root(), "That was not done: "));
+    EXPECT_FALSE(shows_text_beginning(fixture_.driver().root(), refused));
 }
 
 // A file of choices that does not read is said, with why, and left as it is; the page opens at

@@ -310,7 +310,7 @@ TEST(DisplayPane, BrightnessAndPreferencesFailWithTheirTexts) {
          {true, "Automatic brightness disabled."}},
         {"Night Light not saved, named by its switch",
          op::SetNightLight{true},
-         {false, "That was not done: \"Night light\" was not saved: disk full."}},
+         {false, "\"Night light\" was not saved: disk full."}},
         {"scale not saved",
          op::SetScale{"150%"},
          {false, "Display preference could not be saved: disk full"}},

@@ -237,8 +237,10 @@ TEST_F(ShortcutPaneTest, AChordWaitingForAnotherProgramsLockWaitsAndIsRefusedInI
     EXPECT_NE(node("shortcuts.lock")->description.value_or("").find(panes::kWaitingNote),
               std::string::npos)
         << node("shortcuts.lock")->description.value_or("");
+    // Named by its label, as every setting's refusal is.
+    const std::string refused = "\"" + node("shortcuts.lock")->label + "\" was not saved: ";
     EXPECT_TRUE(turn_until([&] { fixture_.turn(); },
-                           [&] { return shows_text_beginning(fixture_.pane(), "That was not done"); }));
+                           [&] { return shows_text_beginning(fixture_.pane(), refused); }));
     mirn::settings_store::set_deferred_save_patience(mirn::settings_store::kDeferredSavePatience);
     other.release();
     fixture_.settle();
@@ -246,11 +248,9 @@ TEST_F(ShortcutPaneTest, AChordWaitingForAnotherProgramsLockWaitsAndIsRefusedInI
     const auto at = [&](auto holds) {
         return std::ranges::find_if(nodes, holds) - nodes.begin();
     };
-    const auto refusal = at([](const auto& node) { return node.label.starts_with("That was not done"); });
+    const auto refusal = at([&](const auto& node) { return node.label.starts_with(refused); });
     ASSERT_LT(refusal, std::ssize(nodes));
     const std::string& said = nodes[refusal].label;
-    EXPECT_TRUE(said.starts_with("That was not done: \"" + node("shortcuts.lock")->label + "\" was not saved: "))
-        << said;
     EXPECT_EQ(said.find("shortcuts."), std::string::npos) << said;
     // Right under the row: after its recorder, before the next shortcut's.
     const auto recorder = at([](const auto& node) { return node.id == "shortcuts.lock"; });

@@ -401,7 +401,7 @@ TEST_F(NotificationsPaneTest, AFailedSaveShowsWhatIsStoredAndSaysSo) {
     EXPECT_EQ(node_with_id(fixture_.driver().root(), "notifications.badges")->checked, true);
     EXPECT_TRUE(
         shows_text_beginning(fixture_.driver().root(),
-                             "That was not done: \"Show notification badges\" was not saved: "));
+                             "\"Show notification badges\" was not saved: "));
     EXPECT_TRUE(fs::exists(fixture_.save_frame("notifications_page_not_saved")));
 
     // The next change that is saved takes the notice away.
@@ -410,7 +410,8 @@ TEST_F(NotificationsPaneTest, AFailedSaveShowsWhatIsStoredAndSaysSo) {
     fixture_.settle();
     EXPECT_FALSE(pane_->prefs().show_badges);
     EXPECT_FALSE(load_preferences().notifications.show_badges);
-    EXPECT_FALSE(shows_text_beginning(fixture_.driver().root(), "That was not done: "));
+    EXPECT_FALSE(
+        shows_text_beginning(fixture_.driver().root(), "\"Show notification badges\" was not saved"));
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ namespace {
 using mirn::collab::ObjId;
 using panes::region_formats::RegionFormatsPane;
 
-constexpr std::string_view kCurrencyRefused = "That was not done: \"Currency\" was not saved: ";
+constexpr std::string_view kCurrencyRefused = "\"Currency\" was not saved: ";
 
 class RegionPaneTest : public ::testing::Test {
   protected:
@@ -128,7 +128,7 @@ TEST_F(RegionPaneTest, AFailedSaveShowsWhatIsStoredAndSaysSo) {
     EXPECT_NE(value_after(fixture_.pane(), "Calendar week starts"), "Sunday");
     EXPECT_NE(node_with_id(fixture_.pane(), "region.first_day")->value, "Sunday");
     EXPECT_TRUE(shows_text_beginning(fixture_.pane(),
-                                     "That was not done: \"First day of week\" was not saved: "));
+                                     "\"First day of week\" was not saved: "));
     EXPECT_TRUE(std::filesystem::is_directory(fixture_.home().settings_file()));
 }
 
