@@ -565,6 +565,7 @@ class PressSweepByHand : public ::testing::Test {
             judge(sweep.sweep(row.page, "simulated, lock held"));
         }
         std::cout << "presses: " << sweep.presses() << "\n";
+        end_before_the_display();
     }
 
     // Sweeps the pages of `group` that speak to a service on the live services, then each again
@@ -586,6 +587,14 @@ class PressSweepByHand : public ::testing::Test {
             if (services.stop(row.service, app_)) judge(sweep.sweep(row.page, "service stopped"));
         }
         std::cout << "presses: " << sweep.presses() << "\n";
+        end_before_the_display();
+    }
+
+    // The program ends as a person's session ends it, before the display it was given: a
+    // display that goes first ends it through its display's broken connection instead.
+    void end_before_the_display() {
+        hands_.reset();
+        app_.stop();
     }
 
     // Fails on every finding that is not on the list of those still known.
