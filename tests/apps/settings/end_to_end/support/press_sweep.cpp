@@ -327,14 +327,24 @@ bool PressSweep::focus_without_pressing(const std::string& id, const json& seen)
         return becomes(holds);
     }
     if (!from.empty()) (void)app_.activate(from, "focus");
+    // One Tab at a time, the next once the window has moved the keyboard for the one before, as
+    // a person sees where it went: Tabs sent faster than a busy window takes them pass over the
+    // control between two looks, or one still on its way takes the keyboard on from the control
+    // after it was seen there, and the press goes to the next one.
+    const auto holder = [&] {
+        const json node = focused_node(accessibility(app_));
+        if (!node.is_object()) return std::string();
+        return node["id"].is_string() ? node["id"].get<std::string>() : node.dump();
+    };
     for (int tab = 0; tab < 30; ++tab) {
-        std::this_thread::sleep_for(40ms);
         if (holds()) {
             // Before any Tab, the window's hand put it there, not these keys.
             if (tab == 0) look();
             return true;
         }
+        const std::string left = holder();
         presses_at_.keys({"Tab"});
+        if (!becomes([&] { return holder() != left; })) break;
     }
     return holds();
 }
