@@ -152,7 +152,8 @@ void PowerPane::sync_state(mirn::toolkit::SyncContext& context) {
 mirn::toolkit::WidgetBox PowerPane::view() const {
     if (!reading_) return power_page_waiting();
     return power_page(
-        {*reading_, applied_, profile_notice_, profile_refusal_, charge_notice_, document()});
+        {*reading_, applied_, profile_notice_, profile_refusal_, charge_notice_, document(),
+         hold_heights_, device_heights_});
 }
 
 bool PowerPane::say_refusal_in_place(std::string_view resource, std::string_view action,

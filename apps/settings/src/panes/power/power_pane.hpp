@@ -25,6 +25,7 @@
 #include "panes/power/power_sources.hpp"
 #include "payloads/payload.hpp"
 #include "preferences/device_prefs.hpp"
+#include "ui/widget/lazy_column.hpp"
 
 namespace settings::panes::power {
 
@@ -150,6 +151,10 @@ class PowerPane final : public OperationPane<actions::PowerOperation> {
     PreferenceSaves<std::expected<PowerPrefs, std::string>> saves_;
 
     std::optional<PowerReading> reading_;
+    std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> hold_heights_ =
+        std::make_shared<mirn::ui::widget::LazyColumn::Heights>();
+    std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> device_heights_ =
+        std::make_shared<mirn::ui::widget::LazyColumn::Heights>();
     // The power section as loaded; the values the document last reflected.
     PowerPrefs applied_;
     std::optional<std::string> profile_notice_;

@@ -17,6 +17,7 @@
 #include "ui/theme/theme.hpp"
 #include "ui/widget/chart.hpp"
 #include "ui/widget/progress_bar.hpp"
+#include "view_builders/item_list.hpp"
 #include "view_builders/view_builders.hpp"
 
 namespace settings::panes::power {
@@ -106,6 +107,22 @@ std::unique_ptr<controls::Dropdown> choice(const controls::ControlDocument& doc,
 WidgetBox choice_row(std::string_view label, const controls::ControlDocument& doc,
                      ChoiceControl spec) {
     return labeled_control_row(label, choice(doc, std::move(spec)));
+}
+
+// A list the machine gives, every row the reading kept built as it comes into view from a copy
+// of its own; its rows are texts, reached by the wheel and a reader of the whole page, and no
+// control id leads to one.
+template <class Item, class Row>
+settings::ItemList text_list(const std::vector<Item>& items, Row row,
+                             std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> heights) {
+    auto kept = std::make_shared<const std::vector<Item>>(items);
+    return {
+        .count = kept->size(),
+        .row = [kept, row](std::size_t index) { return row((*kept)[index]); },
+        .find = [](std::string_view) { return std::optional<std::size_t>(); },
+        .heights = std::move(heights),
+        .spacing = kCardRowSpacing,
+    };
 }
 
 }  // namespace
@@ -209,9 +226,10 @@ mirn::toolkit::WidgetBox power_page(const PowerPageState& state) {
         }
         if (auto degraded = degraded_text(reading.conditions)) rows.push_back(hint_text(*degraded));
         const auto& holds = reading.conditions.holds;
-        push_list_rows(
-            rows, holds.size(), "profile hold",
-            [&](std::size_t i) { return hint_text(hold_text(holds[i])); }, read_whole(holds.size()));
+        push_item_list(rows,
+                       text_list(holds, [](const auto& hold) { return hint_text(hold_text(hold)); },
+                                 state.hold_heights),
+                       "profile hold", read_whole(holds.size()));
         cards.push_back(card("Power profile", card_column(std::move(rows))));
     }
 
@@ -280,15 +298,17 @@ mirn::toolkit::WidgetBox power_page(const PowerPageState& state) {
 
     if (reading.devices.size() >= 2) {
         WidgetList rows;
-        push_list_rows(
-            rows, reading.devices.size(), "power device",
-            [&](std::size_t i) {
-                const battery::PowerDevice& device = reading.devices[i];
-                return value_row(device.model.value_or(device.name),
-                                 fmt::format("{} · {}% · {}", device.is_ups ? "UPS" : "Battery",
-                                             device.percentage, device.state));
-            },
-            read_whole(reading.devices.size()));
+        push_item_list(rows,
+                       text_list(reading.devices,
+                                 [](const battery::PowerDevice& device) {
+                                     return value_row(
+                                         device.model.value_or(device.name),
+                                         fmt::format("{} · {}% · {}",
+                                                     device.is_ups ? "UPS" : "Battery",
+                                                     device.percentage, device.state));
+                                 },
+                                 state.device_heights),
+                       "power device", read_whole(reading.devices.size()));
         cards.push_back(card("Power devices", card_column(std::move(rows))));
     }
     return page_column(std::move(cards));

@@ -3,6 +3,7 @@
 // The Power page, built from what the pane holds; nothing but this state decides what it shows.
 // UI thread only.
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "panes/power/power_sources.hpp"
 #include "preferences/device_prefs.hpp"
 #include "toolkit/widget.hpp"
+#include "ui/widget/lazy_column.hpp"
 
 namespace settings::panes::power {
 
@@ -22,6 +24,9 @@ struct PowerPageState {
     const std::optional<std::string>& charge_notice;
     // Where the controls keep their values.
     mirn::collab::Document& document;
+    // Kept by the pane: a page built anew places the lists' rows where the last one had them.
+    std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> hold_heights;
+    std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> device_heights;
 };
 
 mirn::toolkit::WidgetBox power_page(const PowerPageState& state);

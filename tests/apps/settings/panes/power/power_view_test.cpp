@@ -190,20 +190,24 @@ namespace {
 
 namespace power = mirn::os_actions::power;
 
-// A list the machine gives may be as long as its reader keeps: the page lays out its first
-// rows and counts the others, saying "at least" where the reader cut the list.
-TEST_F(PowerViewTest, LongListsLayOutTheirFirstRowsAndCountTheRest) {
+// A list the machine gives may be as long as its reader keeps: only the rows near the window
+// are built, every row the reading kept is there for the wheel and a reader of the whole page,
+// and only a list cut at the reader's limit says that more may exist, without counting them.
+TEST_F(PowerViewTest, EveryHoldAndDeviceTheReadingKeptIsReachedWhileOnlyThoseInViewAreBuilt) {
     struct Case {
         std::size_t holds;
         std::size_t devices;
-        std::vector<std::string> counted;
+        std::vector<std::string> cut;
     };
     const std::vector<Case> cases = {
         {3, 3, {}},
-        {51, 60, {"1 more profile hold is not listed here.",
-                  "10 more power devices are not listed here."}},
-        {256, 256, {"At least 206 more profile holds are not listed here.",
-                    "At least 206 more power devices are not listed here."}},
+        {51, 60, {}},
+        {256, 256, {"Only the first 256 profile holds are listed here; there may be more.",
+                    "Only the first 256 power devices are listed here; there may be more."}},
+    };
+    const auto count_of = [](const std::vector<std::string>& texts, std::string_view prefix) {
+        return static_cast<std::size_t>(std::ranges::count_if(
+            texts, [&](const std::string& text) { return text.starts_with(prefix); }));
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.holds);
@@ -224,19 +228,18 @@ TEST_F(PowerViewTest, LongListsLayOutTheirFirstRowsAndCountTheRest) {
                 }
             });
         });
+        if (c.devices > 50) EXPECT_LT(count_of(harness.texts(), "Pack "), c.devices);
+        harness.fixture.driver().build_whole_tree();
         const auto texts = harness.texts();
-        const auto holds_shown = std::ranges::count_if(texts, [](const std::string& text) {
-            return text.starts_with("org.example.Guard");
-        });
-        EXPECT_EQ(static_cast<std::size_t>(holds_shown), std::min<std::size_t>(c.holds, 50));
-        const auto devices_shown = std::ranges::count_if(
-            texts, [](const std::string& text) { return text.starts_with("Pack "); });
-        EXPECT_EQ(static_cast<std::size_t>(devices_shown), std::min<std::size_t>(c.devices, 50));
-        for (const std::string& counted : c.counted) EXPECT_TRUE(shows(texts, counted)) << counted;
-        const auto counts = std::ranges::count_if(texts, [](const std::string& text) {
-            return text.find("not listed here") != std::string::npos;
-        });
-        EXPECT_EQ(static_cast<std::size_t>(counts), c.counted.size());
+        EXPECT_EQ(count_of(texts, "org.example.Guard"), c.holds);
+        EXPECT_EQ(count_of(texts, "Pack "), c.devices);
+        EXPECT_TRUE(shows(texts, "Pack " + std::to_string(c.devices - 1)));
+        for (const std::string& cut : c.cut) EXPECT_TRUE(shows(texts, cut)) << cut;
+        EXPECT_EQ(count_of(texts, "Only the first"), c.cut.size());
+        EXPECT_EQ(std::ranges::count_if(texts, [](const std::string& text) {
+                      return text.find("not listed here") != std::string::npos;
+                  }),
+                  0);
     }
 }
 
