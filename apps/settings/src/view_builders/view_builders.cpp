@@ -118,15 +118,6 @@ std::string more_rows_text(std::size_t hidden, std::string_view noun, bool at_le
            (one ? " is" : "s are") + " not listed here.";
 }
 
-void push_list_rows(WidgetList& rows, std::size_t count, std::string_view noun,
-                    const std::function<WidgetBox(std::size_t)>& row, bool read_whole) {
-    const std::size_t shown = std::min(count, kShownListRows);
-    for (std::size_t i = 0; i < shown; ++i) rows.push_back(row(i));
-    if (shown < count) {
-        rows.push_back(hint_text(more_rows_text(count - shown, noun, !read_whole)));
-    }
-}
-
 bool read_whole(std::size_t count) { return count < mirn::bounded_text::kListLimit; }
 
 WidgetBox labeled_block(std::string_view label, WidgetBox widget) {

@@ -57,11 +57,6 @@ WidgetBox answer_text(std::string_view text, bool new_answer);
 // "3 more mail accounts are not listed here." for `hidden` rows of `noun` (singular) left out;
 // "At least 3 more …" where the list was cut where it was read, so that more may exist.
 std::string more_rows_text(std::size_t hidden, std::string_view noun, bool at_least = false);
-// A list as a page lays it out: `row(i)` for the first kShownListRows of `count` items, then the
-// line counting the rest (more_rows_text). Every list of the machine's or another program's goes
-// through it. `read_whole` is false for a list its reader cut at the reader's limit.
-void push_list_rows(WidgetList& rows, std::size_t count, std::string_view noun,
-                    const std::function<WidgetBox(std::size_t)>& row, bool read_whole = true);
 // Whether a service's list of `count` items was read whole: its reader keeps the first
 // bounded_text::kListLimit, so a list as long as that may have held more.
 bool read_whole(std::size_t count);
