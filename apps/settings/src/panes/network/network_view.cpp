@@ -223,8 +223,9 @@ class PageBuilder {
             body.push_back(hint_text("Refreshing\u2026"));
         }
         body.push_back(one(button("settings.network.refresh", "Refresh", keys::kRefresh)));
-        body.push_back(hint_text("Wi-Fi scanning and connection are best-effort via nmcli; secure "
-                                 "networks prompt for a password before joining."));
+        // The note the card closes with drops its first clause, which named a command-line tool
+        // the page no longer scans or joins through.
+        body.push_back(hint_text("Secure networks prompt for a password before joining."));
         return card_with_action("Wi-Fi", std::move(header), card_column(std::move(body)));
     }
 

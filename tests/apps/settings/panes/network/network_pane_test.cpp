@@ -256,11 +256,10 @@ TEST(NetworkPane, ThePageShowsEveryCardWithItsGlyphs) {
     h.fixture.save_frame("network-pane-whole");
 }
 
-// The Wi-Fi card closes with its note whether Wi-Fi is on or off.
+// The Wi-Fi card closes with its note whether Wi-Fi is on or off, and says only what the page
+// does: it scans and joins through NetworkManager's bus interface, no command-line tool.
 TEST(NetworkPane, TheWifiCardKeepsItsNoteWithWifiOnAndOff) {
-    constexpr std::string_view kNote =
-        "Wi-Fi scanning and connection are best-effort via nmcli; secure networks prompt for a "
-        "password before joining.";
+    constexpr std::string_view kNote = "Secure networks prompt for a password before joining.";
     NetworkHarness h;
     EXPECT_TRUE(h.shows_text(kNote));
 
