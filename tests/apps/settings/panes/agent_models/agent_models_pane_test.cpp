@@ -272,6 +272,8 @@ TEST(AgentModelsPane, ProviderNoticesShowOnTheProvidersCardWhateverTheModelServi
         ASSERT_TRUE(h.until(
             [&] { return h.state().provider_message == "API key saved in the Mirn vault."; }));
         EXPECT_EQ(h.answer_of(saved).state, mirn::ui::host::OutcomeState::Completed);
+        // What the vault now holds is read again on a worker, and said once it answers.
+        ASSERT_TRUE(h.until([&] { return h.shows("API key is stored in the Mirn vault."); }));
         h.fixture.turn();
         EXPECT_EQ(texts_after(h.fixture.pane(), "agent-models-remove-api-key-anthropic", 2),
                   (std::vector<std::string>{"API key saved in the Mirn vault.",
