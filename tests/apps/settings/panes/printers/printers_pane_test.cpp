@@ -82,6 +82,7 @@ class ScriptedBackend final : public PrinterBackend {
         return live_.scanners();
     }
     PrinterResult<void> add_driverless(const DriverlessPrinter& printer) const override {
+        changes_.pass();
         return live_.add_driverless(printer);
     }
     PrinterResult<void> set_default(const std::string& queue) const override {
