@@ -85,8 +85,11 @@ std::string printable(std::string_view bytes) {
 
 // Lines a program adds to send the reader elsewhere; they say nothing of what happened.
 bool points_elsewhere(std::string_view line) {
-    if (line.starts_with("See ") && (line.ends_with("for details.") || line.ends_with("for details"))) {
-        return true;
+    if (line.starts_with("See ")) {
+        const std::string_view sentence = line.ends_with('.') ? line.substr(0, line.size() - 1) : line;
+        if (sentence.ends_with("for details") || sentence.ends_with("for more information")) {
+            return true;
+        }
     }
     if (line.starts_with("Try '") && line.ends_with("for more information.")) return true;
     return line == "This incident has been reported.";

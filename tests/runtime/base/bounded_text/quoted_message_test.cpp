@@ -25,6 +25,10 @@ TEST(QuotedMessage, EveryHelpersTextIsOneLineInWords) {
          "and \"journalctl -xeu mirn-update-policy@metered-allow.service\" for details.\n",
          "Job for mirn-update-policy@metered-allow.service failed because the control process "
          "exited with error code."},
+        {"a pointer to a web page after the reason",
+         "failed to write-firmware: the dock lost power\n\x1b[1mSee https://example.org/docs for "
+         "more information.\x1b[0m\n",
+         "failed to write-firmware: the dock lost power"},
         {"a traceback by the fault it names",
          "Traceback (most recent call last):\n  File \"/usr/libexec/mirn-update-policy\", line 12, "
          "in <module>\n    main()\nPermissionError: [Errno 13] Permission denied: "
