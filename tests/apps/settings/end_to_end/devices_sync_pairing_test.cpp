@@ -129,7 +129,8 @@ TEST_F(DevicesSyncPairingEndToEnd, EachPairingButtonShowsItsDiscoveryFailureInIt
     EXPECT_EQ(home["state"], "completed") << home;
     EXPECT_TRUE(said_by_button(app_, home_button, kDiscoveryFailure));
     EXPECT_TRUE(said_by_button(app_, home_button,
-                               std::string(kDiscoveryFailure) + "program \"/usr/bin/mirn-enroll\""));
+                               std::string(kDiscoveryFailure) +
+                                   "the enrolment program is not installed on this device"));
     EXPECT_FALSE(said_by_button(app_, device_button, kDiscoveryFailure, {}));
 
     const json device = click(device_button);

@@ -248,8 +248,6 @@ const std::vector<KnownFault> kStillFailing = {
     {"devices_sync device_mesh.continuity.realtime_sessions words", "simulated: the page says twice: Not active: no certified target."},
     {"devices_sync device_mesh.continuity.typed_gamepad words", "simulated: the page says twice: Not active: no certified target."},
     {"devices_sync device_mesh.continuity.app_continuations words", "simulated: the page says twice: Not active: no certified target."},
-    {"devices_sync device_mesh.approve_personal_device words", "simulated; simulated, lock held: shows the path /usr/bin/mirn-enroll in \"Could not start nearby discovery: program \"/usr/bin/mirn-enroll\" wa..."},
-    {"devices_sync device_mesh.approve_enrollment words", "simulated; simulated, lock held: shows the path /usr/bin/mirn-enroll in \"Could not start nearby discovery: program \"/usr/bin/mirn-enroll\" wa..."},
     {"devices_sync device_mesh.continuity.enabled words", "simulated: the page says twice: Prepared, but stopped by the master switch."},
     {"sound audio.profile.40 silent", "simulated; simulated, lock held: no answer by the control at [1020.0,711.5,1240.0,743.5] (nothing new)"},
     {"sound audio.profile.41 silent", "simulated; simulated, lock held: no answer by the control at [1020.0,726.5,1240.0,758.5] (nothing new)"},

@@ -1,6 +1,9 @@
 // The pane's pairing road: the two pairing buttons, discovery, approval and the outcome of
 // their shared job.
 
+#include <string>
+
+#include "bounded_command/error.hpp"
 #include "bounded_command/stoppable.hpp"
 #include "identities/identities.hpp"
 #include "panes/devices_sync/device_mesh_pane.hpp"
@@ -20,6 +23,31 @@ namespace {
 constexpr std::string_view kPairingCancelled = "the pairing window closed or was cancelled";
 constexpr std::string_view kWindowClosing = "the window is closing";
 constexpr std::string_view kRetry = ". Choose the pairing action to retry.";
+
+// A run of the program that looks for devices (`discovering`) or of the one that approves them
+// that did not end with the program's own answer, in words: the runner's own text names the
+// program by its path on this machine, which tells a person nothing they can act on.
+std::string run_failure_words(const mirn::bounded_command::Error& error, bool discovering) {
+    using mirn::bounded_command::ErrorKind;
+    const std::string program = discovering ? "the enrolment program" : "the pairing helper";
+    switch (error.kind()) {
+        case ErrorKind::not_found:
+            return program + " is not installed on this device";
+        case ErrorKind::invalid_command:
+        case ErrorKind::start_failed:
+            return program + " could not be started";
+        case ErrorKind::timed_out:
+            return program + " did not finish in time and was stopped";
+        case ErrorKind::output_limit:
+            return program + " answered more than a pairing needs and was stopped";
+        case ErrorKind::signalled:
+        case ErrorKind::stopped:
+            return program + " was stopped before it finished";
+        case ErrorKind::io:
+            return program + " could not be talked to";
+    }
+    return program + " did not finish";
+}
 
 }  // namespace
 
@@ -115,10 +143,11 @@ void DevicesSyncPane::poll_pairing_job() {
         if (mirn::bounded_command::is_start_failure(error)) {
             set_pairing_message((state_.discovering ? "Could not start nearby discovery: "
                                                     : "Could not start pairing: ") +
-                                error.text());
+                                run_failure_words(error, state_.discovering));
             state_.discovering = false;
         } else {
-            set_pairing_message("Pairing stopped: " + error.text() + std::string(kRetry));
+            set_pairing_message("Pairing stopped: " + run_failure_words(error, state_.discovering) +
+                                std::string(kRetry));
         }
         return;
     }

@@ -347,9 +347,11 @@ TEST_F(PairingTest, ProgramsThatCannotRunOrAreKilledSayWhy) {
     std::filesystem::remove(fakes.enroll.path());
     press(kHomeButton);
     finish_pairing();
-    EXPECT_TRUE(state().status_message.starts_with("Could not start nearby discovery: "))
+    // Said in words: the runner's own text names the program by its path on the machine.
+    EXPECT_EQ(state().status_message,
+              "Could not start nearby discovery: the enrolment program is not installed on this "
+              "device")
         << state().status_message;
-    EXPECT_NE(state().status_message.find("enroll"), std::string::npos) << state().status_message;
 
     // An approval whose program is killed keeps the candidate for another try.
     const panes::devices_sync::testing::FakeProgram enroll{folder.path / "bin", "enroll"};
@@ -360,16 +362,17 @@ TEST_F(PairingTest, ProgramsThatCannotRunOrAreKilledSayWhy) {
     std::ofstream(fakes.privilege.path(), std::ios::trunc) << "#!/bin/sh\nkill -9 $$\n";
     press(kHomeButton);
     finish_pairing();
-    EXPECT_TRUE(state().status_message.starts_with("Pairing stopped: ")) << state().status_message;
-    EXPECT_TRUE(state().status_message.ends_with(". Choose the pairing action to retry."));
+    EXPECT_EQ(state().status_message,
+              "Pairing stopped: the pairing helper was stopped before it finished. Choose the "
+              "pairing action to retry.");
     EXPECT_TRUE(state().candidate.has_value());
 
     // An approval that cannot start keeps it too.
     std::filesystem::remove(fakes.privilege.path());
     press(kHomeButton);
     finish_pairing();
-    EXPECT_TRUE(state().status_message.starts_with("Could not start pairing: "))
-        << state().status_message;
+    EXPECT_EQ(state().status_message,
+              "Could not start pairing: the pairing helper is not installed on this device");
     EXPECT_TRUE(state().candidate.has_value());
 }
 
