@@ -466,21 +466,22 @@ AnswerKind PressSweep::judge(Context& context, const json& control, const json& 
         brought.push_back(now["description"].get<std::string>());
     }
 
-    // Words: each text alone, and each sentence once on the page.
-    std::map<std::string, int> on_page_said;
+    // Words: each text alone, and each statement once on the page.
+    std::vector<PageText> page_texts;
     for (const json& node : page_nodes(after)) {
         if (!is_text(node)) continue;
-        for (const std::string& sentence : sentences_of(node["label"].get<std::string>())) {
-            ++on_page_said[sentence];
-        }
+        const Box box = box_of(node);
+        page_texts.push_back({node["label"].get<std::string>(),
+                              node.value("item", json("")).get<std::string>(), box.y0, box.y1});
     }
+    const std::set<std::string> doubled = said_twice(page_texts);
     std::set<std::string> told;
     for (const std::string& words : brought) {
         for (const std::string& fault : faults_in_words(words, words_)) {
             if (told.insert(fault).second) found("words", fault + " in \"" + words + "\"");
         }
         for (const std::string& sentence : sentences_of(words)) {
-            if (on_page_said[sentence] > 1 && told.insert(sentence).second) {
+            if (doubled.contains(sentence) && told.insert(sentence).second) {
                 found("words", "the page says twice: " + sentence);
             }
         }

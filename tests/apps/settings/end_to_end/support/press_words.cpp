@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <cctype>
 #include <set>
 #include <string_view>
@@ -109,6 +110,49 @@ std::vector<std::string> sentences_of(const std::string& text) {
     }
     flush();
     return sentences;
+}
+
+namespace {
+
+// Whether two texts stand on one row: each overlaps the other over most of its height.
+bool on_one_row(const PageText& a, const PageText& b) {
+    const double overlap = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    const double lower = std::min(a.bottom - a.top, b.bottom - b.top);
+    return lower > 0.0 && overlap > lower / 2.0;
+}
+
+}  // namespace
+
+std::set<std::string> said_twice(const std::vector<PageText>& texts) {
+    // Each statement by what it is said of, its item apart: said on the page as a whole and
+    // again in an item's block is said twice too.
+    std::map<std::string, std::map<std::string, int>> by_item;
+    std::map<std::string, std::string> sentence_of;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const PageText& text = texts[i];
+        std::set<std::string> row;
+        for (std::size_t j = 0; j < texts.size(); ++j) {
+            if (j != i && texts[j].item == text.item && on_one_row(text, texts[j])) {
+                row.insert(texts[j].label);
+            }
+        }
+        std::string beside;
+        for (const std::string& other : row) beside += other + "\x1f";
+        const std::vector<std::string> sentences = sentences_of(text.label);
+        for (std::size_t k = 0; k < sentences.size(); ++k) {
+            const std::string opening = k == 0 ? std::string() : sentences.front();
+            const std::string statement = beside + "\x1e" + opening + "\x1e" + sentences[k];
+            ++by_item[statement][text.item];
+            sentence_of[statement] = sentences[k];
+        }
+    }
+    std::set<std::string> twice;
+    for (const auto& [statement, items] : by_item) {
+        const bool page_and_item = items.contains("") && items.size() > 1;
+        const bool again = std::ranges::any_of(items, [](const auto& item) { return item.second > 1; });
+        if (page_and_item || again) twice.insert(sentence_of[statement]);
+    }
+    return twice;
 }
 
 std::vector<std::string> faults_in_words(const std::string& text, const WordsContext& context) {

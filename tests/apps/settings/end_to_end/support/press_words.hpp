@@ -5,6 +5,7 @@
 // the settings, and is told a thing once.
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,8 +26,23 @@ struct WordsContext {
 // What is wrong with `text`, one line per fault; none when it reads well.
 std::vector<std::string> faults_in_words(const std::string& text, const WordsContext& context);
 
-// The sentences of `text` of three words or more, as a person reads them: a sentence twice on
-// the page is one told twice.
+// The sentences of `text` of three words or more, as a person reads them.
 std::vector<std::string> sentences_of(const std::string& text);
+
+// A text as the page shows it: its words, the item whose block it stands in (none for the page
+// as a whole), and its top and bottom edges.
+struct PageText {
+    std::string label;
+    std::string item;
+    double top = 0.0;
+    double bottom = 0.0;
+};
+
+// The sentences the page tells twice. A sentence is one statement with what it is said of: its
+// item, the texts beside it on its row (a value row's label or value), and the sentence that
+// opens its text when it does not open it itself. The same words said of two printers, under
+// two row labels or after two openings are two statements; the same statement twice, or said
+// on the page as a whole and again in an item's block, is told twice.
+std::set<std::string> said_twice(const std::vector<PageText>& texts);
 
 }  // namespace settings::testing
