@@ -171,25 +171,35 @@ MutationResult store_vault_secret(const LockedAccountsFolder& folder,
     return vault.try_save();
 }
 
-void recover_interrupted_account_mutation(const DirOverride& dir_override) {
-    const auto folder = AccountsFolder::resolve(dir_override);
-    if (!folder) return;
+std::optional<AccountsFolder> roll_back_interrupted_account_mutation(
+    const DirOverride& dir_override) {
+    auto folder = AccountsFolder::resolve(dir_override);
+    if (!folder) return std::nullopt;
     if (auto rolled_back = roll_back_account_mutation(*folder); !rolled_back) {
         mirn::log::warn("could not recover interrupted account mutation",
                         {{mirn::log::field::kError, rolled_back.error()}});
-        return;
+        return std::nullopt;
     }
-    move_vault_key_to_preferred_place(*folder);
+    return folder;
+}
+
+void recover_interrupted_account_mutation(const DirOverride& dir_override) {
+    if (const auto folder = roll_back_interrupted_account_mutation(dir_override)) {
+        move_vault_key_to_preferred_place(*folder);
+    }
+}
+
+bool vault_sealed_under_local_key(const AccountsFolder& folder) {
+    const auto bytes = ::mirn::account_store::read_file_if_exists(vault_path_in(folder.path()),
+                                                                  mirn::atomic_file::Links::refuse);
+    if (!bytes || !*bytes) return false;
+    const auto header = ::mirn::account_store::vault_file::read_header(**bytes);
+    return header && header->key_source == ::mirn::account_store::KeySource::local_key_file;
 }
 
 void move_vault_key_to_preferred_place(const AccountsFolder& folder) {
-    // Only a vault sealed under the local key has anything to move; the header says so without
-    // asking any key store, which keeps the start quick.
-    const auto bytes = ::mirn::account_store::read_file_if_exists(vault_path_in(folder.path()),
-                                                                  mirn::atomic_file::Links::refuse);
-    if (!bytes || !*bytes) return;
-    const auto header = ::mirn::account_store::vault_file::read_header(**bytes);
-    if (!header || header->key_source != ::mirn::account_store::KeySource::local_key_file) return;
+    // Only a vault sealed under the local key has anything to move.
+    if (!vault_sealed_under_local_key(folder)) return;
     const auto locked = folder.lock();
     if (!locked) return;
     // No change is journaled under the lock, so nothing still depends on the vault's old key.

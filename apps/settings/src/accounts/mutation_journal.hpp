@@ -84,7 +84,17 @@ MutationResult store_vault_secret(const LockedAccountsFolder& folder,
 // key file into the Secret Service when one answers now. A failure is only logged.
 void recover_interrupted_account_mutation(const DirOverride& dir_override);
 
-// The second step of the recovery, on its own.
+// The first step of the recovery, on its own: files only. The folder, when it has nothing
+// journaled any more, for the second step.
+std::optional<AccountsFolder> roll_back_interrupted_account_mutation(
+    const DirOverride& dir_override);
+
+// Whether the folder's vault file is sealed under the owner-only local key: its header says so
+// without asking any key store, so on any thread.
+bool vault_sealed_under_local_key(const AccountsFolder& folder);
+
+// The second step of the recovery, on its own. It asks the Secret Service, which may answer late
+// or never: call it from a worker.
 void move_vault_key_to_preferred_place(const AccountsFolder& folder);
 
 }  // namespace settings::accounts

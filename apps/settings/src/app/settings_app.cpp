@@ -14,6 +14,7 @@
 #include "commands/served_commands.hpp"
 #include "json/json.hpp"
 #include "resources/resource_tree.hpp"
+#include "rt/app.hpp"
 #include "resources/setting_dispatch.hpp"
 #include "resources/spec_builders.hpp"
 #include "settings_store/deferred_saves.hpp"
@@ -32,9 +33,14 @@ namespace {
 
 using mirn::ui::widget::AppShell;
 
-// Runs first, so that nothing reads a half-applied account change.
+// Runs first, so that nothing reads a half-applied account change. Moving the vault's key into
+// the Secret Service asks the service, which may answer late or never: the start does not wait
+// for it, and the runtime owns the thread and joins it at exit.
 std::optional<std::filesystem::path> recovered(std::optional<std::filesystem::path> dir) {
-    accounts::recover_interrupted_account_mutation(dir);
+    if (auto folder = accounts::roll_back_interrupted_account_mutation(dir)) {
+        static_cast<void>(mirn::rt::app::app().spawn_blocking(
+            [folder = std::move(*folder)] { accounts::move_vault_key_to_preferred_place(folder); }));
+    }
     return dir;
 }
 

@@ -25,6 +25,8 @@ inline constexpr std::string_view kProviderWindowClosing =
     "provider settings were not saved: the settings window is closing";
 inline constexpr std::string_view kProviderDetailsNotSaved =
     "Provider details were not saved: ";
+inline constexpr std::string_view kAccountWindowClosing =
+    "the account was not removed: the settings window is closing";
 inline constexpr std::string_view kUnknownAccountKind = "unknown account kind";
 inline constexpr std::string_view kUnsupportedAccountType = "unsupported account type";
 inline constexpr std::string_view kAccountGone = "account no longer exists";

@@ -104,7 +104,7 @@ StartOutcome OperationCommands::start_account_operation(InvocationId invocation,
                               : start_failed(msg::kAccountKindMismatch);
             },
             [&](const account::Remove& remove) {
-                return effect ? remove_account(remove.id)
+                return effect ? remove_account(invocation, remove.id)
                               : start_failed(msg::kAccountKindMismatch);
             },
             [&]<class V>(const V&)
@@ -143,27 +143,30 @@ StartOutcome OperationCommands::start_account_check(InvocationId invocation,
     const ::mirn::account_store::AccountStore store = accounts::load_account_store(dir);
     const ::mirn::account_store::Account* account = store.get(::mirn::account_store::AccountId(id));
     if (account == nullptr) return start_failed(msg::kAccountGone);
-    const auto secret = accounts::open_secret_vault(dir).get(::mirn::account_store::AccountId(id));
-    if (!secret) return start_failed(msg::kNoSavedCredential);
-
     pending_account_check_.emplace(PendingAccountCheck{
-        invocation, account_probe::start_account_check(host_.account_prober(), *account, *secret)});
+        invocation, start_saved_credential_check(host_.account_prober(), *account, dir)});
     return StartOutcome::pending();
 }
 
-StartOutcome OperationCommands::remove_account(const std::string& id) {
+StartOutcome OperationCommands::remove_account(InvocationId invocation, const std::string& id) {
     const auto dir = host_.accounts_dir_override();
     const ::mirn::account_store::AccountStore store = accounts::load_account_store(dir);
     const ::mirn::account_store::Account* account = store.get(::mirn::account_store::AccountId(id));
     if (account == nullptr) return start_failed(msg::kAccountGone);
     const auto kind = kind_of_type(account->type_id);
     if (!kind) return start_failed(msg::kUnsupportedAccountType);
-    if (auto removed = accounts::remove_account(dir, *kind, account->id); !removed) {
-        return StartOutcome::failed(std::move(removed.error()));
-    }
-    host_.reload_account_list();
-    host_.rebuild_shell();
-    return StartOutcome::completed({});
+    // The removal opens the vault, which may wait on the Secret Service: it runs on a worker
+    // and answers at a later poll.
+    const bool posted = account_removals_.post(
+        invocation,
+        [dir, kind = *kind, account_id = account->id]() -> RemovalResult {
+            auto removed = accounts::remove_account(dir, kind, account_id);
+            if (!removed) return std::move(removed.error());
+            return std::nullopt;
+        },
+        [](const JobFailure& failure) -> RemovalResult { return failure.text; });
+    if (!posted) return start_failed(msg::kAccountWindowClosing);
+    return StartOutcome::pending();
 }
 
 // ---- Invoke ---------------------------------------------------------------------------------
@@ -265,6 +268,7 @@ std::optional<PollOutcome> OperationCommands::poll(InvocationId invocation, bool
         return poll_account_check(cancel);
     }
     if (provider_operations_.holds(invocation)) return poll_provider_operation(invocation);
+    if (account_removals_.holds(invocation)) return poll_account_removal(invocation);
     if (!host_.has_shell()) return std::nullopt;
     return host_.default_poll(invocation, cancel, origin);
 }
@@ -313,6 +317,19 @@ std::optional<PollOutcome> OperationCommands::poll_provider_operation(Invocation
     return PollOutcome::completed(invocation, {});
 }
 
+// As a provider operation, a removal under way is never cancelled: it may have removed already.
+std::optional<PollOutcome> OperationCommands::poll_account_removal(InvocationId invocation) {
+    std::optional<RemovalResult> removed = account_removals_.take(invocation);
+    if (!removed) return std::nullopt;
+    if (*removed) {
+        return PollOutcome::failed(invocation, std::string(mirn::ui::host::code::kOperationFailed),
+                                   std::move(**removed));
+    }
+    host_.reload_account_list();
+    host_.rebuild_shell();
+    return PollOutcome::completed(invocation, {});
+}
+
 std::optional<PollOutcome> OperationCommands::poll_account_check(bool cancel) {
     const InvocationId invocation = pending_account_check_->invocation;
     const auto cancelled = [&] {
@@ -321,15 +338,19 @@ std::optional<PollOutcome> OperationCommands::poll_account_check(bool cancel) {
         return PollOutcome::cancelled(invocation, std::string(msg::kCheckCancelled));
     };
     if (cancel) return cancelled();
-    if (auto outcome = pending_account_check_->receiver.try_receive()) {
+    SavedCredentialCheck& check = pending_account_check_->check;
+    if (auto outcome = check.receiver.try_receive()) {
+        // Nothing was checked without a credential: that is no failed connection.
+        const std::string_view code = check.no_credential->load()
+                                          ? mirn::ui::host::code::kOperationFailed
+                                          : msg::kAccountConnectionFailedCode;
         pending_account_check_.reset();
         if (*outcome) return PollOutcome::completed(invocation, std::move(**outcome));
-        return PollOutcome::failed(invocation, std::string(msg::kAccountConnectionFailedCode),
-                                   std::move(outcome->error()));
+        return PollOutcome::failed(invocation, std::string(code), std::move(outcome->error()));
     }
     // A worker that ended without answering (it failed to start or did not finish) will never
     // answer: end the check rather than leave it pending for ever.
-    if (pending_account_check_->receiver.disconnected()) return cancelled();
+    if (check.receiver.disconnected()) return cancelled();
     return std::nullopt;
 }
 

@@ -3,9 +3,11 @@
 // The application's side of the operation-command protocol: the start, invoke and poll entries
 // that the toolkit's action host calls on the application object, which delegates them here.
 //
-// Touched only on the user-interface thread. Two kinds of work run elsewhere: the account
-// connection check, on a detached worker that answers through a one-slot channel, and the
-// provider operations, on the providers' own worker in the order they were started.
+// Touched only on the user-interface thread. Three kinds of work run elsewhere: the account
+// connection check, on a detached worker that reads the saved credential and answers through a
+// one-slot channel; the account removals, which open the credential vault (and through it the
+// Secret Service), on a worker of their own; and the provider operations, on the providers' own
+// worker in the order they were started.
 
 #include <optional>
 #include <string>
@@ -15,7 +17,9 @@
 #include "account_probe/check_channel.hpp"
 #include "actions/operation_kind.hpp"
 #include "commands/operation_host.hpp"
+#include "commands/invocation_jobs.hpp"
 #include "commands/provider_operation_queue.hpp"
+#include "commands/saved_credential_check.hpp"
 #include "toolkit/resource_operation.hpp"
 
 namespace settings {
@@ -57,15 +61,18 @@ class OperationCommands {
     }
     struct PendingAccountCheck {
         mirn::actions::InvocationId invocation;
-        account_probe::CheckReceiver receiver;
+        SavedCredentialCheck check;
     };
+    // An account removal's refusal, or none when it removed the account.
+    using RemovalResult = std::optional<std::string>;
 
     mirn::toolkit::StartOutcome start_account_operation(mirn::actions::InvocationId invocation,
                                                         mirn::actions::OperationKind kind,
                                                         std::string_view payload);
     mirn::toolkit::StartOutcome start_account_check(mirn::actions::InvocationId invocation,
                                                     const std::string& id);
-    mirn::toolkit::StartOutcome remove_account(const std::string& id);
+    mirn::toolkit::StartOutcome remove_account(mirn::actions::InvocationId invocation,
+                                               const std::string& id);
     mirn::toolkit::StartOutcome start_provider_operation(mirn::actions::InvocationId invocation,
                                                          mirn::actions::OperationKind kind,
                                                          std::string_view payload);
@@ -75,12 +82,15 @@ class OperationCommands {
     std::optional<mirn::toolkit::PollOutcome> poll_account_check(bool cancel);
     std::optional<mirn::toolkit::PollOutcome> poll_provider_operation(
         mirn::actions::InvocationId invocation);
+    std::optional<mirn::toolkit::PollOutcome> poll_account_removal(
+        mirn::actions::InvocationId invocation);
 
     OperationHost& host_;
     std::optional<DeviceLocalInFlight> device_local_;
     std::optional<DeviceLocalInFlight> staging_;
     std::optional<PendingAccountCheck> pending_account_check_;
     ProviderOperationQueue provider_operations_;
+    InvocationJobs<RemovalResult> account_removals_;
 };
 
 }  // namespace settings

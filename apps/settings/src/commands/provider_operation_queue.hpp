@@ -8,11 +8,10 @@
 #include <expected>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "actions/invocation.hpp"
+#include "commands/invocation_jobs.hpp"
 #include "commands/operation_host.hpp"
-#include "panes/kit/job_queue.hpp"
 #include "payloads/service_operations.hpp"
 
 namespace settings {
@@ -28,21 +27,16 @@ class ProviderOperationQueue {
     bool post(mirn::actions::InvocationId invocation, ProviderFiles files,
               actions::AgentProviderOperation operation);
     // Whether `invocation` was posted here and its answer not taken yet.
-    bool holds(const mirn::actions::InvocationId& invocation) const;
+    bool holds(const mirn::actions::InvocationId& invocation) const {
+        return jobs_.holds(invocation);
+    }
     // The answer for `invocation` once its job has given one; taken once.
-    std::optional<Result> take(const mirn::actions::InvocationId& invocation);
+    std::optional<Result> take(const mirn::actions::InvocationId& invocation) {
+        return jobs_.take(invocation);
+    }
 
   private:
-    struct Answer {
-        mirn::actions::InvocationId invocation;
-        Result result;
-    };
-
-    // Made at the first post, so that an application that never changes a provider starts no
-    // worker.
-    std::optional<JobQueue<Answer>> jobs_;
-    std::vector<mirn::actions::InvocationId> waiting_;
-    std::vector<Answer> answered_;
+    InvocationJobs<Result> jobs_;
 };
 
 }  // namespace settings

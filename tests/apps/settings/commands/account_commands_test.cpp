@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <stdexcept>
 #include <thread>
 
+#include "account_store/paths.hpp"
 #include "commands/operation_entries.hpp"
 #include "fake_host.hpp"
 #include "support/accounts_testing.hpp"
+#include "support/silent_secret_service.hpp"
 
 namespace settings {
 namespace {
@@ -23,11 +27,13 @@ class GatedProber final : public account_probe::AccountProber {
   public:
     account_probe::ProbeOutcome answer = "signed in";
     bool throws = false;
+    mutable std::atomic<int> calls = 0;
     std::promise<void> opened;
     std::shared_future<void> gate = opened.get_future().share();
 
     account_probe::ProbeOutcome probe_account_credentials(
         const ::mirn::account_store::Account&, const mirn::secret::SecretString&) const override {
+        ++calls;
         gate.wait();
         if (throws) throw std::runtime_error("probe crashed");
         return answer;
@@ -80,14 +86,19 @@ TEST_F(AccountCommandsTest, TestRefusals) {
         std::string message;
     } const cases[] = {
         {"unknown account", R"({"Test":{"id":"gone"}})", "account no longer exists"},
-        {"no credential", R"({"Test":{"id":"nokey"}})",
-         "this account has no saved credential; sign in again first"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(start(1, c.payload), StartOutcome::failed(c.message));
         EXPECT_FALSE(commands.account_check_running());
     }
+    // Whether a credential is saved is known once the vault, read on the check's worker, says.
+    ASSERT_EQ(start(2, R"({"Test":{"id":"nokey"}})"), StartOutcome::pending());
+    EXPECT_EQ(poll_until_answer(2),
+              PollOutcome::failed(invocation(2), "operation_failed",
+                                  "this account has no saved credential; sign in again first"));
+    EXPECT_FALSE(commands.account_check_running());
+    EXPECT_TRUE(prober->calls == 0);
 }
 
 TEST_F(AccountCommandsTest, OneCheckAtATimeAndItsResultEndsIt) {
@@ -133,7 +144,8 @@ TEST_F(AccountCommandsTest, WorkerThatDiesWithoutAnsweringReadsAsCancelled) {
 }
 
 TEST_F(AccountCommandsTest, RemoveTakesTheAccountAwayAndRebuilds) {
-    EXPECT_EQ(start(1, R"({"Remove":{"id":"m1"}})"), StartOutcome::completed({}));
+    ASSERT_EQ(start(1, R"({"Remove":{"id":"m1"}})"), StartOutcome::pending());
+    EXPECT_EQ(poll_until_answer(1), PollOutcome::completed(invocation(1), {}));
     EXPECT_EQ(
         accounts::load_account_store(host.accounts_dir).get(::mirn::account_store::AccountId("m1")),
         nullptr);
@@ -142,6 +154,41 @@ TEST_F(AccountCommandsTest, RemoveTakesTheAccountAwayAndRebuilds) {
                      .has_value());
     EXPECT_EQ(host.reloads, 1);
     EXPECT_EQ(host.rebuilds, 1);
+}
+
+// With a Secret Service that takes the vault's calls and answers none, a check and a removal are
+// taken at once and wait for it on workers: the thread that serves the action host never asks
+// it, where each ask would hold the window. Once it answers, both end as they would have.
+TEST_F(AccountCommandsTest, TheVaultIsAskedOffTheWindowsThread) {
+    using mirn::account_store::testing::SilentSecretService;
+    SilentSecretService keyring;
+    keyring.set_mode(SilentSecretService::Mode::answering);
+    // A new vault, its key kept by the service.
+    std::filesystem::remove(::mirn::account_store::vault_dir_in(*host.accounts_dir) /
+                            ::mirn::account_store::kVaultFileName);
+    auto vault = accounts::open_secret_vault(host.accounts_dir);
+    vault.put(::mirn::account_store::AccountId("m1"), mirn::secret::SecretString("pw"));
+    vault.put(::mirn::account_store::AccountId("nokey"), mirn::secret::SecretString("pw2"));
+    ASSERT_TRUE(vault.try_save().has_value());
+    keyring.set_mode(SilentSecretService::Mode::silent);
+    prober->opened.set_value();
+
+    EXPECT_EQ(start(1, R"({"Test":{"id":"m1"}})"), StartOutcome::pending());
+    EXPECT_EQ(start(2, R"({"Remove":{"id":"nokey"}})"), StartOutcome::pending());
+    ASSERT_TRUE(keyring.holds_a_call());
+    EXPECT_EQ(commands.poll(invocation(1), false, {}), std::nullopt);
+    EXPECT_EQ(commands.poll(invocation(2), false, {}), std::nullopt);
+    EXPECT_EQ(keyring.asked_on_window(), 0);
+    EXPECT_EQ(host.rebuilds, 0);
+
+    keyring.set_mode(SilentSecretService::Mode::answering);
+    EXPECT_EQ(poll_until_answer(1), PollOutcome::completed(invocation(1), "signed in"));
+    EXPECT_EQ(poll_until_answer(2), PollOutcome::completed(invocation(2), {}));
+    EXPECT_EQ(
+        accounts::load_account_store(host.accounts_dir).get(::mirn::account_store::AccountId("nokey")),
+        nullptr);
+    EXPECT_EQ(host.rebuilds, 1);
+    EXPECT_EQ(keyring.asked_on_window(), 0);
 }
 
 TEST_F(AccountCommandsTest, RemoveRefusals) {

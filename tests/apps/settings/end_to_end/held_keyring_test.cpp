@@ -12,6 +12,7 @@
 
 #include "shared/held_secret_service.hpp"
 #include "shared/keyring_daemon.hpp"
+#include "support/held_answers.hpp"
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
 
@@ -63,15 +64,7 @@ class HeldKeyring : public ::testing::Test {
     bool shows_now(const std::string& label) {
         return testing::shows_label(testing::accessibility(app_), label);
     }
-    // The window answers the host's questions while the service still holds a call: with the
-    // program's patience, a call on the window's thread would hold these answers too.
-    void answers_while_held() {
-        ASSERT_GT(service_->held(), 0U);
-        EXPECT_TRUE(app_.snapshot().has_value());
-        EXPECT_TRUE(json::parse(app_.call("Resource", kHeldSection)).is_object());
-        EXPECT_FALSE(testing::accessibility(app_).empty());
-        EXPECT_GT(service_->held(), 0U);
-    }
+    void answers_while_held() { testing::answers_while_held(app_, *service_, kHeldSection); }
     std::size_t vault_keys_in_keyring() const {
         return service_->keyring_items("xdg:schema", mirn::testing::kVaultKeySchema);
     }

@@ -108,7 +108,7 @@ bool apply_provider_presets(AccountConfig& config) {
     return false;
 }
 
-std::expected<AccountDraft, std::string> build_account_draft(
+std::expected<::mirn::account_store::Account, std::string> draft_account(
     const settings::accounts::DirOverride& dir_override, const DraftInputs& in) {
     const bool mail = in.kind == AccountKind::mail;
     const std::string display_name = trimmed(in.display_name);
@@ -202,11 +202,17 @@ std::expected<AccountDraft, std::string> build_account_draft(
             break;
     }
     account.config = mirn::json::Value(std::move(config));
+    return account;
+}
 
-    AccountDraft draft{std::move(account), {}};
-    if (password_given) {
+std::expected<AccountDraft, std::string> build_account_draft(
+    const settings::accounts::DirOverride& dir_override, const DraftInputs& in) {
+    auto account = draft_account(dir_override, in);
+    if (!account) return std::unexpected(std::move(account).error());
+    AccountDraft draft{std::move(*account), {}};
+    if (!account_probe::trim_white_space(in.password.view()).empty()) {
         draft.credential = in.password;
-    } else if (auto saved = settings::accounts::open_secret_vault(dir_override).get(account_id);
+    } else if (auto saved = settings::accounts::open_secret_vault(dir_override).get(draft.account.id);
                saved && !saved->empty()) {
         draft.credential = std::move(*saved);
     } else {

@@ -35,7 +35,13 @@ struct AccountDraft {
     mirn::secret::SecretString credential;
 };
 
-// The draft, or the first failure for the person. The password counts as empty when it is
+// The account the form makes, without its credential, or the first failure for the person. Reads
+// the store only, never the vault: what the form lacks is said at once, on any thread.
+std::expected<::mirn::account_store::Account, std::string> draft_account(
+    const settings::accounts::DirOverride& dir_override, const DraftInputs& inputs);
+
+// The draft, or the first failure for the person. A credential left blank is the one the vault
+// keeps for the account: ask from a worker, as the vault may wait on the Secret Service. The password counts as empty when it is
 // blank, but a password that is given is used exactly as typed: spaces at its ends are part of
 // it.
 std::expected<AccountDraft, std::string> build_account_draft(

@@ -67,6 +67,14 @@ std::expected<void, std::string> save_account(const settings::accounts::DirOverr
     return settings::accounts::commit_account_mutation(*folder, msg::kSaveOperation);
 }
 
+std::expected<void, std::string> save_checked_account(
+    const settings::accounts::DirOverride& dir_override, const DraftInputs& inputs,
+    bool store_credential) {
+    auto draft = build_account_draft(dir_override, inputs);
+    if (!draft) return std::unexpected(std::move(draft).error());
+    return save_account(dir_override, *draft, store_credential);
+}
+
 std::expected<void, std::string> replace_saved_credential(
     const settings::accounts::DirOverride& dir_override, const ::mirn::account_store::AccountId& id,
     mirn::secret::SecretString secret) {

@@ -19,6 +19,13 @@ namespace settings::panes::external_accounts {
 std::expected<void, std::string> save_account(const settings::accounts::DirOverride& dir_override,
                                               const AccountDraft& draft, bool store_credential);
 
+// Drafts the account of `inputs` again, as its check passed, and saves it (save_account): the
+// credential typed when `store_credential`, else the one the vault keeps stays. Opens the vault:
+// call it from a worker only, as the vault may wait on the Secret Service.
+std::expected<void, std::string> save_checked_account(
+    const settings::accounts::DirOverride& dir_override, const DraftInputs& inputs,
+    bool store_credential);
+
 // Replaces the vault's secret of `id`; the store, the statuses and the journal stay untouched.
 std::expected<void, std::string> replace_saved_credential(
     const settings::accounts::DirOverride& dir_override, const ::mirn::account_store::AccountId& id,

@@ -10,6 +10,10 @@ inline constexpr std::string_view kCheckingAccount = "Checking the account befor
 inline constexpr std::string_view kCheckingCredential = "Checking the replacement credential\u2026";
 inline constexpr std::string_view kAccountCheckStopped = "account check stopped unexpectedly";
 inline constexpr std::string_view kCredentialCheckStopped = "credential check stopped unexpectedly";
+// A worker that saved or removed ended without an answer.
+inline constexpr std::string_view kSaveStopped = "account save stopped unexpectedly";
+inline constexpr std::string_view kCredentialSaveStopped = "credential save stopped unexpectedly";
+inline constexpr std::string_view kRemovalStopped = "account removal stopped unexpectedly";
 inline constexpr std::string_view kCheckTimedOut = "connection check timed out";
 inline constexpr std::string_view kNoPendingDraft = "account check result had no pending draft";
 inline constexpr std::string_view kNoPendingCredential =

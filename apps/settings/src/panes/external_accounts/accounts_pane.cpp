@@ -14,6 +14,7 @@
 #include "panes/external_accounts/accounts_controls.hpp"
 #include "panes/external_accounts/accounts_messages.hpp"
 #include "panes/external_accounts/accounts_view.hpp"
+#include "panes/external_accounts/form_check.hpp"
 #include "preferences/control_doc.hpp"
 #include "preferences/doc_flag.hpp"
 #include "ui/controls/document_key.hpp"
@@ -35,6 +36,21 @@ bool blank(const mirn::secret::SecretString& secret) {
     return account_probe::trim_white_space(secret.view()).empty();
 }
 
+using Saved = std::expected<void, std::string>;
+
+// A save's worker that ended without an answer answers `stopped`.
+void answer_stopped_with(JobSlot<Saved>& job, std::string_view stopped) {
+    job.on_failure([stopped](const JobFailure&) { return Saved(std::unexpected(std::string(stopped))); });
+}
+
+// Runs `work` (answering Saved) on the job's worker; false when no worker took it.
+template <class Work>
+bool save_on_worker(JobSlot<Saved>& job, Work work) {
+    return job.spawn([work = std::move(work)](JobTicket<Saved> ticket, std::stop_token) mutable {
+        std::move(ticket).publish(work());
+    });
+}
+
 }  // namespace
 
 ExternalAccountsPane::ExternalAccountsPane(Options options)
@@ -44,6 +60,15 @@ ExternalAccountsPane::ExternalAccountsPane(Options options)
     reading_job_.on_failure([](const JobFailure& failure) {
         return std::expected<AccountsReading, std::string>(std::unexpected(failure.text));
     });
+    // A vault that could not be asked says nothing of the credentials: none are offered.
+    vault_job_.on_failure([](const JobFailure&) { return VaultFacts{}; });
+    form_check_job_.on_failure([](const JobFailure&) {
+        return std::expected<account_probe::CheckReceiver, std::string>(
+            std::unexpected(std::string(msg::kAccountCheckStopped)));
+    });
+    answer_stopped_with(account_save_job_, msg::kSaveStopped);
+    answer_stopped_with(credential_save_job_, msg::kCredentialSaveStopped);
+    answer_stopped_with(removal_job_, msg::kRemovalStopped);
     if (const auto folder = settings::accounts::AccountsFolder::resolve(options_.dir)) {
         // The store is read on the pane's own reading job.
         follow_files({folder->path() / ::mirn::account_store::kAccountStoreFileName},
@@ -74,20 +99,26 @@ std::shared_ptr<const account_probe::AccountProber> ExternalAccountsPane::prober
 
 void ExternalAccountsPane::sync_state(mirn::toolkit::SyncContext&) {
     poll_reading();
+    poll_vault();
     take_request();
     add_controls();
     edit_controls();
     cancel_form();
     submit_form();
+    poll_form_check();
     poll_account_check();
+    poll_account_save();
     reauth_controls();
     cancel_reauth();
     submit_reauth();
     poll_credential_check();
+    poll_credential_save();
     removal_controls();
-    state_.account_check_pending = account_check_.has_value();
-    state_.credential_check_pending = credential_check_.has_value();
-    set_waiting(account_check_.has_value() || credential_check_.has_value() || state_.reading);
+    poll_removal();
+    state_.account_check_pending = starting_check_ || account_check_ || saving_account_;
+    state_.credential_check_pending = credential_check_ || saving_credential_;
+    set_waiting(state_.account_check_pending || state_.credential_check_pending ||
+                removing_.has_value() || state_.reading || reading_vault_);
 }
 
 mirn::toolkit::WidgetBox ExternalAccountsPane::view() const {
@@ -163,7 +194,7 @@ void ExternalAccountsPane::submit_form() {
     const bool flagged = take_flag(control::kFormSave);
     if (!std::exchange(submit_form_, false) && !flagged) return;
     // A second Save while the check runs starts nothing: the first one's answer is still to come.
-    if (!state_.form_kind || account_check_) return;
+    if (!state_.form_kind || starting_check_ || account_check_ || saving_account_) return;
     DraftInputs inputs;
     inputs.kind = *state_.form_kind;
     inputs.edit_id = state_.edit_id;
@@ -173,23 +204,46 @@ void ExternalAccountsPane::submit_form() {
     inputs.login_name = field_text(field::kLoginName);
     inputs.server_url = field_text(field::kServer);
     inputs.password = password_.get();
-    auto draft = build_account_draft(options_.dir, inputs);
+    // What the form lacks is said at once: only a credential left to the vault is read on the
+    // check's worker.
     std::optional<std::string> refusal;
     if (!inputs.edit_id) refusal = settings::accounts::unreadable_store_refusal(options_.dir);
-    if (refusal) {
-        state_.form_message = std::move(refusal);
-    } else if (!draft) {
-        state_.form_message = std::move(draft).error();
-    } else {
-        inputs.preset_id = draft->account.id.as_str();
-        const bool typed = !blank(inputs.password);
-        pending_save_.emplace(PendingAccountSave{std::move(inputs), typed});
-        account_check_.emplace(PendingCheck{
-            account_probe::start_account_check(prober(), draft->account, draft->credential),
-            options_.clock() + kCheckDeadline});
-        state_.form_message = std::string(msg::kCheckingAccount);
-    }
+    auto account = refusal ? std::expected<::mirn::account_store::Account, std::string>(
+                                 std::unexpected(std::move(*refusal)))
+                           : draft_account(options_.dir, inputs);
     state_changed();
+    if (!account) {
+        state_.form_message = std::move(account).error();
+        return;
+    }
+    inputs.preset_id = account->id.as_str();
+    const bool typed = !blank(inputs.password);
+    check_deadline_ = options_.clock() + kCheckDeadline;
+    starting_check_ = form_check_job_.spawn(
+        [dir = options_.dir, inputs, prober = prober()](
+            JobTicket<std::expected<account_probe::CheckReceiver, std::string>> ticket,
+            std::stop_token) { std::move(ticket).publish(start_form_check(dir, inputs, prober)); });
+    if (!starting_check_) {
+        state_.form_message = std::string(msg::kAccountCheckStopped);
+        return;
+    }
+    pending_save_.emplace(PendingAccountSave{std::move(inputs), typed});
+    state_.form_message = std::string(msg::kCheckingAccount);
+}
+
+void ExternalAccountsPane::poll_form_check() {
+    auto started = form_check_job_.poll();
+    if (!started) return;
+    starting_check_ = false;
+    // The form was closed or replaced meanwhile: the check's answer is never read.
+    if (!pending_save_) return;
+    state_changed();
+    if (!*started) {
+        pending_save_.reset();
+        state_.form_message = std::move(*started).error();
+        return;
+    }
+    account_check_.emplace(PendingCheck{std::move(**started), check_deadline_});
 }
 
 void ExternalAccountsPane::poll_account_check() {
@@ -207,15 +261,24 @@ void ExternalAccountsPane::poll_account_check() {
         state_.form_message = std::string(msg::kNoPendingDraft);
         return;
     }
-    const PendingAccountSave saved = std::move(*pending_save_);
+    PendingAccountSave saved = std::move(*pending_save_);
     pending_save_.reset();
-    auto draft = build_account_draft(options_.dir, saved.inputs);
-    if (!draft) {
-        state_.form_message = std::move(draft).error();
-        return;
-    }
-    if (auto stored = save_account(options_.dir, *draft, saved.credential_typed); !stored) {
-        state_.form_message = std::move(stored).error();
+    saving_account_ = save_on_worker(
+        account_save_job_, [dir = options_.dir, inputs = std::move(saved.inputs),
+                            typed = saved.credential_typed] {
+            return save_checked_account(dir, inputs, typed);
+        });
+    if (!saving_account_) state_.form_message = std::string(msg::kSaveStopped);
+}
+
+void ExternalAccountsPane::poll_account_save() {
+    auto stored = account_save_job_.poll();
+    if (!stored) return;
+    saving_account_ = false;
+    state_changed();
+    if (!*stored) {
+        // A form closed meanwhile has no line to say it on.
+        if (state_.form_kind) state_.form_message = std::move(*stored).error();
         return;
     }
     close_form();
@@ -227,6 +290,10 @@ void ExternalAccountsPane::reauth_controls() {
         // Every flag is taken, so that a press on an account without a saved credential does
         // not linger until one is saved.
         if (!take_flag(control_for(control::kReauth, entry.id))) continue;
+        if (reading_vault_) {
+            reauth_waiting_for_vault_ = entry.id;
+            continue;
+        }
         if (std::ranges::find(state_.saved_credentials, entry.id) !=
             state_.saved_credentials.end()) {
             open_reauth_form(entry.id);
@@ -250,7 +317,7 @@ void ExternalAccountsPane::cancel_reauth() {
 void ExternalAccountsPane::submit_reauth() {
     const bool flagged = take_flag(control::kReauthSave);
     if (!std::exchange(submit_reauth_, false) && !flagged) return;
-    if (credential_check_ || !state_.reauth_id) return;
+    if (credential_check_ || saving_credential_ || !state_.reauth_id) return;
     mirn::secret::SecretString secret = reauth_password_.get();
     state_changed();
     if (blank(secret)) {
@@ -294,10 +361,21 @@ void ExternalAccountsPane::poll_credential_check() {
     }
     PendingCredentialUpdate update = std::move(*pending_update_);
     pending_update_.reset();
-    auto replaced = replace_saved_credential(
-        options_.dir, ::mirn::account_store::AccountId(update.id), std::move(update.secret));
-    if (!replaced) {
-        state_.reauth_message = std::move(replaced).error();
+    saving_credential_ = save_on_worker(
+        credential_save_job_, [dir = options_.dir, update = std::move(update)]() mutable {
+            return replace_saved_credential(dir, ::mirn::account_store::AccountId(update.id),
+                                            std::move(update.secret));
+        });
+    if (!saving_credential_) state_.reauth_message = std::string(msg::kCredentialSaveStopped);
+}
+
+void ExternalAccountsPane::poll_credential_save() {
+    auto replaced = credential_save_job_.poll();
+    if (!replaced) return;
+    saving_credential_ = false;
+    state_changed();
+    if (!*replaced) {
+        if (state_.reauth_id) state_.reauth_message = std::move(*replaced).error();
         return;
     }
     state_.reauth_id.reset();
@@ -312,15 +390,17 @@ void ExternalAccountsPane::removal_controls() {
         state_changed();
     }
     if (take_flag(control::kRemoveConfirm)) {
-        if (auto removal = std::exchange(state_.pending_removal, std::nullopt)) {
-            const auto removed = settings::accounts::remove_account(
-                options_.dir, removal->kind, ::mirn::account_store::AccountId(removal->id));
-            if (removed) {
-                state_.removal_message.reset();
-                state_.removed_ids.push_back(removal->id);
-                reload_accounts();
+        // One removal at a time: its question is gone until its answer came.
+        auto removal = std::exchange(state_.pending_removal, std::nullopt);
+        if (removal && !removing_) {
+            const bool started = save_on_worker(removal_job_, [dir = options_.dir, removal = *removal] {
+                return settings::accounts::remove_account(
+                    dir, removal.kind, ::mirn::account_store::AccountId(removal.id));
+            });
+            if (started) {
+                removing_ = std::move(removal);
             } else {
-                state_.removal_message = removed.error();
+                state_.removal_message = std::string(msg::kRemovalStopped);
             }
         }
         state_changed();
@@ -328,10 +408,25 @@ void ExternalAccountsPane::removal_controls() {
     for (const AccountListEntry& entry : shown_entries(state_.lists)) {
         if (!take_flag(control_for(control::kRemove, entry.id))) continue;
         if (std::ranges::find(state_.removed_ids, entry.id) != state_.removed_ids.end()) continue;
+        if (removing_ && removing_->id == entry.id) continue;
         state_.pending_removal = PendingRemoval{entry.kind, entry.id};
         state_changed();
         return;
     }
+}
+
+void ExternalAccountsPane::poll_removal() {
+    auto removed = removal_job_.poll();
+    if (!removed) return;
+    const std::optional<PendingRemoval> removal = std::exchange(removing_, std::nullopt);
+    state_changed();
+    if (!*removed) {
+        state_.removal_message = std::move(*removed).error();
+        return;
+    }
+    state_.removal_message.reset();
+    if (removal) state_.removed_ids.push_back(removal->id);
+    reload_accounts();
 }
 
 void ExternalAccountsPane::open_add_form(AccountKind kind) {
@@ -416,8 +511,29 @@ void ExternalAccountsPane::take_reading(AccountsReading reading) {
     state_.lists = std::move(reading.lists);
     state_.statuses = std::move(reading.statuses);
     state_.local_vault_key = reading.local_vault_key;
-    state_.saved_credentials = std::move(reading.saved_credentials);
     state_changed();
+    read_vault();
+}
+
+void ExternalAccountsPane::read_vault() {
+    reading_vault_ = vault_job_.spawn(
+        [dir = options_.dir, ids = listed_ids(state_.lists)](JobTicket<VaultFacts> ticket,
+                                                              std::stop_token) {
+            std::move(ticket).publish(read_vault_facts(dir, ids));
+        });
+}
+
+void ExternalAccountsPane::poll_vault() {
+    auto facts = vault_job_.poll();
+    if (!facts) return;
+    reading_vault_ = false;
+    state_.saved_credentials = std::move(facts->saved_credentials);
+    state_changed();
+    // A press that waited for the answer is taken as it would have been.
+    if (const auto id = std::exchange(reauth_waiting_for_vault_, std::nullopt);
+        id && std::ranges::find(state_.saved_credentials, *id) != state_.saved_credentials.end()) {
+        open_reauth_form(*id);
+    }
 }
 
 void ExternalAccountsPane::poll_reading() {

@@ -3,9 +3,11 @@
 // The External Accounts section's pane: the person's mail, calendar and file-server accounts by
 // kind, with forms to add, edit and sign in again, and removal behind a confirmation. Nothing is
 // saved before a bounded sign-in check of the credential has succeeded; the check runs on a
-// detached thread and the pane polls its answer at sync, giving up after 10 seconds. Requests
-// arrive through the application's account-request cell and through the page's buttons. UI
-// thread only.
+// detached thread and the pane polls its answer at sync, giving up 10 seconds after Save. The
+// credential vault is opened only on workers, since opening it asks the Secret Service, which may
+// answer late or never: which accounts have a credential, the check of a saved one, every save
+// and every removal. Requests arrive through the application's account-request cell and through
+// the page's buttons. UI thread only.
 
 #include <chrono>
 #include <expected>
@@ -76,12 +78,16 @@ class ExternalAccountsPane final : public Pane {
     void edit_controls();
     void cancel_form();
     void submit_form();
+    void poll_form_check();
     void poll_account_check();
+    void poll_account_save();
     void reauth_controls();
     void cancel_reauth();
     void submit_reauth();
     void poll_credential_check();
+    void poll_credential_save();
     void removal_controls();
+    void poll_removal();
 
     void open_add_form(settings::accounts::AccountKind kind);
     void open_edit_form(const std::string& id);
@@ -90,6 +96,8 @@ class ExternalAccountsPane final : public Pane {
     void reload_accounts();
     void take_reading(AccountsReading reading);
     void poll_reading();
+    void read_vault();
+    void poll_vault();
     void clear_form_fields();
     std::string field_text(std::string_view key) const;
     void write_field(std::string_view key, std::string_view text);
@@ -104,7 +112,25 @@ class ExternalAccountsPane final : public Pane {
     mirn::secret::SecretBuffer reauth_password_;
     // The account files, read off the interface thread when they are large.
     JobSlot<std::expected<AccountsReading, std::string>> reading_job_;
+    // Which accounts have a credential, asked of the vault after each reading of the lists.
+    JobSlot<VaultFacts> vault_job_;
+    bool reading_vault_ = false;
+    // "Sign in again" pressed while the vault had not said whether the account has a credential.
+    std::optional<std::string> reauth_waiting_for_vault_;
+    // The form's check, started on a worker: a form left without a password checks the
+    // credential the vault keeps.
+    JobSlot<std::expected<account_probe::CheckReceiver, std::string>> form_check_job_;
+    bool starting_check_ = false;
+    // When the pane stops waiting for the form's check: counted from Save.
+    std::chrono::steady_clock::time_point check_deadline_{};
     std::optional<PendingCheck> account_check_;
+    // What a check that passed saves: the account, the new credential, the removal, on workers.
+    JobSlot<std::expected<void, std::string>> account_save_job_;
+    bool saving_account_ = false;
+    JobSlot<std::expected<void, std::string>> credential_save_job_;
+    bool saving_credential_ = false;
+    JobSlot<std::expected<void, std::string>> removal_job_;
+    std::optional<PendingRemoval> removing_;
     std::optional<PendingCheck> credential_check_;
     std::optional<PendingAccountSave> pending_save_;
     std::optional<PendingCredentialUpdate> pending_update_;

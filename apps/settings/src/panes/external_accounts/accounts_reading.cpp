@@ -5,6 +5,7 @@
 #include "account_store/paths.hpp"
 #include "accounts/account_files.hpp"
 #include "accounts/legacy_import.hpp"
+#include "accounts/mutation_journal.hpp"
 #include "settings_store/settings_path.hpp"
 
 namespace settings::panes::external_accounts {
@@ -16,32 +17,39 @@ bool larger_than_read_here(const std::optional<std::filesystem::path>& path) {
            static_cast<std::uintmax_t>(info.st_size) > kReadHereLimit;
 }
 
-// Each account id of the lists, without building the rows the page would show for them.
-template <class Visit>
-void each_id(const settings::accounts::AccountLists& lists, Visit visit) {
-    for (const auto& entry : lists.mail) visit(entry.id);
-    for (const auto& entry : lists.caldav) visit(entry.id);
-    for (const auto& entry : lists.webdav) visit(entry.id);
-    for (const auto& entry : lists.nextcloud) visit(entry.id);
-}
-
 }  // namespace
 
 AccountsReading read_accounts(const settings::accounts::DirOverride& dir) {
     AccountsReading reading;
     reading.lists = settings::accounts::load_account_lists(dir);
     const auto folder = settings::accounts::AccountsFolder::resolve(dir);
-    if (folder) reading.statuses = folder->load_statuses();
-    // The vault is read for what the page needs and closed again: no secret stays in the pane.
-    const ::mirn::account_store::SecretVault vault = settings::accounts::open_secret_vault(dir);
-    reading.local_vault_key = vault.readable() && vault.file_path().has_value() &&
-                              vault.key_source() ==
-                                  ::mirn::account_store::KeySource::local_key_file;
-    each_id(reading.lists, [&](const std::string& id) {
-        const auto secret = vault.get(::mirn::account_store::AccountId(id));
-        if (secret && !secret->empty()) reading.saved_credentials.push_back(id);
-    });
+    if (folder) {
+        reading.statuses = folder->load_statuses();
+        // Known from the first frame: a notice that came with the vault's later answer would
+        // push down everything under it.
+        reading.local_vault_key = settings::accounts::vault_sealed_under_local_key(*folder);
+    }
     return reading;
+}
+
+std::vector<std::string> listed_ids(const settings::accounts::AccountLists& lists) {
+    std::vector<std::string> ids;
+    for (const auto& entry : lists.mail) ids.push_back(entry.id);
+    for (const auto& entry : lists.caldav) ids.push_back(entry.id);
+    for (const auto& entry : lists.webdav) ids.push_back(entry.id);
+    for (const auto& entry : lists.nextcloud) ids.push_back(entry.id);
+    return ids;
+}
+
+VaultFacts read_vault_facts(const settings::accounts::DirOverride& dir,
+                            const std::vector<std::string>& ids) {
+    VaultFacts facts;
+    const ::mirn::account_store::SecretVault vault = settings::accounts::open_secret_vault(dir);
+    for (const std::string& id : ids) {
+        const auto secret = vault.get(::mirn::account_store::AccountId(id));
+        if (secret && !secret->empty()) facts.saved_credentials.push_back(id);
+    }
+    return facts;
 }
 
 bool reads_long(const settings::accounts::DirOverride& dir) {

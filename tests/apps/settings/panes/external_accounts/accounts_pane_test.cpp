@@ -7,6 +7,7 @@
 #include "accounts_harness.hpp"
 #include "json/json.hpp"
 #include "preferences/control_doc.hpp"
+#include "support/silent_secret_service.hpp"
 
 namespace settings::testing {
 namespace {
@@ -287,6 +288,78 @@ TEST(AccountsPane, ALegacyFileIsImportedOnce) {
     h.press("settings.accounts.remove.confirm");
     h.open();
     EXPECT_TRUE(h.state().lists.webdav.empty());
+}
+
+// With a Secret Service that takes the vault's calls and answers none, the page opens and every
+// press that needs the vault waits for it on a worker: which accounts have a password, "Sign
+// in again", an edit saved with the password left to the vault, a confirmed removal and a
+// replaced password. The window's thread never asks the service, where each ask would hold the
+// window; once the service answers, each press lands as it would have.
+TEST(AccountsPane, ASecretServiceThatNeverAnswersHoldsNothingOfTheWindow) {
+    using mirn::account_store::testing::SilentSecretService;
+    AccountsHarness h;
+    SilentSecretService keyring;
+    keyring.set_mode(SilentSecretService::Mode::answering);
+    h.put_account(mail_account("kim@example.com", "imap.example.com", 993));
+    h.put_account(dav_account("caldav-1", "caldav", "https://dav.example.com"));
+    h.put_account(dav_account("webdav-1", "webdav", "https://files.example.com/dav"));
+    h.put_secret("kim@example.com", "old");
+    h.put_secret("webdav-1", "saved secret");
+    keyring.set_mode(SilentSecretService::Mode::silent);
+    const auto turns = [&](int count) {
+        for (int i = 0; i < count; ++i) h.fixture.turn();
+    };
+    const auto flag = [&](const std::string& key) {
+        (void)mirn::ui::controls::ControlDocument(h.fixture.document()).key(key).write_bool(true);
+        turns(2);
+    };
+
+    h.fixture.rebuild_pane();
+    turns(2);
+    EXPECT_EQ(keyring.asked_on_window(), 0);
+    ASSERT_TRUE(keyring.holds_a_call());
+    EXPECT_TRUE(h.shows_text("Work mail"));
+    flag("settings.accounts.reauth.kim@example.com");
+    flag("settings.accounts.edit.webdav-1");
+    flag("settings.accounts.form.save");
+    flag("settings.accounts.remove.caldav-1");
+    flag("settings.accounts.remove.confirm");
+    EXPECT_FALSE(h.fixture.snapshot().empty());
+    EXPECT_EQ(keyring.asked_on_window(), 0);
+    EXPECT_TRUE(h.prober->calls().empty());
+    EXPECT_FALSE(h.state().reauth_id.has_value());
+    EXPECT_TRUE(h.state().account_check_pending);
+
+    keyring.set_mode(SilentSecretService::Mode::answering);
+    ASSERT_TRUE(h.fixture.settles_to([&] {
+        return !h.state().account_check_pending && h.state().reauth_id.has_value() &&
+               !h.has_node("settings.accounts.remove.caldav-1");
+    }));
+    ASSERT_EQ(h.prober->calls().size(), 1U);
+    EXPECT_EQ(h.prober->calls()[0].secret, "saved secret");
+    EXPECT_FALSE(h.state().form_kind.has_value());
+    EXPECT_EQ(h.state().reauth_id, "kim@example.com");
+
+    // The new password is checked, then waits for the vault to keep it.
+    keyring.set_mode(SilentSecretService::Mode::silent);
+    h.type("accounts.reauth.password", "new");
+    flag("settings.accounts.reauth.save");
+    ASSERT_TRUE(h.prober->wait_for_calls(2));
+    // The check's answer is taken at a turn, which starts the save.
+    for (int i = 0; i < 400 && !keyring.holds_a_call(std::chrono::seconds(0)); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        h.fixture.turn();
+    }
+    ASSERT_TRUE(keyring.holds_a_call(std::chrono::seconds(0)));
+    turns(2);
+    EXPECT_TRUE(h.state().credential_check_pending);
+    EXPECT_EQ(keyring.asked_on_window(), 0);
+
+    keyring.set_mode(SilentSecretService::Mode::answering);
+    ASSERT_TRUE(h.fixture.settles_to([&] { return !h.state().reauth_id.has_value(); }));
+    EXPECT_EQ(h.secret("kim@example.com"), "new");
+    EXPECT_EQ(h.store().get(AccountId("caldav-1")), nullptr);
+    EXPECT_EQ(h.secret("webdav-1"), "saved secret");
 }
 
 }  // namespace
