@@ -1,5 +1,6 @@
 #include "app/settings_app.hpp"
 
+#include <chrono>
 #include <utility>
 
 #include "account_probe/account_prober.hpp"
@@ -125,8 +126,36 @@ mirn::toolkit::WidgetBox SettingsApp::build_section_content() {
     return section_content(selected_, std::move(pane));
 }
 
+namespace {
+
+// A sync of the content alone, outside the loop's, at the time it is asked for.
+class SyncNow final : public mirn::toolkit::SyncContext {
+  public:
+    explicit SyncNow(mirn::collab::Document& document) : document_(document) {}
+    std::chrono::steady_clock::time_point now() const override {
+        return std::chrono::steady_clock::now();
+    }
+    mirn::collab::Document& document() const override { return document_; }
+
+  private:
+    mirn::collab::Document& document_;
+};
+
+}  // namespace
+
+void SettingsApp::take_presses_of_shown_page() {
+    // Before the first sync there is no page the person could have pressed.
+    if (!shell_ || shell_->content() == nullptr || document_ == &unsynced_document_) return;
+    SyncNow context(*document_);
+    shell_->content()->sync(context);
+}
+
 void SettingsApp::select_section(Section section) {
     if (section == selected_) return;
+    // A choice the page was handed since its last sync (a list's pick in the same burst of input
+    // as a click in the sidebar, or just before a script asks for another page) is the page's to
+    // save or refuse: replaced now, the page would drop it unsaid, its list having shown it.
+    take_presses_of_shown_page();
     selected_ = section;
     structure_dirty_ = true;
     rebuild_shell();

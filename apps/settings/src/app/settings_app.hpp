@@ -141,6 +141,8 @@ class SettingsApp final : public mirn::toolkit::Widget,
     // Filters the sidebar for a changed search text and rebuilds the navigation.
     void take_search_text(std::string text);
     void build_shell(double scale);
+    // The page shown takes what was pressed on it since the last sync, before it goes.
+    void take_presses_of_shown_page();
 
     // OperationHost.
     DeviceLocalAnswer apply_device_local_operation(std::string_view name,
