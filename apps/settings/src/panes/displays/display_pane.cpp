@@ -318,14 +318,16 @@ void DisplaysPane::handle_requests() {
                    answer_place(request->operation));
             return;
         }
-        if (std::string place = answer_place(request->operation);
-            place.starts_with(kOutputControlPrefix)) {
-            layout_control_ = std::move(place);
-        }
+        std::string place = answer_place(request->operation);
+        const bool layout_choice = place.starts_with(kOutputControlPrefix);
+        if (layout_choice) layout_control_ = std::move(place);
         apply_brightness(
             std::holds_alternative<actions::display::SetBrightness>(request->operation));
         apply_preferences(true);
-        stage_layout();
+        // Only a display's own choice stages a layout. Any other request (Revert, Night Light)
+        // leaves the staged one alone: built again against a reading that came meanwhile (another
+        // program moved a display) it would differ, and its "staged" would answer that request.
+        if (layout_choice) stage_layout();
         run_transaction();
         if (!inbox_.running(request->key)) return;
         if (saves_.pending() || request_turn_in_flight()) {

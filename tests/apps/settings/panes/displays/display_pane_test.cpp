@@ -241,6 +241,38 @@ TEST(DisplayPane, AppliedLayoutsAreRevertedOrRejected) {
     EXPECT_FALSE(shows_text_beginning(harness.fixture.pane(), "No CRTC left"));
 }
 
+// Another program moved a display while the applied layout waited for Keep, and the page read
+// that before the next request came: the layout still waiting is no choice of the person's to
+// stage again against the new reading, and each request is answered by its own outcome.
+TEST(DisplayPane, AMoveByAnotherProgramWhileKeepWaitsIsNoStagedChange) {
+    DisplayHarness harness;
+    harness.start();
+    const Case applied[] = {
+        {"stage", op::SetPosition{"DP-2", "Left of Built-in display"}, {true, std::string(kStaged)}},
+        {"apply",
+         op::Apply{},
+         {true,
+          "Display configuration applied. Keep it within 15 seconds or it will be restored."}},
+    };
+    run_cases(harness, applied);
+    // Each request comes after another program's move the page has read.
+    const std::pair<std::int32_t, Case> after[] = {
+        {2160, {"brightness", op::SetBrightness{0.4}, {true, "Brightness set to 40%."}}},
+        {1080, {"revert", op::Revert{}, {true, "Display changes reverted."}}},
+    };
+    for (const auto& [y, request] : after) {
+        change_device([y](mirn::sim_device::Json& doc) {
+            doc["display"]["config"]["eDP-1"]["position"] = {{"x", 0}, {"y", y}};
+        });
+        ASSERT_TRUE(harness.fixture.settles_to([&] {
+            return harness.pane().live_config().outputs.at("eDP-1").position ==
+                   hw::OutputPosition{0, y};
+        }));
+        run_cases(harness, std::span(&request, 1));
+    }
+    EXPECT_FALSE(harness.pane().staged().has_value());
+}
+
 TEST(DisplayPane, TheCountdownFollowsAndTheRestoreReachesTheShownPage) {
     DisplayHarness harness;
     change_device([](mirn::sim_device::Json& doc) { doc["display"]["confirm_timeout_ms"] = 1500; });
