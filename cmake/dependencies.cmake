@@ -21,6 +21,8 @@ pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
 find_package(sdbus-c++ REQUIRED CONFIG)
 find_package(Cups REQUIRED)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+# The window's own connection, to hear when its display goes away.
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(XRANDR REQUIRED IMPORTED_TARGET xrandr x11)
 # The press sweep's pointer and keys, sent from the test itself.
 pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst x11)

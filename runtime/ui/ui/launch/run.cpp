@@ -15,6 +15,7 @@
 #include "rt/app.hpp"
 #include "ui/host/action_dispatcher.hpp"
 #include "ui/launch/descriptor.hpp"
+#include "ui/launch/display_loss.hpp"
 #include "ui/loop/window_loop.hpp"
 #include "ui/text/text_renderer.hpp"
 #include "ui/theme/theme.hpp"
@@ -78,6 +79,18 @@ bool background_work_ended_within(std::chrono::milliseconds limit) {
     return true;
 }
 
+// The display the window showed on went away: the window cannot be closed as usual (every call
+// to it would meet the loss again), so the program ends as a closed window's does from there on:
+// helpers go, background work gets its time to end, and the process ends without destroying its
+// static objects, which work left behind may still use.
+[[noreturn]] void end_after_display_loss() {
+    mirn::log::warn("the display the window showed on went away; ending");
+    mirn::bounded_command::end_helper_groups();
+    (void)background_work_ended_within(kWorkEndLimit);
+    std::fflush(nullptr);
+    ::_exit(1);
+}
+
 }  // namespace
 
 std::expected<void, std::string> validate(const LaunchDescriptor& d) {
@@ -112,6 +125,7 @@ void run_or_exit(LaunchDescriptor d) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         fail(d.app_id, std::string("cannot start the video system: ") + SDL_GetError());
     }
+    on_display_loss(end_after_display_loss);
     if (headless_without_asking()) {
         SDL_Quit();
         fail(d.app_id,

@@ -26,6 +26,8 @@ class Xvfb {
     Xvfb& operator=(const Xvfb&) = delete;
 
     const std::string& display() const { return display_; }
+    // Ends the server, as a display that goes away under its clients.
+    void stop() { server_.reset(); }
     // Runs xdotool against this display with the arguments given ("key", "Tab"); false when it
     // failed.
     bool xdotool(const std::vector<std::string>& args) const;
