@@ -439,7 +439,7 @@ void ExternalAccountsPane::open_add_form(AccountKind kind) {
     state_.edit_id.reset();
     state_.form_message.reset();
     clear_form_fields();
-    // The form opens at the top of the page, far from the button: the keyboard goes with it.
+    // The form opens under the button that asked for it, with the keyboard in its first field.
     hand_keyboard_to(std::string(control::kNameInput));
     state_changed();
 }
@@ -469,6 +469,7 @@ void ExternalAccountsPane::open_edit_form(const std::string& id) {
     state_.edit_id = id;
     state_.form_message.reset();
     password_.clear();
+    hand_keyboard_to(std::string(control::kNameInput));
     state_changed();
 }
 
@@ -478,6 +479,7 @@ void ExternalAccountsPane::open_reauth_form(const std::string& id) {
     state_.reauth_id = id;
     state_.reauth_message.reset();
     reauth_password_.clear();
+    hand_keyboard_to(std::string(control::kReauthPasswordInput));
     state_changed();
 }
 

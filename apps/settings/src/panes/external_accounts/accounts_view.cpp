@@ -190,10 +190,6 @@ WidgetBox account_form(const AccountsState& state, const ControlDocument& contro
     }
     rows.push_back(labeled_control_row("Password or app password",
                                        secret_field(control::kPasswordInput, "Password", password)));
-    if (state.form_message) {
-        rows.push_back(hint_text(
-            form_line("Could not save: ", *state.form_message, state.account_check_pending)));
-    }
     rows.push_back(hint_text(kFormHint));
     std::vector<WidgetBox> buttons;
     buttons.push_back(Spacer::flexible());
@@ -205,6 +201,11 @@ WidgetBox account_form(const AccountsState& state, const ControlDocument& contro
                                             section_target(), std::string(kCancelFormAction),
                                             OperationKind::Navigation, op::CancelForm{}));
     rows.push_back(row_of(std::move(buttons)));
+    // Under the buttons: what came of Save stands by it.
+    if (state.form_message) {
+        rows.push_back(hint_text(
+            form_line("Could not save: ", *state.form_message, state.account_check_pending)));
+    }
     const std::string title =
         fmt::format("{} {} account", state.edit_id ? "Edit" : "Add",
                     settings::accounts::account_kind_label(kind));
@@ -219,10 +220,6 @@ WidgetBox reauth_form(const AccountsState& state, const ControlDocument& control
         "Credential", first_field(secret_field(control::kReauthPasswordInput,
                                                "New password or app password", password))));
     rows.push_back(hint_text(kReauthHint));
-    if (state.reauth_message) {
-        rows.push_back(hint_text(form_line("Could not update credential: ", *state.reauth_message,
-                                           state.credential_check_pending)));
-    }
     std::vector<WidgetBox> buttons;
     buttons.push_back(Spacer::flexible());
     buttons.push_back(account_action_button(
@@ -234,6 +231,10 @@ WidgetBox reauth_form(const AccountsState& state, const ControlDocument& control
         std::string(kCancelReauthenticationAction), OperationKind::Navigation,
         op::CancelReauthentication{}));
     rows.push_back(row_of(std::move(buttons)));
+    if (state.reauth_message) {
+        rows.push_back(hint_text(form_line("Could not update credential: ", *state.reauth_message,
+                                           state.credential_check_pending)));
+    }
     return card("Replace saved password", card_column(std::move(rows)));
 }
 
@@ -307,8 +308,18 @@ std::string lower_ascii(std::string_view text) {
     return out;
 }
 
+// The kind of the account `id` names, for a form about an account no row shows; mail when no
+// list holds it (a request for an account the lists do not know yet).
+AccountKind reauth_kind(const AccountsState& state, const std::string& id) {
+    const std::optional<AccountListEntry> entry = find_entry(state.lists, id);
+    return entry ? entry->kind : AccountKind::mail;
+}
+
 WidgetBox account_kind_section(const AccountsState& state, AccountKind kind,
-                               const ControlDocument& controls, std::int64_t now_unix) {
+                               const ControlDocument& controls,
+                               const mirn::secret::SecretBuffer& password,
+                               const mirn::secret::SecretBuffer& reauth_password,
+                               std::int64_t now_unix) {
     const std::string_view label = settings::accounts::account_kind_label(kind);
     WidgetList rows;
     // A store that did not read at all leaves every kind unknown; otherwise only the kinds of the
@@ -318,14 +329,38 @@ WidgetBox account_kind_section(const AccountsState& state, AccountKind kind,
     const bool unread = state.reading_failure ||
                         (state.lists.unreadable && count_of_kind(state.lists, kind) == 0 &&
                          (left_out.empty() || std::ranges::find(left_out, type) != left_out.end()));
+    // A form opens where it was asked for, in view at its press: an addition's under the card's
+    // "Add account", an account's under its row (or, for an account not shown among the rows,
+    // under "Add account" too). Nothing above the button that opened it moves.
+    const std::vector<AccountListEntry> shown =
+        state.reading || unread ? std::vector<AccountListEntry>()
+                                : entries_of_kind(state.lists, kind, kShownAccountsPerKind);
+    const auto row_shown = [&](const std::optional<std::string>& id) {
+        return id && std::ranges::any_of(shown,
+                                         [&](const AccountListEntry& e) { return e.id == *id; });
+    };
+    if (state.form_kind == kind && !row_shown(state.edit_id)) {
+        rows.push_back(about_account(state, state.edit_id, account_form(state, controls, password)));
+    }
+    if (state.reauth_id && !row_shown(state.reauth_id) &&
+        reauth_kind(state, *state.reauth_id) == kind) {
+        rows.push_back(
+            about_account(state, state.reauth_id, reauth_form(state, controls, reauth_password)));
+    }
     if (state.reading || unread) {
         // Lists nobody read are not shown as empty.
         rows.push_back(hint_text(state.reading ? kReadingAccounts : kAccountsNotRead));
     } else {
-        const std::vector<AccountListEntry> shown =
-            entries_of_kind(state.lists, kind, kShownAccountsPerKind);
         for (const AccountListEntry& entry : shown) {
             rows.push_back(account_row(state, entry, controls, now_unix));
+            if (state.form_kind && state.edit_id == entry.id) {
+                rows.push_back(about_account(state, state.edit_id,
+                                             account_form(state, controls, password)));
+            }
+            if (state.reauth_id == entry.id) {
+                rows.push_back(about_account(state, state.reauth_id,
+                                             reauth_form(state, controls, reauth_password)));
+            }
             // The question stands under the row whose Remove asked it, in view where the person
             // pressed: at the page's top it opened out of the window.
             if (state.pending_removal && state.pending_removal->id == entry.id) {
@@ -339,7 +374,7 @@ WidgetBox account_kind_section(const AccountsState& state, AccountKind kind,
             rows.push_back(hint_text(more_rows_text(
                 held - shown.size(), fmt::format("{} account", lower_ascii(label)))));
         }
-        if (rows.empty()) {
+        if (held == 0) {
             rows.push_back(hint_text(fmt::format("No {} accounts yet.", lower_ascii(label))));
         }
     }
@@ -380,15 +415,9 @@ mirn::toolkit::WidgetBox accounts_page(const AccountsState& state, mirn::collab:
     if (state.removal_message) {
         page.push_back(card("Could not remove the account", hint_text(*state.removal_message)));
     }
-    if (state.form_kind) {
-        page.push_back(about_account(state, state.edit_id, account_form(state, controls, password)));
-    }
-    if (state.reauth_id) {
-        page.push_back(
-            about_account(state, state.reauth_id, reauth_form(state, controls, reauth_password)));
-    }
     for (const AccountKind kind : settings::accounts::kAllAccountKinds) {
-        page.push_back(account_kind_section(state, kind, controls, now_unix));
+        page.push_back(
+            account_kind_section(state, kind, controls, password, reauth_password, now_unix));
     }
     return page_column(std::move(page));
 }

@@ -92,7 +92,11 @@ void UsersPane::sync_state(mirn::toolkit::SyncContext&) {
     inbox_.collect();
     if (accounts_read_) take_request();
     if (take_flag(control::kAdd)) open_form();
-    if (take_flag(control::kCancel)) close_form();
+    if (take_flag(control::kCancel)) {
+        // Back to the button that opened the form, which stands above it.
+        hand_keyboard_to(std::string(control::kAdd));
+        close_form();
+    }
     if (take_flag(control::kSave)) {
         state_.message_place = MessagePlace::form;
         create_account();
@@ -222,6 +226,8 @@ void UsersPane::take_account_work(AccountWork work) {
 
 void UsersPane::open_form() {
     state_.form_open = true;
+    // The form opens under the button with the keyboard in its first field.
+    hand_keyboard_to(std::string(control::kFullName));
     for (std::string_view key : {control::kFullName, control::kUsername}) {
         if (auto made = ensure_text_object(document(), ObjId::root(), key); !made) {
             mirn::log::warn("control entry is not a text",

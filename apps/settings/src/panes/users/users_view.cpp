@@ -297,10 +297,17 @@ mirn::toolkit::WidgetBox users_page(const UsersState& state, mirn::collab::Docum
         }
     };
     message_after(MessagePlace::page);
-    if (state.form_open) page.push_back(add_form(controls, password));
-    message_after(MessagePlace::form);
 
     WidgetList accounts;
+    // The form opens under "Add user", which asked for it, and what came of Create under it:
+    // above the page it pushed the button down and stood out of the window.
+    if (state.form_open) {
+        accounts.push_back(add_form(controls, password));
+        if (state.message && place == MessagePlace::form && !refused_as_unread) {
+            accounts.push_back(
+                card("Could not apply that change", answer_text(*state.message, new_message)));
+        }
+    }
     if (state.accounts_unread) {
         // A list nobody could read is not shown as no accounts.
         accounts.push_back(hint_text("Login accounts could not be read: " + *state.accounts_unread));
@@ -309,7 +316,7 @@ mirn::toolkit::WidgetBox users_page(const UsersState& state, mirn::collab::Docum
     }
     if (!state.users.empty()) {
         accounts.push_back(account_rows(state, document, std::move(heights)));
-    } else if (accounts.empty()) {
+    } else if (!state.accounts_unread && !state.reading_failure) {
         accounts.push_back(hint_text(kNoAccounts));
     }
     page.push_back(card_with_action(

@@ -57,6 +57,78 @@ TEST(AccountsPage, RowsShowBadgeLastSyncAndTheirButtons) {
         "You have no accounts yet. Use \u201cAdd\u201d to connect your first account."));
 }
 
+// Every form opens where it was asked for: an addition's under its card's "Add account", an
+// account's under its row, with the keyboard in its first field, and nothing is put above the
+// button. The forms opened at the page's top, pushing the button down and the form's title out
+// of the window. Judged in the page's order: the window's scrolling keeps a pressed control in
+// its place on the screen by itself.
+TEST(AccountsPage, EachFormOpensUnderItsButtonWithTheKeyboardInIt) {
+    struct Case {
+        const char* opener;
+        const char* field;
+        // The controls that may stand between: the rest of the account's row.
+        const char* row;
+    };
+    const Case cases[] = {
+        {"settings.accounts.add.mail", "accounts.form.name", nullptr},
+        {"settings.accounts.add.nextcloud", "accounts.form.name", nullptr},
+        {"settings.accounts.edit.caldav-1", "accounts.form.name", "caldav-1"},
+        {"settings.accounts.reauth.kim@example.com", "accounts.reauth.password", "kim@example.com"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opener);
+        AccountsHarness h;
+        h.put_account(mail_account("kim@example.com", "imap.example.com", 993));
+        h.put_account(dav_account("caldav-1", "caldav", "https://dav.example.com/cal"));
+        h.put_secret("kim@example.com", "pw");
+        h.open();
+        // What the page says down to the button, each node by its id or its words.
+        const auto down_to_opener = [&] {
+            std::vector<std::string> above;
+            for (const auto& node : page_nodes(h.fixture.driver().root())) {
+                if (node.id == c.opener) return above;
+                above.push_back(node.id.value_or(node.label));
+            }
+            return std::vector<std::string>{"(no " + std::string(c.opener) + ")"};
+        };
+        const std::vector<std::string> before = down_to_opener();
+        h.fixture.activate(c.opener, "click");
+        h.fixture.settle();
+        EXPECT_EQ(down_to_opener(), before);
+        const auto nodes = page_nodes(h.fixture.driver().root());
+        const auto opener = std::ranges::find(nodes, std::optional<std::string>(c.opener),
+                                              &mirn::toolkit::AccessibilityNode::id);
+        const auto field = std::ranges::find(nodes, std::optional<std::string>(c.field),
+                                             &mirn::toolkit::AccessibilityNode::id);
+        ASSERT_NE(field, nodes.end());
+        ASSERT_LT(opener - nodes.begin(), field - nodes.begin());
+        EXPECT_TRUE(field->focused);
+        for (auto between = opener + 1; between != field; ++between) {
+            if (!between->id) continue;
+            EXPECT_TRUE(c.row != nullptr && between->id->ends_with(c.row)) << *between->id;
+        }
+    }
+}
+
+// Save's refusal stands under Save, where the person pressed: it stood above the fields.
+TEST(AccountsPage, SavesRefusalStandsUnderSave) {
+    AccountsHarness h;
+    h.add_form(AccountKind::webdav);
+    h.fixture.activate("settings.accounts.form.save", "click");
+    h.fixture.settle();
+    const std::string said = "Could not save: enter a display name";
+    std::optional<mirn::toolkit::AccessibilityNode> save;
+    std::optional<mirn::toolkit::AccessibilityNode> refusal;
+    for (const auto& node : page_nodes(h.fixture.driver().root())) {
+        if (node.id == "settings.accounts.form.save") save = node;
+        if (save && node.label == said) refusal = node;
+    }
+    ASSERT_TRUE(save.has_value());
+    ASSERT_TRUE(refusal.has_value()) << said << " is not after Save";
+    EXPECT_GE(refusal->bounds.y0, save->bounds.y1);
+    EXPECT_LE(refusal->bounds.y0 - save->bounds.y1, 40.0);
+}
+
 // A store another program filled: the account at `index` of a list of many.
 ::mirn::account_store::AccountStore many_mail_accounts(int count) {
     ::mirn::account_store::AccountStore store;

@@ -224,6 +224,51 @@ TEST(UsersPane, AFailedCreateKeepsTheFormAsTypedAndLeavesNoAccount) {
     EXPECT_TRUE(harness.shows_text("ana \u00b7 UID 1003"));
 }
 
+// "Add user" opens its form under itself, with the keyboard in Full name, and nothing above the
+// button moves; Cancel gives the keyboard back to it. The form opened above the card, pushing
+// the button down, and its refusal stood above the form.
+TEST(UsersPane, TheFormOpensUnderAddUserAndCancelGoesBackToIt) {
+    UsersHarness harness;
+    const auto node = [&](std::string_view id) {
+        for (const auto& shown : harness.nodes()) {
+            if (shown.id == id) return std::optional(shown);
+        }
+        return std::optional<mirn::toolkit::AccessibilityNode>();
+    };
+    const auto add_before = node("settings.users.add");
+    ASSERT_TRUE(add_before.has_value());
+    harness.fixture.activate("settings.users.add", "click");
+    harness.fixture.settle();
+    const auto add = node("settings.users.add");
+    const auto name = node("users.form.full_name");
+    ASSERT_TRUE(add.has_value());
+    ASSERT_TRUE(name.has_value());
+    EXPECT_EQ(add->bounds.y0, add_before->bounds.y0);
+    EXPECT_TRUE(name->focused);
+    EXPECT_GE(name->bounds.y0, add->bounds.y1);
+    EXPECT_LE(name->bounds.y0 - add->bounds.y1, 160.0);
+
+    harness.fixture.activate("users.form.username", "set-value", "ana");
+    harness.fixture.activate("settings.users.save", "click");
+    harness.fixture.settle();
+    const auto create = node("settings.users.save");
+    ASSERT_TRUE(harness.state().message.has_value());
+    std::optional<mirn::toolkit::AccessibilityNode> refusal;
+    for (const auto& shown : harness.nodes()) {
+        if (shown.label == *harness.state().message) refusal = shown;
+    }
+    ASSERT_TRUE(create.has_value());
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_GE(refusal->bounds.y0, create->bounds.y1);
+
+    harness.fixture.activate("settings.users.cancel", "click");
+    harness.fixture.settle();
+    EXPECT_FALSE(harness.state().form_open);
+    const auto back = node("settings.users.add");
+    ASSERT_TRUE(back.has_value());
+    EXPECT_TRUE(back->focused);
+}
+
 TEST(UsersPane, CancelClosesTheFormAndForgetsWhatWasTyped) {
     UsersHarness harness;
     harness.press("settings.users.add");
