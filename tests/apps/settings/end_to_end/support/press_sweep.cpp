@@ -146,6 +146,18 @@ std::optional<json> next_control(const json& tree, const std::set<std::string>& 
     return std::nullopt;
 }
 
+// The key that moves a drop-down list's highlight off its current item: Down, or Up from the
+// last, where Down stays and Return would choose again what is already chosen, which changes
+// nothing and rightly says nothing.
+std::string other_choice_key(const json& combo) {
+    for (const json& child : combo.value("children", json::array())) {
+        if (child.value("role", "") != "list") continue;
+        const json& items = child.value("children", json::array());
+        if (items.size() > 1 && items.back()["states"].value("selected", false)) return "Up";
+    }
+    return "Down";
+}
+
 std::string frame_name(const std::string& id) {
     std::string name;
     for (const char c : id) name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '-';
@@ -520,7 +532,7 @@ PressSweep::Pressed PressSweep::press(Context& context, const json& control, con
         pressed_at_ = std::chrono::steady_clock::now();
         if (!presses_at_.click_at(pressed.x, pressed.y)) return {AnswerKind::None, tree};
         if (control["role"] == "combo_box") {
-            presses_at_.keys({"Down", "Return"});
+            presses_at_.keys({other_choice_key(control), "Return"});
         } else if (control["role"] == "button") {
             std::this_thread::sleep_for(kSecondClick);
             first = accessibility(app_);
@@ -622,7 +634,7 @@ json PressSweep::leave_before_refusal(Context& context, const json& control, jso
     std::cout << "press " << context.page.section << " " << id << " and leave ("
               << context.condition << ")\n";
     presses_at_.click_at((b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0);
-    if (node["role"] == "combo_box") presses_at_.keys({"Down", "Return"});
+    if (node["role"] == "combo_box") presses_at_.keys({other_choice_key(node), "Return"});
     const SweepPage other = other_page(context.page);
     bool answered_first = false;
     if (!leave_for(other, node, tree, answered_first)) {
