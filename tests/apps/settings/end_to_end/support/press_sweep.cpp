@@ -158,6 +158,19 @@ std::string other_choice_key(const json& combo) {
     return "Down";
 }
 
+// Whether a drop-down list holds a choice besides the one it shows: a list of one item (a single
+// keyboard layout configured) can be opened and its item chosen again, which changes nothing and
+// rightly says nothing.
+bool offers_another_choice(const json& combo) {
+    for (const json& child : combo.value("children", json::array())) {
+        if (child.value("role", "") != "list") continue;
+        const json& items = child.value("children", json::array());
+        return items.size() > 1 ||
+               (items.size() == 1 && !items.front()["states"].value("selected", false));
+    }
+    return true;
+}
+
 std::string frame_name(const std::string& id) {
     std::string name;
     for (const char c : id) name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '-';
@@ -791,6 +804,12 @@ std::vector<SweepFinding> PressSweep::sweep(const SweepPage& page, const std::st
                 });
             if (!control) break;
             const std::string id = (*control)["id"].get<std::string>();
+            // The page's nodes leave out a list's choices: they are read off the tree itself.
+            if ((*control)["role"] == "combo_box" &&
+                !offers_another_choice(node_with_id(tree, id))) {
+                pressed.insert(id);
+                continue;
+            }
             if ((*control)["role"] != "combo_box" || ++choices[id] >= kChoicesPerList) {
                 pressed.insert(id);
             }
