@@ -69,6 +69,16 @@ mirn::toolkit::Widget* sidebar_entry(mirn::toolkit::Widget& widget) {
     return found;
 }
 
+bool holds_keyboard(const mirn::toolkit::Widget& widget) {
+    if (widget.is_focused()) return true;
+    bool found = false;
+    widget.children([&](const mirn::toolkit::Widget& child) {
+        found = holds_keyboard(child);
+        return found ? mirn::toolkit::Walk::Stop : mirn::toolkit::Walk::Continue;
+    });
+    return found;
+}
+
 }  // namespace
 
 SettingsApp::SettingsApp(std::optional<std::filesystem::path> accounts_dir)
@@ -156,6 +166,12 @@ void SettingsApp::select_section(Section section) {
     // as a click in the sidebar, or just before a script asks for another page) is the page's to
     // save or refuse: replaced now, the page would drop it unsaid, its list having shown it.
     take_presses_of_shown_page();
+    // The sidebar's one Tab stop is the open section's row: a section opened from elsewhere (the
+    // action host, another program) while the keyboard is in the sidebar takes the keyboard to
+    // its own row, where Return would otherwise open the section left.
+    if (shell_ && shell_->nav() != nullptr && holds_keyboard(*shell_->nav())) {
+        focus_selected_row_ = true;
+    }
     selected_ = section;
     structure_dirty_ = true;
     rebuild_shell();
@@ -235,7 +251,10 @@ void SettingsApp::sync(mirn::toolkit::SyncContext& context) {
         const auto index = static_cast<std::uint8_t>(requested & ~kFocusPage);
         if (const auto section = section_from_index(index)) {
             select_section(*section);
-            if ((requested & kFocusPage) != 0 && shell_) shell_->focus_content();
+            if ((requested & kFocusPage) != 0 && shell_) {
+                focus_selected_row_ = false;
+                shell_->focus_content();
+            }
         }
     }
     if (const std::uint64_t version = search_cell_.version(); version != search_version_) {

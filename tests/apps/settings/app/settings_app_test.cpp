@@ -275,6 +275,9 @@ TEST(SettingsApp, ARowRequestSelectsItsSectionAtTheNextSync) {
     HeadlessApp h;
     h.frame();
     h.frame();  // the new shell's own change is taken by the second turn
+    // This test takes the rebuild's mark itself, which the loop reads to let go of the widgets
+    // a rebuild removed: nothing of the rebuilt sidebar may hold the keyboard meanwhile.
+    h.driver().interaction().focus().clear();
     EXPECT_FALSE(h.app().take_structure_dirty());
 
     // The same section: the request is reset and nothing else changes.
@@ -299,6 +302,37 @@ TEST(SettingsApp, ARowRequestSelectsItsSectionAtTheNextSync) {
     h.frame();
     EXPECT_EQ(h.app().selected(), Section::Power);
     EXPECT_EQ(h.app().section_requests().get(), kNoSection);
+}
+
+std::string keyboard_holder(const mirn::toolkit::Widget& root) {
+    std::string holder;
+    walk(root, [&](const mirn::toolkit::Widget& w) {
+        if (w.is_focused() && w.id()) holder = std::string(*w.id());
+    });
+    return holder;
+}
+
+// A section opened from outside moves the sidebar's keyboard to its row, so that Return there
+// opens the section shown, not the one the keyboard was left on.
+TEST(SettingsApp, ASectionOpenedFromOutsideTakesTheSidebarsKeyboardToItsRow) {
+    HeadlessApp h;
+    h.frame();
+    h.frame();
+    ASSERT_EQ(keyboard_holder(h.app()), "Network");
+
+    const auto resource = h.app().resource_by_id("settings.section:power");
+    ASSERT_TRUE(resource);
+    const mirn::actions::ActionSpec* open = resource->find_action("open");
+    ASSERT_NE(open, nullptr);
+    const auto encoded = open->build_json(std::string_view("{}"));
+    ASSERT_TRUE(encoded);
+    const auto outcome = h.app().start_resource_operation_with_document(
+        {}, open->kind(), encoded->operation, encoded->payload, {});
+    EXPECT_EQ(outcome.state, mirn::toolkit::StartOutcome::State::Completed);
+    h.frame();
+    h.frame();
+    EXPECT_EQ(h.app().selected(), Section::Power);
+    EXPECT_EQ(keyboard_holder(h.app()), "Power");
 }
 
 TEST(SettingsApp, ClickingARowSelectsItsSection) {
