@@ -184,9 +184,9 @@ TEST_F(AccountCommandsTest, TheVaultIsAskedOffTheWindowsThread) {
     keyring.set_mode(SilentSecretService::Mode::answering);
     EXPECT_EQ(poll_until_answer(1), PollOutcome::completed(invocation(1), "signed in"));
     EXPECT_EQ(poll_until_answer(2), PollOutcome::completed(invocation(2), {}));
-    EXPECT_EQ(
-        accounts::load_account_store(host.accounts_dir).get(::mirn::account_store::AccountId("nokey")),
-        nullptr);
+    EXPECT_EQ(accounts::load_account_store(host.accounts_dir)
+                  .get(::mirn::account_store::AccountId("nokey")),
+              nullptr);
     EXPECT_EQ(host.rebuilds, 1);
     EXPECT_EQ(keyring.asked_on_window(), 0);
 }

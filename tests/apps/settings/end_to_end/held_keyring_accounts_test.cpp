@@ -7,11 +7,11 @@
 // while the service holds a call, never how fast anything answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,11 +58,11 @@ class HeldKeyringAccounts : public ::testing::Test {
     // (where an earlier version kept it), as a session without a Secret Service left them.
     void seed_accounts() {
         std::filesystem::create_directories(accounts_dir());
-        std::ofstream(accounts_dir() / "accounts.json")
-            << json{{"accounts", {mail_account("kim@example.com", "Kim at work"),
-                                  mail_account("sam@example.com", "Sam at home")}},
-                    {"active", json::object()}}
-                   .dump();
+        std::ofstream(accounts_dir() / "accounts.json") << json{
+            {"accounts",
+             {mail_account("kim@example.com", "Kim at work"),
+              mail_account("sam@example.com", "Sam at home")}},
+            {"active", json::object()}}.dump();
         const auto vault_dir = mirn::account_store::vault_dir_in(accounts_dir());
         mirn::account_store::KeyProviders local;
         local.push_back(std::make_unique<mirn::account_store::LocalKeyFile>(
@@ -114,10 +114,10 @@ TEST_F(HeldKeyringAccounts, ExternalAccountsAnswersWhileTheSecretServiceHoldsIts
     // it on the page's worker.
     service_->hold();
     std::size_t before = service_->taken();
-    ASSERT_EQ(testing::finished(app_, testing::activate(
-                                          app_, "settings.accounts.remove.sam@example.com",
-                                          "click", ""))["state"],
-              "completed");
+    ASSERT_EQ(
+        testing::finished(app_, testing::activate(app_, "settings.accounts.remove.sam@example.com",
+                                                  "click", ""))["state"],
+        "completed");
     ASSERT_TRUE(testing::wait_for_node(app_, [](const json& node) {
                     return node.value("id", json()) == "settings.accounts.remove.confirm";
                 }).has_value());
@@ -136,8 +136,7 @@ TEST_F(HeldKeyringAccounts, ExternalAccountsAnswersWhileTheSecretServiceHoldsIts
     // Automation's removal does the same on a worker of the action host, and answers late.
     service_->hold();
     before = service_->taken();
-    const json removing =
-        testing::invoke(app_, "settings.account:kim@example.com", "remove", "{}");
+    const json removing = testing::invoke(app_, "settings.account:kim@example.com", "remove", "{}");
     EXPECT_EQ(removing["state"], "pending") << removing;
     ASSERT_TRUE(service_->takes_a_call(before));
     ASSERT_NO_FATAL_FAILURE(answers_while_held());

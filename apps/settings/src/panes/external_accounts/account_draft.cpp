@@ -212,7 +212,8 @@ std::expected<AccountDraft, std::string> build_account_draft(
     AccountDraft draft{std::move(*account), {}};
     if (!account_probe::trim_white_space(in.password.view()).empty()) {
         draft.credential = in.password;
-    } else if (auto saved = settings::accounts::open_secret_vault(dir_override).get(draft.account.id);
+    } else if (auto saved =
+                   settings::accounts::open_secret_vault(dir_override).get(draft.account.id);
                saved && !saved->empty()) {
         draft.credential = std::move(*saved);
     } else {

@@ -41,9 +41,9 @@ std::expected<::mirn::account_store::Account, std::string> draft_account(
     const settings::accounts::DirOverride& dir_override, const DraftInputs& inputs);
 
 // The draft, or the first failure for the person. A credential left blank is the one the vault
-// keeps for the account: ask from a worker, as the vault may wait on the Secret Service. The password counts as empty when it is
-// blank, but a password that is given is used exactly as typed: spaces at its ends are part of
-// it.
+// keeps for the account: ask from a worker, as the vault may wait on the Secret Service. The
+// password counts as empty when it is blank, but a password that is given is used exactly as typed:
+// spaces at its ends are part of it.
 std::expected<AccountDraft, std::string> build_account_draft(
     const settings::accounts::DirOverride& dir_override, const DraftInputs& inputs);
 

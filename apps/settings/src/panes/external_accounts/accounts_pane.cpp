@@ -40,7 +40,8 @@ using Saved = std::expected<void, std::string>;
 
 // A save's worker that ended without an answer answers `stopped`.
 void answer_stopped_with(JobSlot<Saved>& job, std::string_view stopped) {
-    job.on_failure([stopped](const JobFailure&) { return Saved(std::unexpected(std::string(stopped))); });
+    job.on_failure(
+        [stopped](const JobFailure&) { return Saved(std::unexpected(std::string(stopped))); });
 }
 
 // Runs `work` (answering Saved) on the job's worker; false when no worker took it.
@@ -264,8 +265,8 @@ void ExternalAccountsPane::poll_account_check() {
     PendingAccountSave saved = std::move(*pending_save_);
     pending_save_.reset();
     saving_account_ = save_on_worker(
-        account_save_job_, [dir = options_.dir, inputs = std::move(saved.inputs),
-                            typed = saved.credential_typed] {
+        account_save_job_,
+        [dir = options_.dir, inputs = std::move(saved.inputs), typed = saved.credential_typed] {
             return save_checked_account(dir, inputs, typed);
         });
     if (!saving_account_) state_.form_message = std::string(msg::kSaveStopped);
@@ -393,14 +394,16 @@ void ExternalAccountsPane::removal_controls() {
         // One removal at a time: its question is gone until its answer came.
         auto removal = std::exchange(state_.pending_removal, std::nullopt);
         if (removal && !removing_) {
-            const bool started = save_on_worker(removal_job_, [dir = options_.dir, removal = *removal] {
-                return settings::accounts::remove_account(
-                    dir, removal.kind, ::mirn::account_store::AccountId(removal.id));
-            });
+            const bool started =
+                save_on_worker(removal_job_, [dir = options_.dir, removal = *removal] {
+                    return settings::accounts::remove_account(
+                        dir, removal.kind, ::mirn::account_store::AccountId(removal.id));
+                });
             if (started) {
                 removing_ = std::move(removal);
             } else {
                 state_.removal_message = std::string(msg::kRemovalStopped);
+                state_.removal_failed_id = removal->id;
             }
         }
         state_changed();
@@ -422,9 +425,11 @@ void ExternalAccountsPane::poll_removal() {
     state_changed();
     if (!*removed) {
         state_.removal_message = std::move(*removed).error();
+        state_.removal_failed_id = removal ? std::optional(removal->id) : std::nullopt;
         return;
     }
     state_.removal_message.reset();
+    state_.removal_failed_id.reset();
     if (removal) state_.removed_ids.push_back(removal->id);
     reload_accounts();
 }
@@ -518,11 +523,10 @@ void ExternalAccountsPane::take_reading(AccountsReading reading) {
 }
 
 void ExternalAccountsPane::read_vault() {
-    reading_vault_ = vault_job_.spawn(
-        [dir = options_.dir, ids = listed_ids(state_.lists)](JobTicket<VaultFacts> ticket,
-                                                              std::stop_token) {
-            std::move(ticket).publish(read_vault_facts(dir, ids));
-        });
+    reading_vault_ = vault_job_.spawn([dir = options_.dir, ids = listed_ids(state_.lists)](
+                                          JobTicket<VaultFacts> ticket, std::stop_token) {
+        std::move(ticket).publish(read_vault_facts(dir, ids));
+    });
 }
 
 void ExternalAccountsPane::poll_vault() {

@@ -1,9 +1,10 @@
 #pragma once
 
-// What the External Accounts page reads of the account files: the lists, the sync statuses,
-// and, apart, where the vault keeps its key and which accounts have a saved credential. A store of the usual
-// size is read on the interface thread when the page opens; a large one (tens of thousands of
-// accounts, up to the 16 MiB a store may hold) on a worker, the page saying it reads meanwhile.
+// What the External Accounts page reads of the account files: the lists, the sync statuses and
+// where the vault keeps its key as its file says, and, apart, which accounts have a saved
+// credential. A store of the usual size is read on the interface thread when the page opens; a
+// large one (tens of thousands of accounts, up to the 16 MiB a store may hold) on a worker, the
+// page saying it reads meanwhile.
 
 #include <cstdint>
 #include <string>

@@ -46,8 +46,10 @@ struct AccountsState {
     bool credential_check_pending = false;
 
     std::optional<PendingRemoval> pending_removal;
-    // Why the last confirmed removal failed, until the next removal or change.
+    // Why the last confirmed removal failed, until the next removal or change, and of which
+    // account: it stands under that account's row, where its question stood.
     std::optional<std::string> removal_message;
+    std::optional<std::string> removal_failed_id;
 
     friend bool operator==(const AccountsState&, const AccountsState&) = default;
 };

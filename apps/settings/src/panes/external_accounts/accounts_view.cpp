@@ -188,8 +188,8 @@ WidgetBox account_form(const AccountsState& state, const ControlDocument& contro
         rows.push_back(
             labeled_row("Server", fixed_width_box(std::move(server), kWideFieldWidth)));
     }
-    rows.push_back(labeled_control_row("Password or app password",
-                                       secret_field(control::kPasswordInput, "Password", password)));
+    rows.push_back(labeled_control_row(
+        "Password or app password", secret_field(control::kPasswordInput, "Password", password)));
     rows.push_back(hint_text(kFormHint));
     std::vector<WidgetBox> buttons;
     buttons.push_back(Spacer::flexible());
@@ -254,6 +254,20 @@ WidgetBox removal_card(const AccountListEntry& entry, const ControlDocument& con
     buttons.push_back(way_back(std::move(cancel)));
     rows.push_back(row_of(std::move(buttons)));
     return item_block(entry.title, card(kQuestion, card_column(std::move(rows))));
+}
+
+WidgetBox removal_refusal(const std::string& why) {
+    return card("Could not remove the account", hint_text(why));
+}
+
+// Whether a row of the page shows the account `id`.
+bool shown_in_a_row(const AccountsState& state, const std::optional<std::string>& id) {
+    if (!id || state.reading || state.reading_failure) return false;
+    const std::optional<AccountListEntry> entry = find_entry(state.lists, *id);
+    if (!entry) return false;
+    const std::vector<AccountListEntry> shown =
+        entries_of_kind(state.lists, entry->kind, kShownAccountsPerKind);
+    return std::ranges::any_of(shown, [&](const AccountListEntry& e) { return e.id == *id; });
 }
 
 // A form about one account (its edit, its new password): every control in it says the account.
@@ -336,11 +350,12 @@ WidgetBox account_kind_section(const AccountsState& state, AccountKind kind,
         state.reading || unread ? std::vector<AccountListEntry>()
                                 : entries_of_kind(state.lists, kind, kShownAccountsPerKind);
     const auto row_shown = [&](const std::optional<std::string>& id) {
-        return id && std::ranges::any_of(shown,
-                                         [&](const AccountListEntry& e) { return e.id == *id; });
+        return id &&
+               std::ranges::any_of(shown, [&](const AccountListEntry& e) { return e.id == *id; });
     };
     if (state.form_kind == kind && !row_shown(state.edit_id)) {
-        rows.push_back(about_account(state, state.edit_id, account_form(state, controls, password)));
+        rows.push_back(
+            about_account(state, state.edit_id, account_form(state, controls, password)));
     }
     if (state.reauth_id && !row_shown(state.reauth_id) &&
         reauth_kind(state, *state.reauth_id) == kind) {
@@ -354,8 +369,8 @@ WidgetBox account_kind_section(const AccountsState& state, AccountKind kind,
         for (const AccountListEntry& entry : shown) {
             rows.push_back(account_row(state, entry, controls, now_unix));
             if (state.form_kind && state.edit_id == entry.id) {
-                rows.push_back(about_account(state, state.edit_id,
-                                             account_form(state, controls, password)));
+                rows.push_back(
+                    about_account(state, state.edit_id, account_form(state, controls, password)));
             }
             if (state.reauth_id == entry.id) {
                 rows.push_back(about_account(state, state.reauth_id,
@@ -365,6 +380,8 @@ WidgetBox account_kind_section(const AccountsState& state, AccountKind kind,
             // pressed: at the page's top it opened out of the window.
             if (state.pending_removal && state.pending_removal->id == entry.id) {
                 rows.push_back(removal_card(entry, controls));
+            } else if (state.removal_message && state.removal_failed_id == entry.id) {
+                rows.push_back(removal_refusal(*state.removal_message));
             }
         }
         // A store can hold tens of thousands: the rest are counted, and reached by automation
@@ -412,8 +429,9 @@ mirn::toolkit::WidgetBox accounts_page(const AccountsState& state, mirn::collab:
                lists.webdav.empty() && lists.nextcloud.empty()) {
         page.push_back(hint_text(kNoAccounts));
     }
-    if (state.removal_message) {
-        page.push_back(card("Could not remove the account", hint_text(*state.removal_message)));
+    // By its row, where the question stood; here only for an account no row shows.
+    if (state.removal_message && !shown_in_a_row(state, state.removal_failed_id)) {
+        page.push_back(removal_refusal(*state.removal_message));
     }
     for (const AccountKind kind : settings::accounts::kAllAccountKinds) {
         page.push_back(

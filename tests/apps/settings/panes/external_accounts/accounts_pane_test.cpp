@@ -7,6 +7,7 @@
 #include "accounts_harness.hpp"
 #include "json/json.hpp"
 #include "preferences/control_doc.hpp"
+#include "support/page_nodes.hpp"
 #include "support/silent_secret_service.hpp"
 
 namespace settings::testing {
@@ -227,6 +228,16 @@ TEST(AccountsPane, AFailedRemovalIsShownAndChangesNothing) {
               "account type changed before removal; refresh Settings and try again");
     EXPECT_TRUE(h.shows_text("account type changed before removal; refresh Settings and try again"));
     EXPECT_NE(h.store().get(AccountId("caldav-1")), nullptr);
+    // Under the account's row, where its question stood: at the page's top it was out of sight.
+    const auto nodes = page_nodes(h.fixture.driver().root());
+    const auto remove =
+        std::ranges::find(nodes, std::optional<std::string>("settings.accounts.remove.caldav-1"),
+                          &mirn::toolkit::AccessibilityNode::id);
+    const auto said = std::ranges::find_if(nodes, [](const auto& node) {
+        return node.label == "account type changed before removal; refresh Settings and try again";
+    });
+    ASSERT_NE(said, nodes.end());
+    EXPECT_LT(remove - nodes.begin(), said - nodes.begin());
 }
 
 TEST(AccountsPane, ASaveWhoseFilesFailRollsBack) {
