@@ -282,6 +282,15 @@ std::optional<std::pair<std::string, actions::DisplayOperation>> DisplaysPane::r
 }
 
 void DisplaysPane::note_outcome(const DeviceLocalOutcome& outcome, std::string place) {
+    // What a change made in one of the page's controls came to is said in words by it: a layout
+    // choice was otherwise answered only by the card at the page's foot, often below the window,
+    // and a choice the layout already held by nothing at all. A failure is the page's problem,
+    // said under the control the same way.
+    if (!outcome.succeeded) {
+        withdraw_answer();
+    } else if (!place.empty() && place != kTransactionPlace) {
+        answer_press(place, outcome.message);
+    }
     std::optional<std::string> problem;
     if (!outcome.succeeded) problem = outcome.message;
     if (!problem) place.clear();

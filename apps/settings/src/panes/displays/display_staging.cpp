@@ -272,7 +272,9 @@ void DisplaysPane::stage_layout() {
     for (const auto& [connector, primary] : candidate.primary_keys) {
         put_bool(document(), labels::output_key(connector, "primary"), primary);
     }
-    if (!candidate.changed) {
+    // A choice the layout's rules undo (the only primary display turned off is elected again)
+    // leaves the layout as it is: nothing to apply.
+    if (!candidate.changed || candidate.config == live_config_) {
         // The choices are back where the displays are: nothing is left to apply.
         drop_staged();
         return;
@@ -308,7 +310,7 @@ void DisplaysPane::stage_layout() {
 void DisplaysPane::answer_unchanged(const TakenOperation<Operation>& request) {
     namespace text = display_text;
     auto succeed = [&](std::string message) {
-        answer(request.key, DeviceLocalOutcome::success(message), {});
+        answer(request.key, DeviceLocalOutcome::success(message), answer_place(request.operation));
     };
     std::visit(
         Overloaded{
@@ -335,6 +337,21 @@ void DisplaysPane::answer_unchanged(const TakenOperation<Operation>& request) {
                     fmt::format(fmt::runtime(text::kScaleSet), labels::scale_label(prefs_.scale)));
             },
             [&](const op::Discard&) { succeed(std::string(text::kDiscarded)); },
+            [&](const op::SetPrimary& o) {
+                // One display is always the primary one: turning it off on that display leaves
+                // it so, and the person is told how to choose another instead.
+                const hw::DisplayConfig& shown = staged_ ? *staged_ : live_config_;
+                const auto entry = shown.outputs.find(o.connector);
+                if (o.primary || entry == shown.outputs.end() || !entry->second.primary) {
+                    succeed(std::string(text::kLayoutUnchanged));
+                    return;
+                }
+                const auto connected = connected_outputs();
+                const auto output =
+                    std::ranges::find(connected, o.connector, &DisplayOutput::connector);
+                succeed(fmt::format(fmt::runtime(text::kStaysPrimary),
+                                    output == connected.end() ? o.connector : output->name));
+            },
             [&](const auto& other) {
                 if (!transaction_operation(Operation(other))) {
                     succeed(std::string(text::kLayoutUnchanged));

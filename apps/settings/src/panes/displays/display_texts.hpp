@@ -22,6 +22,9 @@ inline constexpr std::string_view kStaged =
     "Display change staged. Apply it to preview the new configuration.";
 inline constexpr std::string_view kLayoutUnchanged =
     "The display layout already matches this choice.";
+inline constexpr std::string_view kStaysPrimary =
+    "{} stays the primary display: turn on Primary display on another display to make that one "
+    "primary instead.";
 inline constexpr std::string_view kLayoutRejected = "This display layout cannot be used: ";
 inline constexpr std::string_view kNothingToApply =
     "There are no staged display changes to apply.";

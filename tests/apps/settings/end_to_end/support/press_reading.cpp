@@ -181,6 +181,9 @@ std::string name_of(AnswerKind kind) {
 
 bool says_refusal(const std::string& text) {
     const std::string words = lowered(text);
+    // A staged display layout's standing description ("... closing Settings cannot cancel the
+    // automatic restore.") says what Apply will do, not that anything was refused.
+    if (words.starts_with("the layout is staged, not active.")) return false;
     for (const char* mark : {"not saved", "could not", "was not", "failed", "another program",
                              "refused", "cannot", "can't"}) {
         if (words.find(mark) != std::string::npos) return true;

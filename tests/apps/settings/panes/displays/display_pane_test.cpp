@@ -583,6 +583,54 @@ TEST(DisplayPane, ARefusedLayoutIsSaidOnThePageAndItsControlGoesBack) {
                  page_texts(harness.fixture.pane()).front().starts_with("That was not done"));
 }
 
+// A display's choice is answered in words right under the control it was made in, whatever it
+// came to: the staged layout's card stands at the page's foot, often below the window, and a
+// choice the layout already holds changes nothing else on the page. The only primary display
+// stays primary when its switch is turned off, and the switch says so, with nothing staged.
+TEST(DisplayPane, EachChoiceOfADisplayIsAnsweredUnderItsControl) {
+    DisplayHarness harness({1280, 2400});
+    harness.start();
+    struct Said {
+        const char* name;
+        DisplayOperation operation;
+        std::string control;
+        std::string text;
+        bool staged;
+    };
+    const Said cases[] = {
+        {"a layout staged", op::SetOutputScale{"DP-2", "100%"}, "display.output.DP-2.scale",
+         std::string(kStaged), true},
+        {"back to the layout in force", op::SetOutputScale{"DP-2", "150%"},
+         "display.output.DP-2.scale", std::string(kUnchanged), false},
+        {"the primary display's switch turned off", op::SetPrimary{"eDP-1", false},
+         "display.output.eDP-1.primary",
+         "Built-in display stays the primary display: turn on Primary display on another display "
+         "to make that one primary instead.",
+         false},
+        {"Night Light", op::SetNightLight{true}, "display.night_light", "Night Light turned on.",
+         false},
+    };
+    for (const Said& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OperationStatus done = harness.run(c.operation);
+        EXPECT_EQ(describe(done), describe(display_succeeded(c.operation, c.text)));
+        harness.fixture.settle();
+        EXPECT_EQ(harness.pane().staged().has_value(), c.staged);
+        const auto control = node_with_id(harness.fixture.pane(), c.control);
+        std::optional<mirn::toolkit::AccessibilityNode> said;
+        for (const auto& node : page_nodes(harness.fixture.pane())) {
+            if (node.label == c.text) said = node;
+        }
+        ASSERT_TRUE(control.has_value());
+        ASSERT_TRUE(said.has_value()) << "not on the page: " << c.text;
+        EXPECT_GE(said->bounds.y0, control->bounds.y1);
+        EXPECT_LT(said->bounds.y0, control->bounds.y1 + 40.0);
+    }
+    EXPECT_EQ(
+        doc_bool(harness.fixture.document(), mirn::collab::ObjId::root(), "display.output.eDP-1.primary"),
+        kDocTrue);
+}
+
 // Calls to a device that are answered only when the test lets them go; which threads asked is
 // kept. The interface thread is answered at once, so that a pane that asks there fails the test
 // rather than hanging it.
