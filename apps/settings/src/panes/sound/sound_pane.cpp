@@ -434,7 +434,7 @@ namespace settings::panes::sound {
 
 mirn::toolkit::WidgetBox SoundPane::view() const {
     if (!state_) return sound_page_waiting();
-    return sound_page(*state_, document());
+    return sound_page(*state_, document(), list_heights_);
 }
 
 }  // namespace settings::panes::sound

@@ -25,6 +25,7 @@
 #include "panes/kit/preference_saves.hpp"
 #include "panes/sound/audio_backend.hpp"
 #include "panes/sound/sound_state.hpp"
+#include "panes/sound/sound_view.hpp"
 #include "payloads/payload.hpp"
 
 namespace settings::panes::sound {
@@ -147,6 +148,7 @@ class SoundPane final : public OperationPane<actions::AudioOperation> {
     PreferenceSaves<std::expected<AudioPrefs, std::string>> saves_;
     std::optional<Request> current_;
     std::optional<SoundState> state_;
+    SoundListHeights list_heights_;
     std::unique_ptr<mirn::media::audio_runtime::ChannelTest> channel_test_;
     std::unique_ptr<mirn::media::audio_runtime::MicrophoneMeter> meter_;
     bool document_seeded_ = false;

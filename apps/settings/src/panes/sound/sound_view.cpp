@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "ui/widget/spacer.hpp"
 #include "ui/widget/text.hpp"
 #include "view_builders/item_blocks.hpp"
+#include "view_builders/item_list.hpp"
 #include "view_builders/view_builders.hpp"
 
 namespace settings::panes::sound {
@@ -235,84 +238,185 @@ WidgetBox input_card(const SoundState& state, const controls::ControlDocument& d
     return card("Input", card_column(std::move(rows)));
 }
 
-std::optional<WidgetBox> capabilities_card(const SoundState& state,
-                                           const controls::ControlDocument& doc) {
-    WidgetList rows;
-    for (const auto& device : state.graph.devices) {
-        std::vector<LabelledId> profiles;
+using Shown = std::shared_ptr<const SoundState>;
+using Heights = std::shared_ptr<mirn::ui::widget::LazyColumn::Heights>;
+
+// The number that follows `prefix` in a control's id ("audio.profile.42", "audio.stream.7.sink.dd").
+std::optional<std::uint32_t> id_number(std::string_view id, std::string_view prefix) {
+    if (!id.starts_with(prefix)) return std::nullopt;
+    id.remove_prefix(prefix.size());
+    std::uint32_t number = 0;
+    const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), number);
+    if (error != std::errc() || end == id.data()) return std::nullopt;
+    return number;
+}
+
+// The device's profiles a person can choose; none when it offers fewer than two.
+std::vector<LabelledId> offered_profiles(const mirn::media::audio::AudioDevice& device) {
+    std::vector<LabelledId> profiles;
+    for (const auto& profile : device.profiles) {
+        if (profile.available) profiles.emplace_back(profile.label, profile.index);
+    }
+    if (profiles.size() < 2) profiles.clear();
+    return profiles;
+}
+
+WidgetBox profile_block(const mirn::media::audio::AudioDevice& device,
+                        const controls::ControlDocument& doc) {
+    std::vector<LabelledId> profiles = offered_profiles(device);
+    std::vector<std::string> options;
+    for (const auto& [label, index] : profiles) options.push_back(label);
+    std::string placeholder = "Choose a profile";
+    if (device.active_profile) {
         for (const auto& profile : device.profiles) {
-            if (profile.available) profiles.emplace_back(profile.label, profile.index);
+            if (profile.index == *device.active_profile) placeholder = profile.label;
         }
-        if (profiles.size() < 2) continue;
-        std::vector<std::string> options;
-        for (const auto& [label, index] : profiles) options.push_back(label);
-        std::string placeholder = "Choose a profile";
-        if (device.active_profile) {
-            for (const auto& profile : device.profiles) {
-                if (profile.index == *device.active_profile) placeholder = profile.label;
+    }
+    auto dropdown = std::make_unique<controls::Dropdown>(
+        std::move(options), doc.key(sound_key::device_profile(device.id)));
+    dropdown->with_id(fmt::format("audio.profile.{}", device.id));
+    dropdown->with_placeholder(std::move(placeholder));
+    if (profiles.size() > kSoundProfileLimit) profiles.resize(kSoundProfileLimit);
+    bind_required(*dropdown, audio_device_profile_binding(device.id, profiles),
+                  "visible audio profiles form a bounded resource action");
+    return item_block(device.name, described_control_row(device.name, "PipeWire device profile",
+                                                         std::move(dropdown)));
+}
+
+// The sound cards a person can choose a profile of, each built as it comes into view.
+ItemList profile_list(const Shown& shown, mirn::collab::Document& document, Heights heights) {
+    auto offering = std::make_shared<std::vector<std::size_t>>();
+    for (std::size_t i = 0; i < shown->graph.devices.size(); ++i) {
+        if (!offered_profiles(shown->graph.devices[i]).empty()) offering->push_back(i);
+    }
+    return {
+        .count = offering->size(),
+        .row = [shown, offering, &document](std::size_t index) {
+            return profile_block(shown->graph.devices[(*offering)[index]],
+                                 controls::ControlDocument(document));
+        },
+        .find = [shown, offering](std::string_view id) -> std::optional<std::size_t> {
+            const std::optional<std::uint32_t> device = id_number(id, "audio.profile.");
+            if (!device) return std::nullopt;
+            for (std::size_t i = 0; i < offering->size(); ++i) {
+                if (shown->graph.devices[(*offering)[i]].id == *device) return i;
             }
-        }
-        auto dropdown = std::make_unique<controls::Dropdown>(
-            std::move(options), doc.key(sound_key::device_profile(device.id)));
-        dropdown->with_id(fmt::format("audio.profile.{}", device.id));
-        dropdown->with_placeholder(std::move(placeholder));
-        if (profiles.size() > kSoundProfileLimit) profiles.resize(kSoundProfileLimit);
-        bind_required(*dropdown, audio_device_profile_binding(device.id, profiles),
-                      "visible audio profiles form a bounded resource action");
-        rows.push_back(item_block(device.name, described_control_row(device.name,
-                                                                     "PipeWire device profile",
-                                                                     std::move(dropdown))));
+            return std::nullopt;
+        },
+        .heights = std::move(heights),
+        .spacing = kCardRowSpacing,
+    };
+}
+
+// The codec of each output that tells one: texts, no control leads to them.
+ItemList codec_list(const Shown& shown, Heights heights) {
+    auto telling = std::make_shared<std::vector<std::size_t>>();
+    for (std::size_t i = 0; i < shown->graph.sinks.size(); ++i) {
+        if (shown->graph.sinks[i].codec) telling->push_back(i);
     }
-    for (const auto& sink : state.graph.sinks) {
-        if (sink.codec) rows.push_back(value_row(fmt::format("{} codec", sink.display_name), *sink.codec));
-    }
+    return {
+        .count = telling->size(),
+        .row = [shown, telling](std::size_t index) {
+            const auto& sink = shown->graph.sinks[(*telling)[index]];
+            return value_row(fmt::format("{} codec", sink.display_name), *sink.codec);
+        },
+        .find = [](std::string_view) { return std::optional<std::size_t>(); },
+        .heights = std::move(heights),
+        .spacing = kCardRowSpacing,
+    };
+}
+
+std::optional<WidgetBox> capabilities_card(const Shown& shown, mirn::collab::Document& document,
+                                           const SoundListHeights& heights) {
+    const auto& graph = shown->graph;
+    WidgetList rows;
+    push_item_list(rows, profile_list(shown, document, heights.profiles), "sound card",
+                   read_whole(graph.devices.size()));
+    push_item_list(rows, codec_list(shown, heights.codecs), "output");
     if (rows.empty()) return std::nullopt;
     return card("Device capabilities", card_column(std::move(rows)));
 }
 
-WidgetBox stream_section(const SoundState& state, std::string_view title,
-                         const std::vector<AudioStream>& streams,
-                         const std::vector<AudioDeviceEntry>& entries, std::string_view empty,
-                         const controls::ControlDocument& doc) {
+WidgetBox stream_block(const SoundState& state, const AudioStream& stream,
+                       const std::vector<std::string>& options,
+                       const std::vector<LabelledId>& pairs, const controls::ControlDocument& doc) {
+    const std::string label = stream.label();
+    // The stream's block, which every control in it says: the application, and what it plays
+    // or records (one application may do both).
+    const std::string item = stream.description && !stream.description->empty()
+                                 ? stream.name + ", " + *stream.description
+                                 : stream.name;
+    WidgetList rows;
+    const std::string route_key = sound_key::stream_sink(stream.id);
+    auto route = std::make_unique<controls::Dropdown>(options, doc.key(route_key));
+    route->with_id(route_key + ".dd");
+    route->with_placeholder(stream_route_label(state.graph, stream));
+    bind_required(*route, audio_stream_route_binding(stream.id, stream.playback, label, pairs),
+                  "visible stream routes form a bounded resource action");
+    rows.push_back(described_control_row(stream.name, stream.description.value_or(""),
+                                         std::move(route)));
+    const std::string volume_key = sound_key::stream_volume(stream.id);
+    auto volume = level_slider("settings.audio.volume", volume_key, doc);
+    volume->with_id(volume_key + ".sl");
+    bind_when_read(*volume, state.stream_volumes_known.contains(stream.id),
+                   audio_stream_volume_binding(stream.id, stream.playback, label),
+                   "stream volume is part of its resource contract");
+    rows.push_back(labeled_control_row("Volume", std::move(volume)));
+    const std::string muted_key = sound_key::stream_muted(stream.id);
+    auto mute = std::make_unique<controls::Toggle>("settings.audio.mute", doc.key(muted_key));
+    mute->with_id(muted_key + ".tg");
+    bind_required(*mute, audio_stream_mute_binding(stream.id, stream.playback, label),
+                  "stream mute is part of its resource contract");
+    rows.push_back(labeled_row("Mute", std::move(mute)));
+    return item_block(item, card_column(std::move(rows)));
+}
+
+// The streams of one direction, each block built as it comes into view: every stream the
+// reading kept is reached by the wheel, the keyboard and its controls' ids.
+ItemList stream_list(const Shown& shown, bool playback, mirn::collab::Document& document,
+                     Heights heights) {
+    const auto& entries = playback ? shown->lists.sinks : shown->lists.sources;
+    auto options = std::make_shared<std::vector<std::string>>(
+        std::vector<std::string>{std::string(kDefaultRouteLabel)});
+    for (const auto& entry : entries) options->push_back(entry.name);
+    auto pairs = std::make_shared<const std::vector<LabelledId>>(
+        pairs_of(entries, kSoundRouteDeviceLimit));
+    const auto streams = [shown, playback]() -> const std::vector<AudioStream>& {
+        return playback ? shown->graph.playback_streams : shown->graph.recording_streams;
+    };
+    return {
+        .count = streams().size(),
+        .row = [shown, streams, options, pairs, &document](std::size_t index) {
+            return stream_block(*shown, streams()[index], *options, *pairs,
+                                controls::ControlDocument(document));
+        },
+        .find = [streams](std::string_view id) -> std::optional<std::size_t> {
+            const std::optional<std::uint32_t> stream = id_number(id, "audio.stream.");
+            if (!stream) return std::nullopt;
+            for (std::size_t i = 0; i < streams().size(); ++i) {
+                if (streams()[i].id == *stream) return i;
+            }
+            return std::nullopt;
+        },
+        .heights = std::move(heights),
+        .spacing = kCardRowSpacing,
+    };
+}
+
+WidgetBox stream_section(const Shown& shown, bool playback, mirn::collab::Document& document,
+                         Heights heights) {
+    const std::string_view title = playback ? "Applications" : "Recording";
     // The streams come with the graph: while it cannot be read, none is known to play or record.
-    if (state.graph_failure) return card(title, hint_text(sound_text::kStreamsUnread));
-    if (streams.empty()) return card(title, hint_text(empty));
-    std::vector<std::string> options{std::string(kDefaultRouteLabel)};
-    for (const auto& entry : entries) options.push_back(entry.name);
-    const std::vector<LabelledId> pairs = pairs_of(entries, kSoundRouteDeviceLimit);
-    WidgetList columns;
-    for (const AudioStream& stream : streams) {
-        const std::string label = stream.label();
-        // The stream's block, which every control in it says: the application, and what it
-        // plays or records (one application may do both).
-        const std::string item = stream.description && !stream.description->empty()
-                                      ? stream.name + ", " + *stream.description
-                                      : stream.name;
-        WidgetList rows;
-        const std::string route_key = sound_key::stream_sink(stream.id);
-        auto route = std::make_unique<controls::Dropdown>(options, doc.key(route_key));
-        route->with_id(route_key + ".dd");
-        route->with_placeholder(stream_route_label(state.graph, stream));
-        bind_required(*route, audio_stream_route_binding(stream.id, stream.playback, label, pairs),
-                      "visible stream routes form a bounded resource action");
-        rows.push_back(described_control_row(stream.name, stream.description.value_or(""),
-                                             std::move(route)));
-        const std::string volume_key = sound_key::stream_volume(stream.id);
-        auto volume = level_slider("settings.audio.volume", volume_key, doc);
-        volume->with_id(volume_key + ".sl");
-        bind_when_read(*volume, state.stream_volumes_known.contains(stream.id),
-                       audio_stream_volume_binding(stream.id, stream.playback, label),
-                       "stream volume is part of its resource contract");
-        rows.push_back(labeled_control_row("Volume", std::move(volume)));
-        const std::string muted_key = sound_key::stream_muted(stream.id);
-        auto mute = std::make_unique<controls::Toggle>("settings.audio.mute", doc.key(muted_key));
-        mute->with_id(muted_key + ".tg");
-        bind_required(*mute, audio_stream_mute_binding(stream.id, stream.playback, label),
-                      "stream mute is part of its resource contract");
-        rows.push_back(labeled_row("Mute", std::move(mute)));
-        columns.push_back(item_block(item, card_column(std::move(rows))));
+    if (shown->graph_failure) return card(title, hint_text(sound_text::kStreamsUnread));
+    const auto& streams = playback ? shown->graph.playback_streams : shown->graph.recording_streams;
+    if (streams.empty()) {
+        return card(title, hint_text(playback ? "No applications are playing audio."
+                                              : "No applications are recording."));
     }
-    return card(title, card_column(std::move(columns)));
+    WidgetList rows;
+    push_item_list(rows, stream_list(shown, playback, document, std::move(heights)),
+                   playback ? "playing stream" : "recording stream", read_whole(streams.size()));
+    return card(title, card_column(std::move(rows)));
 }
 
 }  // namespace
@@ -323,7 +427,8 @@ mirn::toolkit::WidgetBox sound_page_waiting() {
     return page_column(std::move(waiting));
 }
 
-mirn::toolkit::WidgetBox sound_page(const SoundState& state, mirn::collab::Document& document) {
+mirn::toolkit::WidgetBox sound_page(const SoundState& state, mirn::collab::Document& document,
+                                    const SoundListHeights& heights) {
     const controls::ControlDocument doc(document);
     WidgetList cards;
     // Without the audio server there is nothing to show or change: levels and switches would be
@@ -337,11 +442,14 @@ mirn::toolkit::WidgetBox sound_page(const SoundState& state, mirn::collab::Docum
     }
     cards.push_back(output_card(state, doc));
     cards.push_back(input_card(state, doc));
-    if (auto capabilities = capabilities_card(state, doc)) cards.push_back(std::move(*capabilities));
-    cards.push_back(stream_section(state, "Applications", state.graph.playback_streams,
-                                   state.lists.sinks, "No applications are playing audio.", doc));
-    cards.push_back(stream_section(state, "Recording", state.graph.recording_streams,
-                                   state.lists.sources, "No applications are recording.", doc));
+    // The lists' rows are built long after this returns, as they come into view: they read a
+    // copy of their own.
+    const Shown shown = std::make_shared<const SoundState>(state);
+    if (auto capabilities = capabilities_card(shown, document, heights)) {
+        cards.push_back(std::move(*capabilities));
+    }
+    cards.push_back(stream_section(shown, true, document, heights.playback));
+    cards.push_back(stream_section(shown, false, document, heights.recording));
     return page_column(std::move(cards));
 }
 

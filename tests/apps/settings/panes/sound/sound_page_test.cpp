@@ -110,5 +110,77 @@ TEST(SoundPage, TheWholePageAtATallWindow) {
     EXPECT_TRUE(harness.shows("Applications"));
 }
 
+// As many streams and sound cards as the reading keeps: only those near the window are built,
+// every one is reached by the keyboard and by its controls' ids, and only a list the reading
+// cut at its limit says that more may exist, without counting what it did not read.
+TEST(SoundPage, EveryStreamAndCardTheReadingKeptIsReachedWhileOnlyThoseInViewAreBuilt) {
+    struct Case {
+        int items;
+        bool cut;
+    };
+    for (const Case c : {Case{256, true}, Case{80, false}}) {
+        SCOPED_TRACE(c.items);
+        SoundHarness harness({1280, 800}, /*scrolled=*/true);
+        change_audio([&](nlohmann::ordered_json& a) {
+            a["streams"] = nlohmann::ordered_json::array();
+            a["devices"] = nlohmann::ordered_json::array();
+            for (int i = 0; i < c.items; ++i) {
+                for (const bool playback : {true, false}) {
+                    const int id = (playback ? 1000 : 5000) + i;
+                    a["streams"].push_back({{"id", id},
+                                            {"name", "Stream " + std::to_string(id)},
+                                            {"description", nullptr},
+                                            {"target", nullptr},
+                                            {"volume", 0.5},
+                                            {"playback", playback},
+                                            {"muted", false}});
+                }
+                a["devices"].push_back(
+                    {{"id", 9000 + i},
+                     {"name", "Card " + std::to_string(i)},
+                     {"active_profile", 1},
+                     {"profiles",
+                      {{{"index", 1}, {"label", "Stereo"}, {"available", true}},
+                       {{"index", 2}, {"label", "Surround"}, {"available", true}}}}});
+            }
+        });
+        harness.start();
+        auto& fixture = harness.fixture;
+        EXPECT_LT(built_with_prefix(fixture, "audio.stream."), std::size_t{60});
+        EXPECT_LT(built_with_prefix(fixture, "audio.profile."), std::size_t{30});
+        for (const char* cut : {"Only the first 256 playing streams are listed here; there may be "
+                                "more.",
+                                "Only the first 256 recording streams are listed here; there may "
+                                "be more.",
+                                "Only the first 256 sound cards are listed here; there may be "
+                                "more."}) {
+            EXPECT_EQ(harness.shows(cut), c.cut) << cut;
+        }
+        EXPECT_FALSE(shows_text_beginning(fixture.driver().root(), "At least"));
+
+        // Tab goes through every playing stream's controls in turn, to the last.
+        const std::vector<std::string> passed =
+            tab_from(fixture, "audio.stream.1000.sink.dd", 3 * c.items + 3, /*together=*/false);
+        for (int i = 0; i < c.items; ++i) {
+            const std::string mute = "audio.stream." + std::to_string(1000 + i) + ".muted.tg";
+            EXPECT_NE(std::ranges::find(passed, mute), passed.end()) << mute;
+        }
+
+        // The last card's and the last recording stream's controls are reached by their ids.
+        const std::string last = std::to_string(c.items - 1);
+        auto chosen = fixture.activate("audio.profile." + std::to_string(9000 + c.items - 1),
+                                       "set-value", "Surround");
+        EXPECT_NE(chosen.state, OutcomeState::Failed) << chosen.message.value_or("");
+        fixture.settle();
+        auto muted = fixture.activate(
+            "audio.stream." + std::to_string(5000 + c.items - 1) + ".muted.tg", "click");
+        EXPECT_NE(muted.state, OutcomeState::Failed) << muted.message.value_or("");
+        fixture.settle();
+        const nlohmann::json audio = harness.audio();
+        EXPECT_EQ(audio["devices"][c.items - 1]["active_profile"], 2);
+        EXPECT_EQ(audio["streams"][2 * c.items - 1]["muted"], true);
+    }
+}
+
 }  // namespace
 }  // namespace settings::testing

@@ -22,6 +22,7 @@
 #include "payloads/command_of.hpp"
 #include "payloads/operation_key.hpp"
 #include "sim_device/device_state.hpp"
+#include "support/long_list_reach.hpp"
 #include "support/pane_fixture.hpp"
 #include "ui/controls/button.hpp"
 #include "ui/widget/card.hpp"
@@ -144,8 +145,12 @@ class CountingDispatcher final : public mirn::os_actions::Dispatcher {
 // A Sound pane in the fixture over the simulated graph, with the stand-ins above.
 class SoundHarness {
   public:
-    explicit SoundHarness(mirn::toolkit::Size viewport = {1280, 800})
-        : fixture([this](const PaneInputs& in) { return make(in); }, Section::Sound, viewport) {}
+    // `scrolled`: the page in a scroll view, as the application shows it, for lists longer than
+    // the window.
+    explicit SoundHarness(mirn::toolkit::Size viewport = {1280, 800}, bool scrolled = false)
+        : fixture(scrolled ? in_scroll_view([this](const PaneInputs& in) { return make(in); })
+                           : PaneFixture::Maker([this](const PaneInputs& in) { return make(in); }),
+                  Section::Sound, viewport) {}
 
     // Builds the pane anew (after the test changed the device) and waits for its reading.
     void start() {
