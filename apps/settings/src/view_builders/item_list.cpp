@@ -11,6 +11,7 @@ mirn::toolkit::WidgetBox item_list(ItemList list) {
     auto column = std::make_unique<mirn::ui::widget::LazyColumn>(
         list.count, std::move(list.row), std::move(list.find), std::move(list.heights));
     column->with_spacing(list.spacing);
+    for (const std::string& id : list.built_at_once) column->build_node_with_id(id);
     return column;
 }
 

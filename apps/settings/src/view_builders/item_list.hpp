@@ -30,6 +30,10 @@ struct ItemList {
     // a page built anew stands where the last one did; none: measured afresh.
     std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> heights;
     double spacing = 0.0;
+    // Controls whose items are built with the column rather than as they come into view: those
+    // that take the keyboard when a press brings them (a new item's first field, a question's
+    // way back), which the page base looks for in a page before it is laid out.
+    std::vector<std::string> built_at_once = {};
 };
 
 // The column of the list's items.

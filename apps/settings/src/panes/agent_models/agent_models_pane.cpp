@@ -639,7 +639,9 @@ mirn::toolkit::WidgetBox AgentModelsPane::view() const {
                       buffers_,
                       {provider_files_, stored_keys_, keys_asked_},
                       new_question,
-                      std::exchange(answer_fresh_, false)};
+                      std::exchange(answer_fresh_, false),
+                      model_heights_,
+                      provider_heights_};
     return agent_models_view(inputs);
 }
 

@@ -27,6 +27,7 @@
 #include "panes/kit/operation_pane.hpp"
 #include "panes/kit/pane.hpp"
 #include "payloads/service_operations.hpp"
+#include "ui/widget/lazy_column.hpp"
 
 namespace settings::panes::agent_models {
 
@@ -148,6 +149,12 @@ class AgentModelsPane final : public OperationPane<actions::AgentModelOperation>
     // A message under a model's buttons not yet shown: brought into view once, by the page
     // that first shows it; the same text again, for a press again, is news again.
     mutable bool answer_fresh_ = false;
+    // The measured heights of the models and the providers: a page built anew after a change
+    // stands where the last one did.
+    std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> model_heights_ =
+        std::make_shared<mirn::ui::widget::LazyColumn::Heights>();
+    std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> provider_heights_ =
+        std::make_shared<mirn::ui::widget::LazyColumn::Heights>();
 };
 
 mirn::toolkit::WidgetBox make_pane(const PaneInputs& inputs);

@@ -16,6 +16,7 @@
 #include "ui/widget/spacer.hpp"
 #include "ui/widget/text.hpp"
 #include "view_builders/item_blocks.hpp"
+#include "view_builders/item_list.hpp"
 #include "view_builders/keyboard_landings.hpp"
 #include "view_builders/view_builders.hpp"
 
@@ -238,9 +239,21 @@ void phase_rows(WidgetList& rows, const InstalledLocalModel& model) {
         model.phase);
 }
 
-WidgetBox model_card(const ViewInputs& inputs, const InstalledLocalModel& model,
-                     std::string_view stem, const ControlDocument& controls) {
-    const AgentModelsState& state = inputs.state;
+// What a model's card reads, kept for as long as the page shows it: the cards are built as they
+// come into view, long after the page was.
+struct ModelsShown {
+    AgentModelsState state;
+    std::vector<std::string> stems;
+    // Brought into view by the card that shows them, the first time it is built only: a card
+    // built again as the person scrolls back moves nothing.
+    bool new_answer = false;
+    bool new_question = false;
+};
+
+WidgetBox model_card(ModelsShown& shown, std::size_t index, const ControlDocument& controls) {
+    const AgentModelsState& state = shown.state;
+    const InstalledLocalModel& model = state.snapshot.models[index];
+    const std::string_view stem = shown.stems[index];
     const LocalModelPackage& package = model.package;
     WidgetList rows;
     rows.push_back(value_row("Status", phase_label(model.phase)));
@@ -271,14 +284,57 @@ WidgetBox model_card(const ViewInputs& inputs, const InstalledLocalModel& model,
     // Under the buttons, where the press was: above them it would move them away from a second
     // click, and at the top of the page it is out of view.
     if (state.message && state.message_at == package.id) {
-        rows.push_back(answer_text(*state.message, inputs.new_answer));
+        rows.push_back(answer_text(*state.message, std::exchange(shown.new_answer, false)));
     }
     if (state.pending_remove == package.id) {
-        rows.push_back(answer_text(removal_question(model), inputs.new_question));
+        rows.push_back(
+            answer_text(removal_question(model), std::exchange(shown.new_question, false)));
     }
     // Every model's card has the same buttons: each says whose.
     return item_card_with_action(package.name, header_text(phase_label(model.phase)),
                                  card_column(std::move(rows)));
+}
+
+// The models on the device, each card built as it comes into view: every model the model manager
+// told of is reached by the wheel, the keyboard and its buttons' ids.
+WidgetBox model_list(const ViewInputs& inputs) {
+    auto shown = std::make_shared<ModelsShown>(ModelsShown{
+        .state = inputs.state,
+        .stems = model_key_stems(inputs.state.snapshot.models),
+        .new_answer = inputs.new_answer,
+        .new_question = inputs.new_question,
+    });
+    // The way back of a removal asked takes the keyboard.
+    std::vector<std::string> landings;
+    if (const auto& asked = inputs.state.pending_remove) {
+        const auto& models = inputs.state.snapshot.models;
+        for (std::size_t i = 0; i < models.size(); ++i) {
+            if (models[i].package.id == *asked) landings.push_back(keep_model_id(shown->stems[i]));
+        }
+    }
+    mirn::collab::Document& document = inputs.document;
+    return item_list({
+        .count = shown->stems.size(),
+        .row = [shown, &document](std::size_t index) {
+            return model_card(*shown, index, ControlDocument(document));
+        },
+        .find = [shown](std::string_view id) -> std::optional<std::size_t> {
+            // "agent-models-<action>-agent_models.local.<stem>.<action>": a stem holds no dot.
+            constexpr std::string_view kStemStart = "agent_models.local.";
+            const std::size_t start = id.find(kStemStart);
+            const std::size_t dot = id.rfind('.');
+            if (start == std::string_view::npos || dot < start + kStemStart.size()) {
+                return std::nullopt;
+            }
+            const std::size_t from = start + kStemStart.size();
+            const auto found = std::ranges::find(shown->stems, id.substr(from, dot - from));
+            if (found == shown->stems.end()) return std::nullopt;
+            return static_cast<std::size_t>(found - shown->stems.begin());
+        },
+        .heights = inputs.model_heights,
+        .spacing = kPageCardSpacing,
+        .built_at_once = std::move(landings),
+    });
 }
 
 }  // namespace
@@ -313,10 +369,7 @@ mirn::toolkit::WidgetBox agent_models_view(const ViewInputs& inputs) {
                                        "storage, source, revision, and license before anything "
                                        "changes.")));
     }
-    const std::vector<std::string> stems = model_key_stems(snapshot.models);
-    for (std::size_t i = 0; i < snapshot.models.size(); ++i) {
-        cards.push_back(model_card(inputs, snapshot.models[i], stems[i], controls));
-    }
+    if (!snapshot.models.empty()) cards.push_back(model_list(inputs));
     // An answer no press of the page's asked for (automation's) stands at the page's foot: it
     // moves nothing a person may be about to press.
     if (state.message && !said_by_model) {

@@ -14,6 +14,7 @@
 #include "panes/agent_models/provider_reading.hpp"
 #include "toolkit/local_state.hpp"
 #include "toolkit/widget.hpp"
+#include "ui/widget/lazy_column.hpp"
 
 namespace settings::panes::agent_models {
 
@@ -27,6 +28,10 @@ struct ViewInputs {
     bool new_question = false;
     // The message under a model's buttons is not on the page yet: it is brought into view.
     bool new_answer = false;
+    // Kept by the pane: a page built anew places the models and the providers where the last
+    // one had them. None: measured afresh.
+    std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> model_heights = nullptr;
+    std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> provider_heights = nullptr;
 };
 
 mirn::toolkit::WidgetBox agent_models_view(const ViewInputs& inputs);

@@ -14,6 +14,7 @@
 #include "ui/widget/row.hpp"
 #include "ui/widget/spacer.hpp"
 #include "view_builders/item_blocks.hpp"
+#include "view_builders/item_list.hpp"
 #include "view_builders/keyboard_landings.hpp"
 #include "view_builders/view_builders.hpp"
 
@@ -170,6 +171,78 @@ WidgetBox provider_block(const ViewInputs& inputs, const apc::ProviderConfig& co
     return item_block(profile.display_label(), card_column(std::move(rows)));
 }
 
+// What a provider's block reads, kept for as long as the page shows it: the blocks are built as
+// they come into view, long after the page was.
+struct ProvidersKept {
+    AgentModelsState state;
+    ProviderFiles files;
+    std::optional<StoredKeys> keys;
+    std::vector<std::string> asked;
+    ma::Resource resource;
+    // The providers the card lists, by their place in the configuration: this device's own
+    // is not among them.
+    std::vector<std::size_t> hosted;
+    std::vector<std::string> ids;
+};
+
+// Every provider's control ids, each followed by the provider's id.
+const std::vector<std::string_view> kProviderControlPrefixes = {
+    "agent-models-label-",         "agent-models-url-",          "agent-models-model-",
+    "agent-models-save-provider-", "agent-models-protocol-",     "agent-models-enabled-",
+    "agent-models-remove-provider-", "agent-models-keep-provider-", "agent-models-api-key-",
+    "agent-models-set-api-key-",   "agent-models-remove-api-key-", "agent-models-default-",
+};
+
+// The hosted providers, each block built as it comes into view: every provider the file holds
+// is reached by the wheel, the keyboard and its controls' ids.
+ItemList provider_list(const ViewInputs& inputs, const ma::Resource& resource) {
+    const ProvidersShown& providers = inputs.providers;
+    auto kept = std::make_shared<ProvidersKept>(ProvidersKept{
+        .state = inputs.state,
+        .files = providers.files,
+        .keys = providers.keys,
+        .asked = providers.asked,
+        .resource = resource,
+        .hosted = {},
+        .ids = {},
+    });
+    const auto all = kept->files.config.providers();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i].kind == apc::ProviderKind::local) continue;
+        kept->hosted.push_back(i);
+        kept->ids.push_back(all[i].id);
+    }
+    // The key field of the provider an Add brings, the last, and the way back of a removal
+    // asked take the keyboard.
+    std::vector<std::string> landings;
+    if (!kept->ids.empty()) {
+        landings.push_back(fmt::format("agent-models-api-key-{}", kept->ids.back()));
+    }
+    if (const auto& asked = inputs.state.pending_provider_removal) {
+        landings.push_back(keep_provider_id(*asked));
+    }
+    mirn::collab::Document& document = inputs.document;
+    const ProviderStore& store = inputs.store;
+    std::shared_ptr<ProviderBuffers> buffers = inputs.buffers;
+    return {
+        .count = kept->hosted.size(),
+        .row = [kept, &document, &store, buffers](std::size_t index) {
+            const ViewInputs shown{kept->state, document, store, buffers,
+                                   {kept->files, kept->keys, kept->asked},
+                                   false, false, nullptr, nullptr};
+            const apc::ProviderConfig& config = kept->files.config;
+            return provider_block(shown, config, kept->resource,
+                                  config.providers()[kept->hosted[index]]);
+        },
+        .find = [kept](std::string_view id) {
+            return item_of_control(id, kProviderControlPrefixes, kept->ids);
+        },
+        .heights = inputs.provider_heights,
+        .spacing = kCardRowSpacing,
+        .built_at_once = std::move(landings),
+    };
+}
+
 }  // namespace
 
 mirn::toolkit::WidgetBox hosted_providers_card(const ViewInputs& inputs) {
@@ -203,10 +276,7 @@ mirn::toolkit::WidgetBox hosted_providers_card(const ViewInputs& inputs) {
                                           "Add compatible API", std::nullopt,
                                           "add-openai-compatible"));
     rows.push_back(gapped_row(std::move(adds)));
-    for (const apc::ProviderProfile& profile : config.providers()) {
-        if (profile.kind == apc::ProviderKind::local) continue;
-        rows.push_back(provider_block(inputs, config, resource, profile));
-    }
+    push_item_list(rows, provider_list(inputs, resource), "provider");
     // A key the vault has not told of yet is not counted as held.
     const auto held = [&](std::string_view id) { return holds_key(inputs.providers, id); };
     for (const apc::ConfigProblem& problem : config.validation_errors(held)) {

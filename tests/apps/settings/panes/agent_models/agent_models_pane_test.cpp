@@ -22,6 +22,7 @@
 #include "panes/kit/control_saves.hpp"
 #include "preferences/control_doc.hpp"
 #include "support/accounts_testing.hpp"
+#include "support/long_list_reach.hpp"
 #include "support/silent_secret_service.hpp"
 #include "support/page_nodes.hpp"
 #include "ui/controls/document_key.hpp"
@@ -760,6 +761,75 @@ TEST(AgentModelsPane, PageWithEveryCard) {
     h.fixture.save_frame("agent_models_page_whole");
     EXPECT_TRUE(h.shows("Ready to set up"));
     EXPECT_TRUE(h.shows("Use by default"));
+}
+
+// As many models as the model manager tells of and providers as the file holds, on a page far
+// longer than the window: only those near the window are built, the keyboard goes through every
+// one in turn to the last, and a control of one far down is pressed by its id.
+TEST(AgentModelsPane, EveryModelAndProviderIsReachedWhileOnlyThoseInViewAreBuilt) {
+    namespace apc = mirn::agent_provider_config;
+    constexpr int kCount = 60;
+    FakeModelManager fake;
+    nlohmann::json snapshot = nlohmann::json::parse(fake.snapshot_text());
+    snapshot["models"] = nlohmann::json::array();
+    for (int i = 0; i < kCount; ++i) {
+        const std::string id = "m" + std::to_string(i);
+        snapshot["models"].push_back(
+            {{"package",
+              {{"id", id}, {"name", "Model " + std::to_string(i)}, {"description", "Small."},
+               {"source", "models.mirn.example"}, {"revision", "r1"}, {"license", "MIT"},
+               {"license_url", "https://models.mirn.example/licenses/mit"},
+               {"download_bytes", 1024}, {"installed_bytes", 2048}}},
+             {"phase", {{"state", "ready"}, {"running", false}}}});
+    }
+    fake.set_snapshot(snapshot.dump());
+    ScopedEnv path("PATH", fake.path_value());
+    PaneFixture fixture(in_scroll_view([](const PaneInputs& in) { return am::make_pane(in); }),
+                        Section::AgentModels);
+    apc::ProviderConfig config = apc::ProviderConfig::load();
+    for (int i = 0; i < kCount; ++i) {
+        config.upsert(apc::ProviderProfile::hosted(apc::ProviderProtocol::openai_compatible,
+                                                   "p" + std::to_string(i)));
+    }
+    ASSERT_TRUE(config.save());
+    const auto model_id = [](std::string_view action, int i) {
+        return fmt::format("agent-models-{0}-agent_models.local.m{1}.{0}", action, i);
+    };
+    ASSERT_TRUE(fixture.settles_to(
+        [&] {
+            const auto& root = fixture.driver().root();
+            return node_with_id(root, "agent-models-label-p0") &&
+                   node_with_id(root, model_id("start", 0));
+        },
+        std::chrono::seconds(20)));
+
+    EXPECT_LT(built_with_prefix(fixture, "agent-models-label-"), std::size_t{20});
+    EXPECT_LT(built_with_prefix(fixture, "agent-models-start-"), std::size_t{20});
+
+    // Ten controls a provider, two a ready model.
+    const std::vector<std::string> through_providers =
+        tab_from(fixture, "agent-models-label-p0", 10 * kCount, /*together=*/false);
+    const std::vector<std::string> through_models =
+        tab_from(fixture, model_id("start", 0), 2 * kCount, /*together=*/false);
+    for (int i = 0; i < kCount; ++i) {
+        const std::string key = "agent-models-remove-api-key-p" + std::to_string(i);
+        EXPECT_NE(std::ranges::find(through_providers, key), through_providers.end()) << key;
+        const std::string remove = model_id("remove", i);
+        EXPECT_NE(std::ranges::find(through_models, remove), through_models.end()) << remove;
+    }
+
+    // Each removal asks first: its way back takes the place of the button pressed.
+    for (const auto& [pressed, asked] :
+         {std::pair{std::string("agent-models-remove-provider-p30"),
+                    std::string("agent-models-keep-provider-p30")},
+          std::pair{model_id("remove", 30),
+                    std::string("agent-models-keep-agent_models.local.m30.keep")}}) {
+        const auto outcome = fixture.activate(pressed, "click");
+        EXPECT_NE(outcome.state, mirn::ui::host::OutcomeState::NotHandled) << pressed;
+        EXPECT_TRUE(fixture.settles_to([&] {
+            return node_with_id(fixture.driver().root(), asked).has_value();
+        })) << asked;
+    }
 }
 
 }  // namespace
