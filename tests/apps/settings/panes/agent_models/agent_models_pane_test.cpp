@@ -492,7 +492,10 @@ TEST(AgentModelsPane, AnUnreadableKeyVaultIsToldAndASaveItRefusesSaysWhy) {
 
     constexpr std::string_view kWhy =
         "the API key vault cannot be opened: it is damaged or its key is not available";
-    EXPECT_TRUE(h.shows(fmt::format("API keys cannot be read or saved: {}.", kWhy)));
+    // What the vault holds is read on a worker, and said once it answers.
+    EXPECT_TRUE(h.until([&] {
+        return h.shows(fmt::format("API keys cannot be read or saved: {}.", kWhy));
+    }));
     EXPECT_FALSE(h.shows("No API key stored."));
 
     h.fixture.activate("agent-models-api-key-anthropic", "set-value", "sk-typed");
