@@ -642,6 +642,19 @@ json PressSweep::leave_before_refusal(Context& context, const json& control, jso
     };
     json node = reach(id, tree);
     if (!node.is_object()) return tree;
+    // The click's refusal, still standing by the control, reads as this press's own: one that
+    // came before the person went would not be new, and would be looked for on coming back. The
+    // page is opened anew first, so that a refusal said before leaving is seen as it comes.
+    const bool refused_by_it = std::ranges::any_of(page_nodes(tree), [&](const json& text) {
+        return is_text(text) && says_refusal(text["label"].get<std::string>()) &&
+               near_control(text, box_of(node), tree);
+    });
+    if (refused_by_it) {
+        if (!open(other_page(context.page)) || !open(context.page)) return tree;
+        tree = settled_tree();
+        node = reach(id, tree);
+        if (!node.is_object()) return tree;
+    }
     const Box b = box_of(node);
     ++presses_;
     std::cout << "press " << context.page.section << " " << id << " and leave ("
