@@ -51,6 +51,7 @@ SoundState carried_over(SoundState state) {
     state.meter_running = fresh.meter_running;
     state.microphone_level = fresh.microphone_level;
     state.status_text.reset();
+    state.input_status_text.reset();
     return state;
 }
 
@@ -391,8 +392,7 @@ void SoundPane::start_change(std::function<AudioChange()> work, Done done) {
 }
 
 void SoundPane::set_status(std::string text, bool for_input) {
-    state_->status_text = std::move(text);
-    state_->status_for_input = for_input;
+    (for_input ? state_->input_status_text : state_->status_text) = std::move(text);
     state_changed();
 }
 

@@ -39,10 +39,13 @@ struct SoundState {
     bool channel_test_running = false;
     bool meter_running = false;
     float microphone_level = 0.0F;
+    // What the last press of the Output card's controls came to, under them.
     std::optional<std::string> status_text;
-    // The status answers the microphone test: it shows under the test's button in the Input
-    // card, rather than in the Output card above it, which would push the button down.
-    bool status_for_input = false;
+    // What the microphone test came to, under its button in the Input card. Its own line: a
+    // speaker test that ends while the microphone is tested would otherwise take the one line
+    // from under the microphone's button into the Output card above it, and the whole page
+    // would move with nothing pressed.
+    std::optional<std::string> input_status_text;
     // Why the audio graph cannot be read ("PipeWire is not running on this system"); none
     // while it can.
     std::optional<std::string> graph_failure;

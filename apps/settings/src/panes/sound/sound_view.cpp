@@ -191,9 +191,7 @@ WidgetBox output_card(const SoundState& state, const controls::ControlDocument& 
             }
         }
     }
-    if (state.status_text && !state.status_for_input) {
-        rows.push_back(hint_text(*state.status_text));
-    }
+    if (state.status_text) rows.push_back(hint_text(*state.status_text));
     return card("Output", card_column(std::move(rows)));
 }
 
@@ -228,12 +226,10 @@ WidgetBox input_card(const SoundState& state, const controls::ControlDocument& d
         items.push_back(mirn::ui::widget::Spacer::flexible());
         items.push_back(std::move(test));
         rows.push_back(button_row(std::move(items)));
-        if (state.status_text && state.status_for_input) {
-            rows.push_back(hint_text(*state.status_text));
-        }
+        if (state.input_status_text) rows.push_back(hint_text(*state.input_status_text));
         rows.push_back(hint_text(kMeterHint));
-    } else if (state.status_text && state.status_for_input) {
-        rows.push_back(hint_text(*state.status_text));
+    } else if (state.input_status_text) {
+        rows.push_back(hint_text(*state.input_status_text));
     }
     return card("Input", card_column(std::move(rows)));
 }
@@ -436,7 +432,9 @@ mirn::toolkit::WidgetBox sound_page(const SoundState& state, mirn::collab::Docum
     if (state.graph_failure && state.lists.sinks.empty() && state.lists.sources.empty()) {
         WidgetList rows;
         rows.push_back(hint_text(*state.graph_failure));
-        if (state.status_text) rows.push_back(hint_text(*state.status_text));
+        for (const auto* status : {&state.status_text, &state.input_status_text}) {
+            if (*status) rows.push_back(hint_text(**status));
+        }
         cards.push_back(card("Output", card_column(std::move(rows))));
         return page_column(std::move(cards));
     }

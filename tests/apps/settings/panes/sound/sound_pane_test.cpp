@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -273,7 +274,7 @@ TEST(SoundPane, ARunningTestAsksForTurnsAndItsEndIsShown) {
     (*harness.runtime.meter)->running = false;
     harness.fixture.turn();
     harness.fixture.turn();
-    EXPECT_EQ(harness.state().status_text, "Microphone test finished; no audio was saved.");
+    EXPECT_EQ(harness.state().input_status_text, "Microphone test finished; no audio was saved.");
     EXPECT_TRUE(harness.shows("Microphone test finished; no audio was saved."));
     EXPECT_TRUE(idles(harness));
 
@@ -284,6 +285,36 @@ TEST(SoundPane, ARunningTestAsksForTurnsAndItsEndIsShown) {
     EXPECT_EQ(harness.state().status_text, "Speaker test finished.");
     harness.fixture.settle();
     EXPECT_TRUE(idles(harness));
+}
+
+// A speaker test that ends while the microphone is tested says so in the Output card and leaves
+// the microphone's words under its button: nothing on the page moves with nothing pressed.
+TEST(SoundPane, ASpeakerTestEndingDuringTheMicrophoneTestMovesNothing) {
+    SoundHarness harness;
+    harness.start();
+    harness.run(au::ToggleDiagnostics{});
+    harness.run(au::TestChannel{true});
+    harness.run(au::ToggleMicrophoneMeter{});
+    harness.fixture.settle();
+    const auto tops = [&] {
+        std::map<std::string, double> at;
+        for (const auto& node : page_nodes(harness.fixture.pane())) {
+            at.try_emplace(node.id.value_or(node.label), node.bounds.y0);
+        }
+        return at;
+    };
+    const std::map<std::string, double> before = tops();
+    ASSERT_TRUE(before.contains("Microphone level test started for eight seconds."));
+    (*harness.runtime.channel)->running = false;
+    harness.fixture.turn();
+    harness.fixture.turn();
+    ASSERT_TRUE(harness.shows("Speaker test finished."));
+    EXPECT_TRUE(harness.shows("Microphone level test started for eight seconds."));
+    for (const auto& [name, top] : tops()) {
+        if (const auto was = before.find(name); was != before.end()) {
+            EXPECT_EQ(top, was->second) << name << " moved";
+        }
+    }
 }
 
 TEST(SoundPane, HidingTheDiagnosticsStopsARunningTest) {
@@ -575,10 +606,12 @@ TEST(SoundPane, AChangedTopologyStopsTheTestsAndKeepsTheStatus) {
     harness.run(au::ToggleMicrophoneMeter{});
     ASSERT_TRUE(harness.state().meter_running);
     const auto status = harness.state().status_text;
+    const auto input_status = harness.state().input_status_text;
     add_stream(131);
     ASSERT_TRUE(harness.turn_until([&] { return !harness.state().meter_running; }));
     EXPECT_FALSE(harness.state().channel_test_running);
     EXPECT_EQ(harness.state().status_text, status);
+    EXPECT_EQ(harness.state().input_status_text, input_status);
 }
 
 // A graph that cannot be read.
