@@ -246,10 +246,11 @@ TEST_F(NetworkFormsByHand, TheHotspotSaysWhyItDidNotStartByItsButton) {
     ASSERT_TRUE(hands_.click("network.hotspot.password"));
     ASSERT_TRUE(hands_.type("abc"));
     ASSERT_TRUE(hands_.click("settings.network.hotspot.apply"));
-    // The validation's own words, as they are.
+    // The validation's own words, after what the press did not do.
     const json refused = text_saying("the hotspot password must be 8 to 63 characters");
     ASSERT_TRUE(refused.is_object()) << tree();
-    EXPECT_EQ(refused["label"], "the hotspot password must be 8 to 63 characters");
+    EXPECT_EQ(refused["label"],
+              "The hotspot was not started: the hotspot password must be 8 to 63 characters");
     EXPECT_TRUE(in_view(refused)) << refused;
     const json apply = testing::node_with_id(tree(), "settings.network.hotspot.apply");
     ASSERT_TRUE(in_view(apply)) << apply;

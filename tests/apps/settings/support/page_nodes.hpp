@@ -66,6 +66,18 @@ inline bool shows_card_titled(const mirn::toolkit::Widget& root, std::string_vie
     return found;
 }
 
+// How far under the control `id` the page says `words`: from the control's foot to the top of
+// the text (the last one saying them); none when the page shows either not.
+inline std::optional<double> said_below(const mirn::toolkit::Widget& root, std::string_view id,
+                                        std::string_view words) {
+    const std::optional<mirn::toolkit::AccessibilityNode> control = node_with_id(root, id);
+    std::optional<double> gap;
+    for (const auto& node : page_nodes(root)) {
+        if (control && node.label == words) gap = node.bounds.y0 - control->bounds.y1;
+    }
+    return gap;
+}
+
 // The text that follows `label` on the page: a value row's value.
 inline std::optional<std::string> value_after(const mirn::toolkit::Widget& root,
                                               std::string_view label) {

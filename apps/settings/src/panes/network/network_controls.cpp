@@ -349,8 +349,11 @@ void NetworkPane::handle_hotspot_buttons() {
     if (apply) {
         read_form();
         auto configuration = hotspot_configuration(state_.hotspot_ssid, state_.hotspot_band, hotspot_password_);
+        // Each button's refusal says which press it refuses: in the validation's words alone, a
+        // press of the other button refused for the same reason changed nothing on the page
+        // and was told to no one.
         if (!configuration) {
-            set_notice(configuration.error());
+            set_notice("The hotspot was not started: " + configuration.error());
         } else {
             set_notice("Starting the hotspot\u2026");
             queue_change(change::ConfigureHotspot{std::move(*configuration)});
@@ -360,7 +363,7 @@ void NetworkPane::handle_hotspot_buttons() {
         read_form();
         auto configuration = hotspot_configuration(state_.hotspot_ssid, state_.hotspot_band, hotspot_password_);
         if (!configuration) {
-            set_notice(configuration.error());
+            set_notice("The QR code was not shown: " + configuration.error());
         } else {
             state_.qr_visible = !state_.qr_visible;
             // The code is the answer: it comes into view whole, not a notice above it.
@@ -533,17 +536,33 @@ void NetworkPane::handle_portal_and_chooser() {
 
 void NetworkPane::handle_companion() {
     mirn::collab::Document& d = document();
+    // Corvane's own window is the answer to a press that opened it; one that did not open says
+    // why under the button pressed, naming the connection it was pressed for, or the press would
+    // go unanswered.
+    const auto answer = [this](std::string control, const std::optional<std::string>& name,
+                               const std::expected<void, std::string>& opened) {
+        if (opened) {
+            withdraw_answer();
+        } else if (name) {
+            answer_press(std::move(control),
+                         fmt::format("Corvane did not open for {}: {}", *name, opened.error()));
+        } else {
+            answer_press(std::move(control), "Corvane did not open: " + opened.error());
+        }
+    };
     for (const std::string& name : companion_requests(state_.vpn_connections, d)) {
         doc::put(d, keys::corvane(name), false);
-        if (auto opened = backends_.tool_opener(name); !opened) {
+        const auto opened = backends_.tool_opener(name);
+        if (!opened) {
             mirn::log::warn("could not open Corvane",
                             {{lf::kProfile, name}, {lf::kError, opened.error()}});
         }
+        answer("settings.network.corvane." + name, name, opened);
     }
     if (doc::take(d, keys::kCorvaneOpen)) {
-        if (auto opened = backends_.tool_opener(std::nullopt); !opened) {
-            mirn::log::warn("could not open Corvane", {{lf::kError, opened.error()}});
-        }
+        const auto opened = backends_.tool_opener(std::nullopt);
+        if (!opened) mirn::log::warn("could not open Corvane", {{lf::kError, opened.error()}});
+        answer("settings.network.corvane.open", std::nullopt, opened);
     }
 }
 
@@ -602,8 +621,15 @@ void NetworkPane::handle_wifi_rows() {
 
 std::optional<std::string> NetworkPane::join_refusal(const os_net::WifiNetwork& network,
                                                      const mirn::secret::SecretBuffer& typed) const {
-    // An open network takes no password, and an enterprise one has a form of its own.
-    if (!network.secured || network.security == os_net::security_enterprise) return std::nullopt;
+    // An open network takes no password. An enterprise one is joined through a form of its own:
+    // a join from this form could only fail, and its failure came once the form had closed,
+    // far from the Join pressed and with nothing left holding the keyboard.
+    if (!network.secured) return std::nullopt;
+    if (network.security == os_net::security_enterprise) {
+        return fmt::format("\"{}\" uses enterprise sign-in; set it up with \"Set up "
+                           "enterprise\" below the networks.",
+                           network.ssid);
+    }
     if (typed.is_empty()) {
         return fmt::format("Type the password of \"{}\" to join it.", network.ssid);
     }

@@ -490,10 +490,11 @@ void NetworkPane::apply_status(NetworkStatus status) {
     }
     if (state_.refreshing && status.parts == kWholeReading) {
         state_.refreshing = false;
-        // A refresh pressed on the page is answered there too.
+        // A refresh pressed on the page is answered there too, under its button: a list that
+        // came back as it was showed nothing for the press.
+        answer_by(keys::control_id(keys::kRefresh));
+        set_notice(refreshed.message);
         if (!refreshed.succeeded) {
-            answer_by(keys::control_id(keys::kRefresh));
-            set_notice(refreshed.message);
             // Taken down again by the next reading that succeeds, as a failed scan's is.
             scan_failure_notice_ = refreshed.message;
         }

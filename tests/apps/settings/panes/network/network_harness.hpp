@@ -80,6 +80,7 @@ class NetworkHarness {
         b.consent = [this] { return consent(sharing)(); };
         b.tool_opener = [this](std::optional<std::string> name) -> std::expected<void, std::string> {
             opened.push_back(name.value_or("(none)"));
+            if (open_failure) return std::unexpected(*open_failure);
             return {};
         };
         b.open_page = [this](const std::string& uri, std::stop_token) -> std::expected<void, std::string> {
@@ -139,6 +140,8 @@ class NetworkHarness {
     // Set before a reading: the scan throws this text instead of answering.
     std::optional<std::string> scan_throws;
     std::vector<std::string> opened;
+    // Set before a press: Corvane does not open, for this reason.
+    std::optional<std::string> open_failure;
     std::vector<std::string> pages;
     // Status readings taken; the VPN list is the last part of each.
     std::atomic<int> readings{0};

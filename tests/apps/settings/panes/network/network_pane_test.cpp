@@ -5,6 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "log/capture.hpp"
@@ -142,6 +143,25 @@ TEST(NetworkPane, JoinHandsTheTypedPasswordOverAndKeepsNoCopy) {
     EXPECT_EQ(h.state().notice, "Connected to Home. Password sealed for your certified devices.");
 }
 
+// Join on an enterprise network's password form says at once, under the form, that it signs in
+// through the enterprise form: the form stays with the keyboard, and no join is tried.
+TEST(NetworkPane, JoinOnAnEnterpriseNetworkIsRefusedUnderItsForm) {
+    NetworkHarness h;
+    doc::put_text(h.document(), keys::kExpanded, "Campus");
+    h.fixture.settle();
+    ASSERT_EQ(h.state().expanded_network, "Campus");
+    h.press(keys::join("Campus"));
+    const std::string said =
+        "\"Campus\" uses enterprise sign-in; set it up with \"Set up enterprise\" below the "
+        "networks.";
+    EXPECT_EQ(h.state().expanded_network, "Campus");
+    const std::optional<double> gap = said_below(h.fixture.pane(), "settings.network.join.Campus", said);
+    ASSERT_TRUE(gap.has_value()) << "not said on the page";
+    EXPECT_GE(*gap, 0.0);
+    EXPECT_LT(*gap, 30.0);
+    for (const std::string& call : h.dispatcher->calls()) EXPECT_EQ(call.find("Campus"), std::string::npos) << call;
+}
+
 // A profile may be called anything: the network it joins is what makes a network saved, and a
 // saved network joins with the secret its profile keeps instead of asking again.
 TEST(NetworkPane, ASavedNetworkIsKnownByItsSsidWhateverItsProfileIsCalled) {
@@ -227,11 +247,16 @@ TEST(NetworkPane, TheHotspotQrOpensOnlyForAConfigurationThatValidates) {
     password.set(std::string_view("short"));
     h.press(keys::kHotspotQr);
     EXPECT_FALSE(h.state().qr_visible);
-    // The validation's own words, as they are: nothing is added to them.
-    EXPECT_EQ(h.state().notice, "the hotspot password must be 8 to 63 characters");
+    // The validation's own words, after what each button's press did not do: the second press,
+    // refused for the same reason, is told as news.
+    EXPECT_EQ(h.state().notice,
+              "The QR code was not shown: the hotspot password must be 8 to 63 characters");
+    EXPECT_TRUE(h.shows_text(*h.state().notice));
     EXPECT_FALSE(h.shows_node("qr_widget"));
     h.press(keys::kHotspotApply);
-    EXPECT_EQ(h.state().notice, "the hotspot password must be 8 to 63 characters");
+    EXPECT_EQ(h.state().notice,
+              "The hotspot was not started: the hotspot password must be 8 to 63 characters");
+    EXPECT_TRUE(h.shows_text(*h.state().notice));
     EXPECT_FALSE(h.state().changes_busy);
     password.set(std::string_view("long enough pass"));
     h.press(keys::kHotspotQr);
@@ -654,6 +679,45 @@ TEST(NetworkPaneWired, AFailedSwitchSaysWhyRightUnderIt) {
         EXPECT_LT(gap, 30.0) << "drawn " << gap << " px under its switch";
     }
     h.fixture.save_frame("network-pane-switch-refused");
+}
+
+// Refresh whose list comes back as it was still says so under its button.
+TEST(NetworkPaneTools, ARefreshIsAnsweredUnderItsButton) {
+    NetworkHarness h;
+    h.press(keys::kRefresh);
+    ASSERT_TRUE(h.fixture.settles_to([&] { return h.shows_text("Network list refreshed."); }));
+    const std::optional<double> gap =
+        said_below(h.fixture.pane(), "settings.network.refresh", "Network list refreshed.");
+    ASSERT_TRUE(gap.has_value());
+    EXPECT_GE(*gap, 0.0);
+    EXPECT_LT(*gap, 30.0);
+}
+
+// "Open Corvane" that cannot open Corvane says why under the button pressed, the card's own and a
+// VPN row's (naming its connection) alike; a press that opens it takes that line down.
+TEST(NetworkPaneTools, CorvaneThatDoesNotOpenIsSaidUnderItsButton) {
+    NetworkHarness h;
+    // The button's entry, its id, and what it says when Corvane is not installed.
+    const std::tuple<std::string, std::string, std::string> buttons[] = {
+        {std::string(keys::kCorvaneOpen), "settings.network.corvane.open",
+         "Corvane did not open: Corvane is not installed"},
+        {keys::corvane("Office"), "settings.network.corvane.Office",
+         "Corvane did not open for Office: Corvane is not installed"},
+    };
+    for (const auto& [key, id, words] : buttons) {
+        SCOPED_TRACE(id);
+        h.open_failure = "Corvane is not installed";
+        h.press(key);
+        const std::optional<double> gap = said_below(h.fixture.pane(), id, words);
+        ASSERT_TRUE(gap.has_value()) << "not said on the page";
+        EXPECT_GE(*gap, 0.0);
+        EXPECT_LT(*gap, 30.0);
+
+        h.open_failure.reset();
+        h.press(key);
+        EXPECT_FALSE(h.shows_text(words));
+    }
+    EXPECT_EQ(h.opened, (std::vector<std::string>{"(none)", "(none)", "Office", "Office"}));
 }
 
 }  // namespace
