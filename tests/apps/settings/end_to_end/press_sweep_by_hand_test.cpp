@@ -134,7 +134,6 @@ struct KnownFault {
 };
 const std::vector<KnownFault> kStillFailing = {
     {"sound audio.stream.* silent", "simulated, lock held: a stream's output chosen: no answer by the control (nothing new); the stream's id differs each run"},
-    {"updates settings.updates.check far", "service stopped: the readings' failures (\"Update status cannot be checked\", \"Not known: bootc's status could not be read\") stand far from Check"},
     {"displays display.output.eDP-1.scale silent", "simulated; simulated, lock held: no answer by the control at [1020.0,382.25,1240.0,414.25] (nothing new)"},
     {"displays display.output.DP-2.color_profile silent", "simulated; simulated, lock held: no answer by the control at [1020.0,707.5,1240.0,739.5] (nothing new)"},
     {"displays settings.display.apply focus", "simulated; live; simulated, lock held: the keyboard is on display.output.DP-2.color_profile at [1020.0,554.25,1240.0,586.25], neither at the press..."},
@@ -161,10 +160,7 @@ const std::vector<KnownFault> kStillFailing = {
     {"agent_models agent-models-remove-provider-openai-compatible keys", "simulated; simulated, lock held: Space answered with a way back at the press, the click with nothing"},
     {"agent_models agent-models-save-provider-anthropic words", "simulated: speaks of another program while none holds the settings in \"Anthropic, Not saved yet: another program is ch..."},
     {"agent_models agent-models-save-provider-anthropic keys", "simulated: Return answered with the control itself, the click with a text by the control"},
-    {"updates settings.updates.firmware.install far", "simulated: \"Firmware upgrades could not be installed: System Firmware: connect AC power before installing\" at [304.0,6..."},
     {"updates updates.metered words", "simulated: speaks of another program while none holds the settings in \"Not saved yet: another program is changing the ..."},
-    {"updates settings.updates.check silent", "simulated; live: no answer by the control at [304.0,720.5,450.7109375,752.5] (only far: \"Update staged · restart required\")"},
-    {"updates settings.updates.restart silent", "simulated; live; service stopped: no answer by the control at [304.0,86.5,442.9365234375,118.5] (nothing new)"},
     {"displays display.output.DUMMY0.position silent", "live: no answer by the control at [1020.0,425.0,1240.0,457.0] (nothing new)"},
     {"displays display.output.DUMMY0.mirror silent", "live: no answer by the control at [1020.0,469.0,1240.0,501.0] (nothing new)"},
     {"displays settings.display.apply silent", "live: no answer by the control at [1175.296875,691.5,1240.0,723.5] (only far: \"Applying display configuration\")"},
@@ -174,9 +170,7 @@ const std::vector<KnownFault> kStillFailing = {
     {"printers settings.printers.refresh silent", "live; service stopped; simulated: no answer by the control at [1162.9052734375,125.25,1240.0,157.25] (nothing new)"},
     {"printers settings.printers.remove.office keys", "live: Space answered with a way back at the press, the click with nothing"},
     {"printers settings.printers.discover silent", "service stopped; simulated: no answer by the control at [1130.5693359375,299.75,1240.0,331.75] (nothing new)"},
-    {"updates settings.updates.firmware.refresh far", "live; service stopped: \"Firmware metadata could not be refreshed: fwupd is not running on this system\" at [304.0,605.75,1240.0,622..."},
     {"updates settings.updates.check words", "service stopped; live: speaks of another program while none holds the settings in \"Not saved yet: another program is changing the ..."},
-    {"updates settings.updates.check keys", "service stopped; live: Space answered with the control itself, the click with a text by the control"},
     {"bluetooth settings.bluetooth.forget.dev_AC_80_0A_11_22_33 silent", "simulated: no answer by the control at [405.3154296875,497.75,487.748046875,529.75] (nothing new)"},
     {"bluetooth settings.bluetooth.forget.dev_F4_73_35_9A_10_C2 silent", "simulated: no answer by the control at [405.3154296875,584.75,487.748046875,616.75] (nothing new)"},
     {"bluetooth settings.bluetooth.forget.dev_5C_B1_3E_07_AA_19 silent", "simulated: no answer by the control at [405.3154296875,643.5,487.748046875,675.5] (nothing new)"},

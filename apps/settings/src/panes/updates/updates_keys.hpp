@@ -20,6 +20,12 @@ inline constexpr std::string_view kMeteredKey = "updates.metered";
 // The rollback card's buttons: "Roll back…", and the question it opens.
 inline constexpr std::string_view kRollbackControl = "settings.updates.rollback";
 inline constexpr std::string_view kRollbackConfirmControl = "settings.updates.rollback.confirm";
+// The buttons whose press is answered right under them.
+inline constexpr std::string_view kCheckControl = "settings.updates.check";
+inline constexpr std::string_view kRestartControl = "settings.updates.restart";
+inline constexpr std::string_view kFirmwareRestartControl = "settings.updates.firmware.restart";
+inline constexpr std::string_view kFirmwareRefreshControl = "settings.updates.firmware.refresh";
+inline constexpr std::string_view kFirmwareInstallControl = "settings.updates.firmware.install";
 
 inline constexpr std::array<std::string_view, 6> kTriggerKeys = {
     kCheckKey,           kRestartKey, kRollbackKey, kRollbackConfirmKey, kFirmwareRefreshKey,

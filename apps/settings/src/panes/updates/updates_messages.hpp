@@ -47,6 +47,12 @@ inline constexpr std::string_view kWorkerStopped = "the update worker could not 
 // Notices.
 inline constexpr std::string_view kWorkerFailedPrefix = "The update worker could not start: ";
 inline constexpr std::string_view kCheckFailedPrefix = "Updates could not be checked: ";
+// What a check that went through found, said under its button.
+inline constexpr std::string_view kCheckedStaged =
+    "Checked for updates: an update is staged and applies on restart.";
+inline constexpr std::string_view kCheckedUpToDate = "Checked for updates: your system is up to date.";
+// Said under the restart button once the system took the restart.
+inline constexpr std::string_view kRestarting = "The system accepted the restart and restarts now.";
 inline constexpr std::string_view kRefreshFailedPrefix =
     "Firmware metadata could not be refreshed: ";
 inline constexpr std::string_view kInstallFailedPrefix = "Firmware installation failed: ";

@@ -153,7 +153,8 @@ void UpdatesPane::answer_by_control() {
 void UpdatesPane::receive_check_result() {
     auto polled = check_job_.poll();
     if (!polled) return;
-    state_.notice_place = NoticePlace::details;
+    state_.notice_place = NoticePlace::control;
+    state_.notice_control = kCheckControl;
     state_.check_running = false;
     state_changed();
     if (!*polled) {
@@ -172,7 +173,8 @@ void UpdatesPane::receive_check_result() {
     state_.diagnostics = std::move(result->diagnostics);
     state_.prefs.last_checked = clock_();
     shown_prefs_.last_checked = state_.prefs.last_checked;
-    state_.set_notice(std::nullopt);
+    state_.set_notice(std::string(state_.os_image.staged ? msg::kCheckedStaged : msg::kCheckedUpToDate),
+                      true);
     persist_prefs();
     report_completion(up::Check{}, true, msg::kCheckFinished);
 }
@@ -180,7 +182,8 @@ void UpdatesPane::receive_check_result() {
 void UpdatesPane::receive_refresh_result() {
     auto polled = refresh_job_.poll();
     if (!polled) return;
-    state_.notice_place = NoticePlace::firmware;
+    state_.notice_place = NoticePlace::control;
+    state_.notice_control = kFirmwareRefreshControl;
     state_.firmware_refresh_running = false;
     state_changed();
     std::optional<std::string> failure;
@@ -204,9 +207,10 @@ void UpdatesPane::receive_refresh_result() {
 void UpdatesPane::drain_install_events() {
     if (!install_stream_) return;
     bool ended = false;
-    // Every notice of an installation answers the firmware card's button.
-    state_.notice_place = NoticePlace::firmware;
     while (auto event = install_stream_->try_next()) {
+        // A failed installation gives its button back, and its reason stands under it; a
+        // finished one takes the button away, and is said at the foot of the firmware card.
+        state_.notice_place = NoticePlace::firmware;
         state_changed();
         FirmwareInstallState& install = state_.install;
         if (const auto* started = std::get_if<fw::InstallStarted>(&*event)) {
@@ -232,6 +236,8 @@ void UpdatesPane::drain_install_events() {
             ended = true;
         } else if (const auto* failed = std::get_if<fw::InstallFailed>(&*event)) {
             install = FirmwareInstallState{};
+            state_.notice_place = NoticePlace::control;
+            state_.notice_control = kFirmwareInstallControl;
             state_.set_notice(msg::with(msg::kInstallFailedPrefix, failed->message));
             report_completion(up::InstallFirmware{}, false, *state_.notice);
             ended = true;
@@ -246,6 +252,8 @@ void UpdatesPane::drain_install_events() {
     if (install_stream_->closed()) {
         install_stream_.reset();
         state_.install = FirmwareInstallState{};
+        state_.notice_place = NoticePlace::control;
+        state_.notice_control = kFirmwareInstallControl;
         state_.set_notice(msg::with(msg::kInstallFailedPrefix, msg::kInstallNoResult));
         report_completion(up::InstallFirmware{}, false, *state_.notice);
         state_changed();
@@ -346,7 +354,9 @@ void UpdatesPane::report_completion(const UpdateOperation& operation, bool succe
 
 bool UpdatesPane::say_refusal_in_place(std::string_view, std::string_view,
                                        const std::string& refusal) {
-    return failure_in_notice_ == refusal;
+    // The notice standing by its control says it already, whatever was answered since.
+    return failure_in_notice_ == refusal ||
+           (state_.notice == refusal && state_.notice_place == NoticePlace::control);
 }
 
 void UpdatesPane::persist_prefs() {

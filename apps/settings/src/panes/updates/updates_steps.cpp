@@ -35,10 +35,10 @@ UpdateCheckResult run_update_check(const UpdateServices& services) {
 }
 
 // The card whose control started the operation.
-NoticePlace place_of(const UpdateOperation& operation, const UpdatesState& state) {
+NoticePlace place_of(const UpdateOperation& operation, const UpdatesState&) {
     return std::visit(
         mirn::rt::Overloaded{
-            [](const up::Check&) { return NoticePlace::details; },
+            [](const up::Check&) { return NoticePlace::control; },
             [](const up::SetAutomatic&) { return NoticePlace::control; },
             [](const up::SetSchedule&) { return NoticePlace::control; },
             [](const up::SetMetered&) { return NoticePlace::control; },
@@ -47,20 +47,25 @@ NoticePlace place_of(const UpdateOperation& operation, const UpdatesState& state
             [](const up::ReviewRollback&) { return NoticePlace::rollback; },
             [](const up::Rollback&) { return NoticePlace::rollback; },
             // "Restart & update" under a staged image, else the firmware card's "Restart now".
-            [&](const up::Restart&) {
-                return state.os_image.staged ? NoticePlace::software : NoticePlace::firmware;
-            },
+            [](const up::Restart&) { return NoticePlace::control; },
         },
         operation);
 }
 
 // The switch or list whose change the operation is: what came of it is said by it, in its row,
 // where a notice after its card lay far under it and brought into view moved it away.
-std::string_view control_of(const UpdateOperation& operation) {
+// A button's press is said right under it too: after its card the answer stood under a heading of
+// its own, away from the button, and a notice card brought into view moved what stood above.
+std::string_view control_of(const UpdateOperation& operation, const UpdatesState& state) {
     return std::visit(mirn::rt::Overloaded{
                           [](const up::SetAutomatic&) { return kAutoKey; },
                           [](const up::SetSchedule&) { return kScheduleKey; },
                           [](const up::SetMetered&) { return kMeteredKey; },
+                          [](const up::Check&) { return kCheckControl; },
+                          [&](const up::Restart&) {
+                              return state.os_image.staged ? kRestartControl
+                                                           : kFirmwareRestartControl;
+                          },
                           [](const auto&) { return std::string_view(); },
                       },
                       operation);
@@ -86,7 +91,7 @@ void UpdatesPane::queue(const UpdateOperation& operation, Work work, Finish fini
                     operation = std::move(operation)](UpdatesPane& pane) mutable {
                 pane.finish_queued(operation);
                 pane.state_.notice_place = place_of(operation, pane.state_);
-                pane.state_.notice_control = control_of(operation);
+                pane.state_.notice_control = control_of(operation, pane.state_);
                 finish(pane, std::move(result));
                 pane.state_changed();
             };
@@ -102,7 +107,7 @@ void UpdatesPane::queue(const UpdateOperation& operation, Work work, Finish fini
 void UpdatesPane::fail_queued(const UpdateOperation& operation, const std::string& why) {
     finish_queued(operation);
     state_.notice_place = place_of(operation, state_);
-    state_.notice_control = control_of(operation);
+    state_.notice_control = control_of(operation, state_);
     state_.set_notice(msg::with(msg::kWorkerFailedPrefix, why));
     report_completion(operation, false, msg::kWorkerStopped);
     state_changed();
@@ -121,7 +126,8 @@ void UpdatesPane::run_steps() {
 
 void UpdatesPane::check_for_updates() {
     if (!take_press(document(), kCheckKey)) return;
-    state_.notice_place = NoticePlace::details;
+    state_.notice_place = NoticePlace::control;
+    state_.notice_control = kCheckControl;
     state_changed();
     if (state_.check_running) {
         report_completion(up::Check{}, false, msg::kCheckAlreadyRunning);
@@ -146,7 +152,8 @@ void UpdatesPane::check_for_updates() {
 
 void UpdatesPane::refresh_firmware_metadata() {
     if (!take_press(document(), kFirmwareRefreshKey)) return;
-    state_.notice_place = NoticePlace::firmware;
+    state_.notice_place = NoticePlace::control;
+    state_.notice_control = kFirmwareRefreshControl;
     state_changed();
     if (state_.firmware_refresh_running || install_stream_) {
         report_completion(up::RefreshFirmware{}, false, msg::kFirmwareBusy);
@@ -171,7 +178,9 @@ void UpdatesPane::refresh_firmware_metadata() {
 
 void UpdatesPane::install_firmware() {
     if (!take_press(document(), kFirmwareInstallKey)) return;
-    state_.notice_place = NoticePlace::firmware;
+    // Refused, the button stays to be pressed again: its reason stands under it.
+    state_.notice_place = NoticePlace::control;
+    state_.notice_control = kFirmwareInstallControl;
     state_changed();
     if (state_.firmware_refresh_running || install_stream_) {
         state_.set_notice(std::string(msg::kFirmwareBusyNotice));
@@ -202,22 +211,30 @@ void UpdatesPane::restart() {
     if (!take_press(document(), kRestartKey)) return;
     // One restart is asked for in the page's life; a later request starts none and is told how
     // the first one ended.
+    // Said again under the button: the press is answered as the first one was.
+    state_.notice_place = NoticePlace::control;
+    state_.notice_control = control_of(up::Restart{}, state_);
     if (state_.restart_requested) {
         if (std::ranges::find(queued_, UpdateOperation(up::Restart{})) == queued_.end()) {
             if (state_.restart_failure) {
+                state_.set_notice(state_.restart_failure);
                 report_completion(up::Restart{}, false, *state_.restart_failure);
             } else {
+                state_.set_notice(std::string(msg::kRestarting), true);
                 report_completion(up::Restart{}, true, msg::kRestartAccepted);
             }
+            state_changed();
         }
         return;
     }
+
     state_.restart_requested = true;
     queue(
         up::Restart{},
         [](const UpdateServices& services) { return services.restart->restart_system(); },
         [](UpdatesPane& pane, Done done) {
             if (done) {
+                pane.state_.set_notice(std::string(msg::kRestarting), true);
                 pane.report_completion(up::Restart{}, true, msg::kRestartAccepted);
                 return;
             }

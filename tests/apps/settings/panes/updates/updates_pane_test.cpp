@@ -412,6 +412,36 @@ TEST(UpdatesPane, TheFirstSyncAfterTheReadingWritesTheDocument) {
     }
 }
 
+// What a button's press came to is said right under the button, succeeded or failed: after its
+// card, under a heading of its own, it stood away from the button and its card moved what stood
+// above it into the window.
+TEST(UpdatesPane, EachButtonsAnswerStandsRightUnderIt) {
+    UpdatesHarness h;
+    h.fixture.settle();
+    h.system->refuse_refresh = "fwupd is not running on this system";
+    struct Case {
+        UpdateOperation operation;
+        const char* control;
+        const char* said;
+    };
+    const Case cases[] = {
+        {up::Check{}, "settings.updates.check",
+         "Checked for updates: an update is staged and applies on restart."},
+        {up::Restart{}, "settings.updates.restart",
+         "The system accepted the restart and restarts now."},
+        {up::RefreshFirmware{}, "settings.updates.firmware.refresh",
+         "Firmware metadata could not be refreshed: fwupd is not running on this system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        h.run(c.operation);
+        const std::optional<double> gap = said_below(h.fixture.pane(), c.control, c.said);
+        ASSERT_TRUE(gap.has_value()) << "not said on the page";
+        EXPECT_GE(*gap, 0.0);
+        EXPECT_LT(*gap, 30.0);
+    }
+}
+
 TEST(UpdatesPane, ARequestThatArrivesBeforeTheReadingWaitsForIt) {
     UpdatesHarness h(/*held=*/true);
     EXPECT_EQ(h.hand(up::ReviewRollback{}), running(up::ReviewRollback{}));
