@@ -13,7 +13,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -447,15 +449,26 @@ TEST_F(AnswersInPlace, ASecondClickAfterARefusalUnderAHeldLockPressesTheSameCont
         std::function<bool()> press;
         std::function<bool()> pressed_again;
     };
-    const auto checked = [&](const char* id) { return node(id)["states"].value("checked", false); };
+    // A switch's state, none while the page has no such switch: a busy machine may read the
+    // tree while the page is rebuilt after the click.
+    const auto checked = [&](const char* id) -> std::optional<bool> {
+        const json found = node(id);
+        if (!found.is_object() || !found["states"].is_object()) return std::nullopt;
+        return found["states"].value("checked", false);
+    };
     const auto switch_case = [&](const char* section, const char* id, const char* refused) {
-        auto before = std::make_shared<bool>(false);
+        auto before = std::make_shared<std::optional<bool>>();
         return Case{section, id, config / "settings.json", refused,
                     [this, id, before, checked] {
                         *before = checked(id);
-                        return hands_.click(id);
+                        return before->has_value() && hands_.click(id);
                     },
-                    [id, before, checked] { return checked(id) != *before; }};
+                    [id, before, checked] {
+                        return testing::becomes([&] {
+                            const std::optional<bool> now = checked(id);
+                            return now && *now != **before;
+                        });
+                    }};
     };
     const Case cases[] = {
         switch_case("time_date", "time.h24", kHeld),
