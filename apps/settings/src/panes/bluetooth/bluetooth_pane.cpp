@@ -351,6 +351,9 @@ void BluetoothPane::refresh(bool open) {
             }
             pane.adopt(std::move(*reading.devices));
             pane.read_adapter(reading.scanning, reading.powered);
+            // Said under Refresh as well: a list read again that shows what it showed would
+            // otherwise leave the press answered by nothing, or by an earlier press's words.
+            pane.state_.status = std::string(msg::kRefreshed);
             pane.report(op::Refresh{}, DeviceLocalOutcome::success(msg::kRefreshed));
         };
     });

@@ -123,6 +123,10 @@ TEST(BluetoothPage, EachAnswerStandsUnderTheRowOfItsControl) {
         {"Find devices", [](BluetoothHarness& h) { h.hand(bt::StartScan{}); },
          std::string(msg::kDiscoveryStarted), "settings.bluetooth.refresh",
          "settings.bluetooth.details.dev_AA"},
+        // A list read again as it was is answered all the same.
+        {"Refresh", [](BluetoothHarness& h) { h.hand(bt::Refresh{}); },
+         std::string(msg::kRefreshed), "settings.bluetooth.refresh",
+         "settings.bluetooth.details.dev_AA"},
         {"a row's button",
          [&](BluetoothHarness& h) {
              keyboard_first(h);

@@ -65,7 +65,8 @@ TEST(BluetoothPane, EveryHandedOperationEndsWithItsStatusAndReport) {
         {"discovery failure", failing("start_scan", "not ready"), bt::StartScan{},
          "Could not change discovery: not ready", false,
          "Could not change Bluetooth discovery: not ready"},
-        {"refresh", no_setup, bt::Refresh{}, std::nullopt, true, "Bluetooth devices refreshed."},
+        {"refresh", no_setup, bt::Refresh{}, "Bluetooth devices refreshed.", true,
+         "Bluetooth devices refreshed."},
         {"refresh failure", failing("devices", "bus gone"), bt::Refresh{},
          "Could not refresh devices: bus gone", false,
          "Could not refresh Bluetooth devices: bus gone"},
@@ -400,21 +401,20 @@ namespace settings::testing {
 namespace {
 
 // Each press refused is said once on the page (the status line's words and the answer's to
-// automation differ); one refused because BlueZ was away goes once BlueZ answers a reading
-// again, while a refusal of the adapter's own stays.
+// automation differ); a Refresh pressed next is answered in its own words, which take the place
+// of the refusal, whether BlueZ was away or the adapter refused for a reason of its own.
 TEST(BluetoothPane, ARefusalIsSaidOnceAndGoesWhenBlueZAnswersIfBlueZWasAway) {
     const std::string away = "BlueZ is not running on this system";
     struct Case {
         std::vector<std::string> failing;
         std::string press;
         std::string error;
-        bool goes;
     };
     const std::vector<Case> cases = {
         {{"start_scan", "devices", "is_powered", "is_scanning"},
-         std::string(panes::bluetooth::kScanButtonId), away, true},
-        {{"devices"}, std::string(panes::bluetooth::kRefreshButtonId), away, true},
-        {{"start_scan"}, std::string(panes::bluetooth::kScanButtonId), "the adapter is busy", false},
+         std::string(panes::bluetooth::kScanButtonId), away},
+        {{"devices"}, std::string(panes::bluetooth::kRefreshButtonId), away},
+        {{"start_scan"}, std::string(panes::bluetooth::kScanButtonId), "the adapter is busy"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.press + ": " + c.error);
@@ -434,7 +434,8 @@ TEST(BluetoothPane, ARefusalIsSaidOnceAndGoesWhenBlueZAnswersIfBlueZWasAway) {
         harness.backend->failures.clear();
         harness.fixture.activate(std::string(panes::bluetooth::kRefreshButtonId), "click");
         harness.fixture.settle();
-        EXPECT_EQ(saying(), c.goes ? 0 : 1);
+        EXPECT_EQ(saying(), 0);
+        EXPECT_EQ(harness.pane->state().status, std::string(panes::bluetooth::msg::kRefreshed));
     }
 }
 
