@@ -13,6 +13,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr std::string_view kRefreshed = "Printers refreshed.";
+
 // A list a reading brings in place of the one shown; `changed` tells whether it differs.
 template <class T>
 void replace_list(std::vector<T>& list, std::vector<T> next, bool& changed) {
@@ -111,7 +113,8 @@ void PrintersPane::take_snapshot(Clock::time_point now) {
     std::optional<PrinterStatusSnapshot> snapshot = status_job_.poll();
     if (!snapshot) return;
     reading_ = false;
-    state_.refreshing = false;
+    // Asked for by Refresh (or its action), not the reading every few seconds.
+    const bool asked = std::exchange(state_.refreshing, false);
     last_refresh_ = now;
     loaded_ = true;
     std::vector<std::string> problems;
@@ -148,6 +151,13 @@ void PrintersPane::take_snapshot(Clock::time_point now) {
     }
     if (state_.remove_pending && find_queue(*state_.remove_pending) == nullptr) {
         state_.remove_pending.reset();
+    }
+    // A list read again that shows what it showed would leave Refresh answered by nothing. A
+    // removal's or another press's words, said below once the reading is in, are the later news.
+    if (asked) {
+        answer_press(std::string(kRefreshId),
+                     state_.notice ? fmt::format("Printers could not be refreshed: {}", *state_.notice)
+                                   : std::string(kRefreshed));
     }
     // Only a list that was read can say the queue went.
     if (snapshot->queues) {

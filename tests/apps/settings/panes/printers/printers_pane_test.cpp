@@ -527,6 +527,30 @@ TEST_F(PrintersPaneTest, TheReadingEveryFewSecondsRenamesNothingAndRebuildsNothi
     EXPECT_EQ(refresh_label(), "Refresh");
 }
 
+// Refresh pressed is answered under it, in the card it heads, also when the lists read again
+// are what the page showed: the label came back to "Refresh" and nothing told the person that
+// their press was carried out. A reading that fails says why there.
+TEST_F(PrintersPaneTest, RefreshIsAnsweredUnderItWhetherOrNotTheListsChanged) {
+    const auto answer_under_refresh = [&]() -> std::optional<std::string> {
+        const auto refresh = settings::testing::node_with_id(fixture_.pane(), std::string(kRefreshId));
+        if (!refresh) return std::nullopt;
+        for (const auto& node : settings::testing::page_nodes(fixture_.pane())) {
+            if (node.role != mirn::toolkit::Role::Text) continue;
+            const double gap = node.bounds.y0 - refresh->bounds.y1;
+            if (gap >= 0.0 && gap < 30.0) return node.label;
+        }
+        return std::nullopt;
+    };
+    press(std::string(kRefreshId));
+    EXPECT_EQ(answer_under_refresh(), "Printers refreshed.");
+
+    const std::string gone = "CUPS is not running on this system";
+    backend_->fail_queues(gone);
+    backend_->fail_jobs(gone);
+    press(std::string(kRefreshId));
+    EXPECT_EQ(answer_under_refresh(), "Printers could not be refreshed: " + gone);
+}
+
 TEST_F(PrintersPaneTest, CollidingKeysGetDistinctControlsAndRequestsActOnTheNamedQueue) {
     edit_device([](nlohmann::json& printing) {
         for (const char* name : {"Office Printer", "office-printer"}) {
