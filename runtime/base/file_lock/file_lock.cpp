@@ -24,6 +24,7 @@ namespace mirn::file_lock {
 struct FileLock::Held {
     std::string key;
     int fd = -1;
+    bool locked = false;
 
     ~Held();
 };
@@ -46,6 +47,26 @@ std::shared_ptr<WaitHookForTesting::State> current_wait_hook() {
 std::map<std::string, std::weak_ptr<FileLock::Held>>& held_here() {
     thread_local std::map<std::string, std::weak_ptr<FileLock::Held>> held;
     return held;
+}
+
+// The locks and turnstiles the threads of this program hold, by lock file, so that a waiter
+// tells another program's hold from one of its own threads': only the first is a program the
+// person may be told of. A lock is taken and let go together with its count, under one mutex,
+// so that a waiter that finds the lock held and no thread of its own holding it knows that
+// another program does.
+struct HeldInProgram {
+    std::mutex mutex;
+    std::map<std::string, int, std::less<>> locks;
+    std::map<std::string, int, std::less<>> turnstiles;
+};
+
+HeldInProgram& held_in_program() {
+    static HeldInProgram held;
+    return held;
+}
+
+void count(std::map<std::string, int, std::less<>>& held, const std::string& key, int by) {
+    if ((held[key] += by) <= 0) held.erase(key);
 }
 
 std::string describe(int error) { return std::generic_category().message(error); }
@@ -142,38 +163,52 @@ class ReleasePause {
     bool watch_tried_ = false;
 };
 
+// What one try at a lock found: taken, held by another program, held by a thread of this one,
+// or a failure of its own (errno).
+enum class Try : unsigned char { Taken, HeldElsewhere, HeldHere, Failed };
+
 // Tries `attempt` until it succeeds, `give_up` passes or a stop is requested; a failure other
-// than "held by another" ends the wait at once.
+// than "held by another" ends the wait at once. The thread's watch is told whenever the wait
+// comes to be, or stops being, one for another program (`told`).
 template <class Attempt>
 std::expected<void, std::string> wait_for(const std::filesystem::path& lock_file,
                                           std::string_view what,
                                           std::chrono::steady_clock::time_point give_up,
                                           const std::stop_token& stop, ReleasePause& pause,
-                                          bool& waited, Attempt attempt) {
-    while (!attempt()) {
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK && errno != EAGAIN && errno != EACCES) {
+                                          bool& told, Attempt attempt) {
+    for (Try tried = attempt(); tried != Try::Taken; tried = attempt()) {
+        if (tried == Try::Failed) {
+            if (errno == EINTR) continue;
             return std::unexpected(
                 fmt::format("could not lock {}: {}", lock_file.string(), describe(errno)));
+        }
+        if (const bool elsewhere = tried == Try::HeldElsewhere; elsewhere != told) {
+            told = elsewhere;
+            LockWaitWatch::tell(elsewhere);
         }
         if (std::chrono::steady_clock::now() >= give_up || stop.stop_requested()) {
             return std::unexpected(
                 fmt::format("another program is changing {}; try again in a moment", what));
         }
-        if (!std::exchange(waited, true)) LockWaitWatch::tell(true);
         pause.until_released_or(give_up);
     }
     return {};
 }
 
+bool held_by_another(int error) { return error == EWOULDBLOCK || error == EAGAIN || error == EACCES; }
+
 }  // namespace
 
 FileLock::Held::~Held() {
     held_here().erase(key);
-    if (fd >= 0) {
+    if (fd < 0) return;
+    HeldInProgram& program = held_in_program();
+    std::lock_guard guard(program.mutex);
+    if (locked) {
         ::flock(fd, LOCK_UN);
-        ::close(fd);
+        count(program.locks, key, -1);
     }
+    ::close(fd);
 }
 
 std::filesystem::path FileLock::beside(const std::filesystem::path& document) {
@@ -211,19 +246,42 @@ std::expected<FileLock, std::string> FileLock::acquire(const std::filesystem::pa
     // A waiter first takes the turnstile and keeps it while it waits, so a program that lets go
     // of the lock and takes it again at once queues behind the waiter instead of starving it.
     ReleasePause pause(lock_file);
-    bool waited = false;
+    bool told = false;
     struct WaitEnd {
-        const bool& waited;
+        const bool& told;
         ~WaitEnd() {
-            if (waited) LockWaitWatch::tell(false);
+            if (told) LockWaitWatch::tell(false);
         }
-    } wait_end{waited};
-    auto turnstile = wait_for(lock_file, what, give_up, stop, pause, waited,
-                              [&] { return set_turnstile(held->fd, F_WRLCK); });
+    } wait_end{told};
+    HeldInProgram& program = held_in_program();
+    // At the turnstile another program waits, or holds the lock, only while no thread of this
+    // one does either.
+    auto turnstile = wait_for(lock_file, what, give_up, stop, pause, told, [&] {
+        std::lock_guard guard(program.mutex);
+        if (set_turnstile(held->fd, F_WRLCK)) {
+            count(program.turnstiles, key, 1);
+            return Try::Taken;
+        }
+        if (!held_by_another(errno)) return Try::Failed;
+        return program.turnstiles.contains(key) || program.locks.contains(key) ? Try::HeldHere
+                                                                               : Try::HeldElsewhere;
+    });
     if (!turnstile) return std::unexpected(std::move(turnstile.error()));
-    auto locked = wait_for(lock_file, what, give_up, stop, pause, waited,
-                           [&] { return ::flock(held->fd, LOCK_EX | LOCK_NB) == 0; });
-    set_turnstile(held->fd, F_UNLCK);
+    auto locked = wait_for(lock_file, what, give_up, stop, pause, told, [&] {
+        std::lock_guard guard(program.mutex);
+        if (::flock(held->fd, LOCK_EX | LOCK_NB) == 0) {
+            held->locked = true;
+            count(program.locks, key, 1);
+            return Try::Taken;
+        }
+        if (!held_by_another(errno)) return Try::Failed;
+        return program.locks.contains(key) ? Try::HeldHere : Try::HeldElsewhere;
+    });
+    {
+        std::lock_guard guard(program.mutex);
+        set_turnstile(held->fd, F_UNLCK);
+        count(program.turnstiles, key, -1);
+    }
     if (!locked) return std::unexpected(std::move(locked.error()));
     held_here()[key] = held;
     return FileLock(std::move(held));

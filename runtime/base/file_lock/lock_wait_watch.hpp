@@ -5,9 +5,10 @@
 namespace mirn::file_lock {
 
 // While alive, tells whoever runs work on this thread when a lock the work takes is held by
-// another program (or thread) and the work begins to wait for it (`told(true)`), and when that
-// wait ends, the lock taken or given up (`told(false)`): a page can then say why a save has not
-// answered. The innermost watch of the thread is told. Not copied or moved.
+// another program and the work waits for it (`told(true)`), and when that wait ends, the lock
+// taken or given up, or the lock passes to a thread of this program (`told(false)`): a page can
+// then say why a save has not answered, and never blames another program for a wait on one of
+// its own threads. The innermost watch of the thread is told. Not copied or moved.
 class LockWaitWatch {
   public:
     explicit LockWaitWatch(std::function<void(bool waiting)> told);

@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "file_lock/lock_wait_watch.hpp"
 #include "log/log.hpp"
 #include "settings_store/settings_document.hpp"
 #include "settings_store/settings_path.hpp"
@@ -20,6 +21,9 @@ namespace mirn::settings_store {
 struct DeferredSaveTicket::State {
     enum class Step : unsigned char { Queued, Begun, Abandoned };
     std::atomic<Step> step{Step::Queued};
+    // Its wait for another program's lock ran out: it runs on to meet that program's refusal,
+    // and until it is answered it still waits for that program, as the person was told.
+    std::atomic<bool> refused_by_another_program{false};
 
     bool move_from_queued(Step to) {
         Step queued = Step::Queued;
@@ -41,10 +45,24 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Whether another program held the document's lock at the last look, until the writer takes it:
-// every save queued meanwhile waits for that program. Set by the look that found it held, on
-// whatever thread, so that a save deferred for it says so from the start.
+// Whether another program held the document's lock at the last look, until this program takes
+// it: every save queued meanwhile waits for that program. Set by the look that found it held, on
+// whatever thread, so that a save deferred for it says so from the start, and kept when a save
+// gives up waiting, as that program holds it still. A thread of this program that holds the
+// lock is no other program: a wait for it sets nothing.
 std::atomic<bool> lock_held_elsewhere{false};
+
+// Tells lock_held_elsewhere while the lock is waited for on this thread.
+class ToldWhileWaiting {
+  public:
+    ToldWhileWaiting()
+        : watch_([](bool elsewhere) {
+              if (elsewhere) lock_held_elsewhere.store(true);
+          }) {}
+
+  private:
+    mirn::file_lock::LockWaitWatch watch_;
+};
 
 std::atomic<std::chrono::milliseconds::rep> patience_ms{kDeferredSavePatience.count()};
 
@@ -66,18 +84,21 @@ void run_one(Queued& queued, const std::stop_token& ending) {
     std::optional<mirn::file_lock::FileLock> held;
     if (const auto path = settings_path()) {
         const auto lock_file = mirn::file_lock::FileLock::beside(*path);
-        auto lock = mirn::file_lock::FileLock::acquire(lock_file, "the settings",
-                                                       std::chrono::milliseconds(0));
-        if (!lock && left > std::chrono::milliseconds(0)) {
-            lock_held_elsewhere.store(true);
+        std::expected<mirn::file_lock::FileLock, std::string> lock =
+            std::unexpected(std::string());
+        {
+            const ToldWhileWaiting told;
             lock = mirn::file_lock::FileLock::acquire(lock_file, "the settings", left, ending);
         }
-        lock_held_elsewhere.store(false);
         if (lock) {
+            lock_held_elsewhere.store(false);
             held.emplace(std::move(*lock));
-        } else if (ending.stop_requested()) {
-            mirn::log::warn("a settings change was given up as the program ended",
-                            {{mirn::log::field::kError, lock.error()}});
+        } else {
+            queued.ticket.state()->refused_by_another_program.store(lock_held_elsewhere.load());
+            if (ending.stop_requested()) {
+                mirn::log::warn("a settings change was given up as the program ended",
+                                {{mirn::log::field::kError, lock.error()}});
+            }
         }
     }
     set_lock_patience_on_this_thread(std::chrono::milliseconds(0));
@@ -176,12 +197,28 @@ DeferredSaveTicket defer_save(DeferredSave save) {
 }
 
 bool DeferredSaveTicket::waits_for_another_program() const {
+    if (state_->refused_by_another_program.load()) return state_->step.load() != State::Step::Abandoned;
     return state_->step.load() == State::Step::Queued && lock_held_elsewhere.load();
 }
 
 bool saves_pending() { return writer().pending(); }
 
-bool saves_wait_for_another_program() { return lock_held_elsewhere.load() && writer().pending(); }
+namespace {
+
+std::optional<DeferredSaveTicket>& operation_save() {
+    static std::optional<DeferredSaveTicket> ticket;
+    return ticket;
+}
+
+}  // namespace
+
+void set_operation_save(std::optional<DeferredSaveTicket> ticket) {
+    operation_save() = std::move(ticket);
+}
+
+bool operation_save_waits_for_another_program() {
+    return operation_save() && operation_save()->waits_for_another_program();
+}
 
 void drain_saves() { writer().drain(); }
 
@@ -192,13 +229,16 @@ void set_deferred_save_patience(std::chrono::milliseconds patience) {
 }
 
 std::optional<mirn::file_lock::FileLock> try_lock_document_now(const std::filesystem::path& path) {
-    auto lock = mirn::file_lock::FileLock::acquire(mirn::file_lock::FileLock::beside(path),
-                                                   "the settings", std::chrono::milliseconds(0));
-    if (!lock) {
-        // The save the caller defers for it waits for that program.
-        lock_held_elsewhere.store(true);
-        return std::nullopt;
+    std::expected<mirn::file_lock::FileLock, std::string> lock = std::unexpected(std::string());
+    {
+        // The save the caller defers for another program's hold waits for that program.
+        const ToldWhileWaiting told;
+        lock = mirn::file_lock::FileLock::acquire(mirn::file_lock::FileLock::beside(path),
+                                                  "the settings", std::chrono::milliseconds(0));
     }
+    if (!lock) return std::nullopt;
+    // Another program that held it has let go.
+    lock_held_elsewhere.store(false);
     return std::move(*lock);
 }
 

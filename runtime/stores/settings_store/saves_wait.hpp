@@ -1,11 +1,20 @@
 #pragma once
 
-// Whether the settings document's deferred saves (deferred_saves.hpp) wait because another
-// program holds the document's lock: what a change that persists the preferences without telling
-// its own wait may say of itself.
+// The deferred save of the operation that persists the preferences itself, through the writer
+// (deferred_saves.hpp), while it runs: its runner tells no wait of its own, so the waiting mark
+// of the control that started it asks here whether another program holds it back. No other
+// running change is held back by that save, and none may claim its wait. UI thread only.
+
+#include <optional>
+
+#include "settings_store/deferred_saves.hpp"
 
 namespace mirn::settings_store {
 
-bool saves_wait_for_another_program();
+// The save of the operation running now; none once it has answered or was withdrawn.
+void set_operation_save(std::optional<DeferredSaveTicket> ticket);
+
+// Whether that save waits for another program's hold on the settings.
+bool operation_save_waits_for_another_program();
 
 }  // namespace mirn::settings_store

@@ -6,6 +6,7 @@
 #include "executor/messages.hpp"
 #include "payloads/command_of.hpp"
 #include "payloads/payload.hpp"
+#include "settings_store/saves_wait.hpp"
 
 namespace settings {
 
@@ -106,7 +107,10 @@ DeviceLocalAnswer DeviceLocalExecutor::persist(std::string key,
     const bool ran = saves_.run(
         std::move(change),
         [this, key](DeviceLocalOutcome outcome) {
-            if (persisting_ && persisting_->key == key) persisting_.reset();
+            if (persisting_ && persisting_->key == key) {
+                persisting_.reset();
+                mirn::settings_store::set_operation_save(std::nullopt);
+            }
             // A change the caller gave up on once it had begun still lands; only its status is
             // no longer told.
             if (is_running(cells_.status.get(), key)) {
@@ -117,7 +121,11 @@ DeviceLocalAnswer DeviceLocalExecutor::persist(std::string key,
         },
         &waiting);
     // A change waiting for another program's lock can still be withdrawn by a cancel.
-    if (!ran && waiting) persisting_ = Persisting{key, *std::move(waiting)};
+    if (!ran && waiting) {
+        // Its control says why it waits from this.
+        mirn::settings_store::set_operation_save(*waiting);
+        persisting_ = Persisting{key, *std::move(waiting)};
+    }
     return device_local::Started{std::move(key)};
 }
 
@@ -297,6 +305,7 @@ bool DeviceLocalExecutor::abandon(const std::string& key, std::string_view messa
     if (persisting_ && persisting_->key == key) {
         if (!persisting_->ticket.abandon()) return false;
         persisting_.reset();
+        mirn::settings_store::set_operation_save(std::nullopt);
         cells_.status.publish(final_status(key, DeviceLocalOutcome::failure(message)));
         return true;
     }

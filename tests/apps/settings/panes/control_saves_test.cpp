@@ -7,6 +7,11 @@
 #include <expected>
 
 #include "actions/action_binding.hpp"
+#include "panes/kit/preference_saves.hpp"
+#include "preferences/preferences.hpp"
+#include "settings_store/saves_wait.hpp"
+#include "support/held_preferences_lock.hpp"
+#include "support/private_home.hpp"
 #include "actions/action_error.hpp"
 #include "actions/resource.hpp"
 #include "ui/controls/button.hpp"
@@ -117,6 +122,37 @@ TEST(ControlSaves, AWaitingControlSaysTheReasonItsChangeKnows) {
         EXPECT_TRUE(saves.mark(*page.widget, words));
         EXPECT_FALSE(page.button->waiting().has_value());
     }
+}
+
+// An operation that persists the preferences itself tells no wait of its own: its control
+// claims another program only while that operation's own save waits for the program's hold. A
+// save of another control waiting so left every running change, a Bluetooth Connect or an
+// update policy, saying "another program is changing the settings".
+TEST(ControlSaves, ARunningChangeClaimsAnotherProgramOnlyForItsOwnSave) {
+    testing::PrivateHome home;
+    testing::HeldPreferencesLock other(home.settings_file());
+    ASSERT_TRUE(other.held());
+    PreferenceSaves<std::expected<Preferences, std::string>> saves_elsewhere;
+    std::optional<mirn::settings_store::DeferredSaveTicket> waiting;
+    ASSERT_FALSE(saves_elsewhere.run(
+        [] { return change_preferences([](Preferences& prefs) { prefs.input.tap_to_click = false; }); },
+        [](auto) {}, &waiting));
+    ASSERT_TRUE(waiting && waiting->waits_for_another_program());
+
+    MarkedPage page;
+    ControlSaves saves;
+    EXPECT_TRUE(saves.pending("settings.bluetooth", "connect"));
+    saves.mark(*page.widget);
+    EXPECT_EQ(page.button->waiting(), std::string(kNotDoneYet)) << "another control's save";
+
+    mirn::settings_store::set_operation_save(*waiting);
+    saves.mark(*page.widget);
+    EXPECT_EQ(page.button->waiting(), std::string(kWaitingNote)) << "its own save";
+    mirn::settings_store::set_operation_save(std::nullopt);
+
+    (void)waiting->abandon();
+    other.release();
+    mirn::settings_store::drain_saves();
 }
 
 // A control's own save, begun by its id, is not done until answered; the lock is claimed only

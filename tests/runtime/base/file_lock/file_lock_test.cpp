@@ -5,10 +5,15 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <vector>
 #include <filesystem>
 #include <mutex>
 #include <thread>
 
+#include "file_lock/lock_wait_watch.hpp"
 #include "file_lock/wait_hook.hpp"
 
 namespace mirn::file_lock {
@@ -105,6 +110,36 @@ TEST_F(FileLockTest, AWaiterIsWokenWhenTheHolderLetsGo) {
     ASSERT_TRUE(waiter.has_value()) << waiter.error();
     EXPECT_EQ(waits, 1);
     EXPECT_EQ(hook.unwoken(), 0) << "the waiter slept on after the holder let go";
+}
+
+// A waiter's watch hears of a wait for another program's hold, and never of one for a thread of
+// its own program: a page that told the person "another program is changing the settings" while
+// one of its own workers saved told them something untrue.
+TEST_F(FileLockTest, AWaitIsToldAsOneForAnotherProgramOnlyWhenAnotherProgramHoldsTheLock) {
+    const auto told_while_waiting = [&] {
+        std::vector<bool> told;
+        std::thread([&] {
+            const LockWaitWatch watch([&](bool elsewhere) { told.push_back(elsewhere); });
+            (void)FileLock::acquire(lock_file(), "the settings", 150ms);
+        }).join();
+        return told;
+    };
+
+    // A thread of this program holds it: a wait, and nothing told.
+    {
+        auto mine = FileLock::acquire(lock_file(), "the settings");
+        ASSERT_TRUE(mine.has_value()) << mine.error();
+        EXPECT_EQ(told_while_waiting(), std::vector<bool>{});
+    }
+
+    // Another program holds it (its own open of the lock file, which this program's locks know
+    // nothing of): told as the wait begins, and told again as it ends.
+    const int other = ::open(lock_file().c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    EXPECT_EQ(told_while_waiting(), (std::vector<bool>{true, false}));
+    ::close(other);
+    EXPECT_EQ(told_while_waiting(), std::vector<bool>{});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -127,6 +128,60 @@ TEST(DeferredSaves, AWaitingSaveCanBeWithdrawnAndItsWaitIsBounded) {
     drain_saves();
     EXPECT_TRUE(ran);
     EXPECT_FALSE(begun.abandon());
+
+    set_deferred_save_patience(kDeferredSavePatience);
+}
+
+// A save says it waits for another program only while another program holds the lock: from the
+// look that found it held until it is answered, without a gap as its wait runs out and it goes
+// on to meet that program's refusal (where a screen reader heard "Not saved yet" a second time),
+// and never while a thread of this program holds the lock for a save of its own.
+TEST(DeferredSaves, ASaveWaitsForAnotherProgramOnlyWhileAnotherProgramHoldsTheLock) {
+    const PrivateConfigHome home;
+    const auto& document = home.document;
+    set_deferred_save_patience(std::chrono::milliseconds(200));
+
+    // A worker of this program holds it.
+    {
+        std::optional<mirn::file_lock::FileLock> mine;
+        std::thread([&] {
+            auto lock = lock_document(document);
+            ASSERT_TRUE(lock.has_value()) << lock.error();
+            mine.emplace(std::move(*lock));
+        }).join();
+        EXPECT_FALSE(try_lock_document_now(document).has_value());
+        const DeferredSaveTicket ticket = defer_save([] {});
+        for (int look = 0; look < 5; ++look) {
+            EXPECT_FALSE(ticket.waits_for_another_program()) << "look " << look;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::thread([&] { mine.reset(); }).join();
+        drain_saves();
+    }
+
+    // Another program holds it past the save's patience: said from the first look until the
+    // save, which runs on to meet the refusal, has run.
+    const int other =
+        ::open((document.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    EXPECT_FALSE(try_lock_document_now(document).has_value());
+    std::mutex running;
+    std::unique_lock hold_the_save(running);
+    std::atomic<bool> began = false;
+    const DeferredSaveTicket ticket = defer_save([&] {
+        began = true;
+        const std::lock_guard held(running);
+    });
+    EXPECT_TRUE(ticket.waits_for_another_program());
+    while (!began) {
+        EXPECT_TRUE(ticket.waits_for_another_program());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(ticket.waits_for_another_program()) << "its wait ran out, the program holds it";
+    hold_the_save.unlock();
+    drain_saves();
+    ::close(other);
 
     set_deferred_save_patience(kDeferredSavePatience);
 }

@@ -14,6 +14,7 @@
 #include "panes/displays/display_doc.hpp"
 #include "panes/displays/display_pane.hpp"
 #include "panes/displays/display_texts.hpp"
+#include "settings_store/saves_wait.hpp"
 #include "ui/controls/document_key.hpp"
 
 namespace settings::panes::displays {
@@ -118,10 +119,12 @@ void DisplaysPane::save_prefs(std::string_view place, std::function<void(Display
         }
         return saved;
     };
+    std::optional<mirn::settings_store::DeferredSaveTicket> deferred;
     saves_.run(std::move(run),
                [this, key, said_at, control = std::string(place), success = std::move(success),
                 person = answer.has_value(),
                 undo = std::move(undo)](std::expected<void, std::string> saved) {
+                   if (key) mirn::settings_store::set_operation_save(std::nullopt);
                    if (!saved) {
                        mirn::log::warn("failed to persist display prefs",
                                        {{mirn::log::field::kOp, "display_prefs_save"},
@@ -140,7 +143,10 @@ void DisplaysPane::save_prefs(std::string_view place, std::function<void(Display
                        return;
                    }
                    if (success) finish_save(key, said_at, *success);
-               });
+               },
+               &deferred);
+    // The operation tells no wait of its own: its control says why it waits from its save.
+    if (key && deferred) mirn::settings_store::set_operation_save(*deferred);
 }
 
 void DisplaysPane::finish_save(const std::optional<std::string>& key, const std::string& place,

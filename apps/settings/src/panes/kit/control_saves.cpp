@@ -220,8 +220,10 @@ bool ControlSaves::mark(Widget& page, const WaitingWords& words) const {
             waits = true;
         }
         // A change whose runner tells nothing (an operation that persists the preferences
-        // itself) waits for another program while the preferences' writer does.
-        if (waits && !note && mirn::settings_store::saves_wait_for_another_program()) {
+        // itself) waits for another program while its own save does; a save of another
+        // control that waits so says nothing of this one.
+        if (waits && !saving && !note &&
+            mirn::settings_store::operation_save_waits_for_another_program()) {
             note = std::string(kWaitingNote);
         }
         if (waits && !note) note = std::string(saving ? kNotSavedYet : kNotDoneYet);

@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "agent_models_harness.hpp"
 #include "agent_provider_config/provider_config.hpp"
-#include "file_lock/file_lock.hpp"
 #include "log/capture.hpp"
 #include "model_gateway/api_keys.hpp"
 #include "model_gateway/endpoint_change.hpp"
@@ -22,6 +22,7 @@
 #include "panes/kit/control_saves.hpp"
 #include "preferences/control_doc.hpp"
 #include "support/accounts_testing.hpp"
+#include "support/held_preferences_lock.hpp"
 #include "support/long_list_reach.hpp"
 #include "support/silent_secret_service.hpp"
 #include "support/page_nodes.hpp"
@@ -390,11 +391,11 @@ TEST(AgentModelsPane, AConfirmedRemovalIsSaidByTheButtonThatTookItsPlace) {
     }
 }
 
-// The key vault's lock, held as another program holds it.
-std::optional<mirn::file_lock::FileLock> hold_key_vault(const std::filesystem::path& key_dir) {
-    return *mirn::file_lock::FileLock::acquire(
-        mirn::file_lock::FileLock::beside(key_dir / mirn::model_gateway::kKeyFileName),
-        "the API keys");
+// The key vault's lock, held as another program holds it: through a lock file of its own, which
+// none of this program's threads holds.
+std::unique_ptr<testing::HeldPreferencesLock> hold_key_vault(const std::filesystem::path& key_dir) {
+    return std::make_unique<testing::HeldPreferencesLock>(key_dir /
+                                                          mirn::model_gateway::kKeyFileName);
 }
 
 // Another program holds the key vault's lock: the card's save waits for it on the page's worker,
@@ -404,7 +405,7 @@ TEST(AgentModelsPane, AKeySaveWaitsForTheVaultsLockOffTheWindowAndTheNextPressFo
     ASSERT_NO_FATAL_FAILURE(store_anthropic_provider());
     h.answered();
     const std::filesystem::path key_dir = mirn::model_gateway::default_key_dir();
-    std::optional<mirn::file_lock::FileLock> other = hold_key_vault(key_dir);
+    std::unique_ptr<testing::HeldPreferencesLock> other = hold_key_vault(key_dir);
 
     h.fixture.activate("agent-models-api-key-anthropic", "set-value", "sk-typed");
     const auto saved = h.fixture.activate("agent-models-set-api-key-anthropic", "click");
@@ -441,7 +442,7 @@ TEST(AgentModelsPane, AKeySaveWaitingBehindAHeldLockOutlivesItsPage) {
     ASSERT_NO_FATAL_FAILURE(store_anthropic_provider());
     h.answered();
     const std::filesystem::path key_dir = mirn::model_gateway::default_key_dir();
-    std::optional<mirn::file_lock::FileLock> other = hold_key_vault(key_dir);
+    std::unique_ptr<testing::HeldPreferencesLock> other = hold_key_vault(key_dir);
     const auto removed = h.fixture.activate("agent-models-remove-api-key-anthropic", "click");
     h.fixture.activate("agent-models-api-key-anthropic", "set-value", "sk-typed");
     const auto saved = h.fixture.activate("agent-models-set-api-key-anthropic", "click");

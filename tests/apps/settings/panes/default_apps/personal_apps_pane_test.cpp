@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "file_lock/file_lock.hpp"
 #include "log/capture.hpp"
 #include "panes/kit/control_saves.hpp"
 #include "support/held_preferences_lock.hpp"
@@ -122,8 +121,8 @@ TEST_F(PersonalAppsPaneTest, APickWaitsForAnotherProgramsLockAndIsAnsweredOnceSa
     open();
     for (const bool let_go : {true, false}) {
         SCOPED_TRACE(let_go ? "the lock let go of" : "the lock kept");
-        std::optional<mirn::file_lock::FileLock> other(*mirn::file_lock::FileLock::acquire(
-            mirn::file_lock::FileLock::beside(defaults_file()), "the default applications"));
+        // Held as another program holds it: none of this program's threads holds it.
+        std::optional<testing::HeldPreferencesLock> other(std::in_place, defaults_file());
         const std::string label = let_go ? "Write — org.example.Write" : "Jot — org.example.Jot";
         const auto picked = fixture_.activate(kTextDropdown, "set-value", label);
         EXPECT_EQ(picked.state, mirn::ui::host::OutcomeState::Pending);
