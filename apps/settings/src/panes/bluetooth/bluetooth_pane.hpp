@@ -85,6 +85,8 @@ class BluetoothPane final : public OperationPane<actions::BluetoothOperation> {
     void start_pairing(const BluetoothDevice& device);
     void link(const BluetoothDevice& device, bool connect);
     void change_trust(const BluetoothDevice& device, bool trusted);
+    // A trust the device refused is said in the page's status, by the device it names.
+    bool say_save_refusal_in_place(std::string_view control, std::string_view why) override;
     void rename(const BluetoothDevice& device);
     void forget(const BluetoothDevice& device, bool open);
     // Backs out of the forget asked for this device.

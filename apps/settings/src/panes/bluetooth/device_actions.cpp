@@ -128,17 +128,23 @@ void BluetoothPane::link(const BluetoothDevice& device, bool connect) {
 
 void BluetoothPane::change_trust(const BluetoothDevice& device, bool trusted) {
     trust_asked_.insert(device.path);
-    later([path = device.path, name = device.name, was = device.trusted,
-           trusted](BluetoothBackend& backend) -> Step {
+    // The switch shows as waiting until the device answers: its words come from the worker, a
+    // while after the press, and until then the page must not look answered.
+    mirn::actions::LaterAnswer answer =
+        control_save_began({device_control_path(device.path, kTrustedEntry)});
+    later([path = device.path, name = device.name, was = device.trusted, trusted,
+           answer = std::move(answer)](BluetoothBackend& backend) -> Step {
         auto done = backend.set_trusted(path, trusted);
-        return [path, name, was, trusted, done = std::move(done),
+        return [path, name, was, trusted, done = std::move(done), answer = std::move(answer),
                 reading = read_everything(backend)](BluetoothPane& pane) mutable {
             pane.trust_asked_.erase(path);
             if (done) {
                 pane.state_.status = trusted ? msg::trusted(name) : msg::untrusted(name);
+                answer.give({});
             } else {
                 pane.state_.status = msg::trust_failed(done.error());
                 write_flag(pane.document(), device_control_path(path, kTrustedEntry), was);
+                answer.give(std::unexpected(mirn::actions::ActionError::rejected(done.error())));
             }
             pane.apply_reading(std::move(reading));
         };
@@ -205,6 +211,10 @@ void BluetoothPane::keep(const BluetoothDevice& device) {
     state_.forget_pending.reset();
     // The question is withdrawn with it.
     if (state_.status == msg::forget_asked(device.name)) state_.status.reset();
+}
+
+bool BluetoothPane::say_save_refusal_in_place(std::string_view, std::string_view) {
+    return true;
 }
 
 }  // namespace settings::panes::bluetooth

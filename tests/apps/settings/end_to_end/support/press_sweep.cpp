@@ -202,7 +202,7 @@ std::map<std::string, double> tops_in_view(const json& tree) {
 
 // Whether a control of the page says its change waits: for another program's lock, or not
 // done or saved yet for a reason of its own, which under a held lock may be that lock too.
-bool waits_on_lock(const json& tree) {
+bool a_change_waits(const json& tree) {
     for (const json& node : page_nodes(tree)) {
         if (!node["description"].is_string()) continue;
         const std::string words = lowered(node["description"].get<std::string>());
@@ -247,11 +247,12 @@ json PressSweep::settled_tree(std::chrono::milliseconds at_least) {
     json last = accessibility(app_);
     int unchanged = 0;
     // A change waiting on the lock is answered once the lock's wait is out, a while after the
-    // press: it is waited for while its control says it waits, however long the page is still.
+    // press, and one a worker carries out once the worker is done: it is waited for while its
+    // control says it waits, however long the page is still.
     const auto deadline = std::chrono::steady_clock::now() + 3s + lock_wait_;
     // Unchanged over a few turns of the program's loop: an answer that comes from a worker shows
     // a moment after the press, and what stands between is no place to judge it.
-    while ((unchanged < 3 || (lock_held_ && waits_on_lock(last))) &&
+    while ((unchanged < 3 || a_change_waits(last)) &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(60ms);
         json now = accessibility(app_);

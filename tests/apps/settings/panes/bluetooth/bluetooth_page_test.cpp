@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -164,6 +165,61 @@ TEST(BluetoothPage, EachAnswerStandsUnderTheRowOfItsControl) {
         ASSERT_EQ(at(c.before).size(), 1u);
         EXPECT_GT(at(c.said)[0], at(c.after)[0]);
         EXPECT_LT(at(c.said)[0], at(c.before)[0]);
+    }
+}
+
+// The trust switch's answer comes from the worker a while after the press: until then the
+// switch says it is not done yet, so that nobody takes the page for answered; then its words
+// stand, told once, and the switch waits no more, whether the device took the trust or refused it.
+TEST(BluetoothPage, TheTrustSwitchWaitsUntilTheDeviceAnswers) {
+    namespace msg = panes::bluetooth::msg;
+    const BluetoothDevice keyboard = fake_device("dev_BB", "Keyboard", true, false);
+    const std::string control = "settings.bluetooth.trusted.dev_BB";
+    struct Case {
+        const char* refusal;  // what set_trusted answers; none: it is done
+        std::string said;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {nullptr, msg::trusted("Keyboard"), true},
+        {"Device busy", msg::trust_failed("Device busy"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        BluetoothHarness harness({keyboard});
+        if (c.refusal != nullptr) harness.backend->failures["set_trusted"] = c.refusal;
+        harness.press(keyboard, "details");
+        harness.fixture.settle();
+        const auto switch_node = [&] {
+            std::vector<mirn::toolkit::AccessibilityNode> nodes;
+            flatten(mirn::ui::accessibility::build_tree(harness.fixture.driver().root()), nodes);
+            for (const auto& node : nodes) {
+                if (node.id == control) return node;
+            }
+            ADD_FAILURE() << "no " << control;
+            return mirn::toolkit::AccessibilityNode{};
+        };
+        const std::optional<std::string> idle = switch_node().description;
+        harness.backend->hold_trust();
+        harness.press(keyboard, "trusted");
+        harness.fixture.settle();
+        EXPECT_TRUE(switch_node().description.value_or("").contains("Not saved yet"))
+            << switch_node().description.value_or("(no description)");
+        EXPECT_FALSE(shows_text(harness.fixture, c.said));
+
+        harness.backend->release_trust();
+        harness.fixture.settle();
+        EXPECT_TRUE(shows_text(harness.fixture, c.said));
+        EXPECT_EQ(switch_node().description, idle);
+        EXPECT_EQ(switch_node().checked, c.trusted);
+        // A refusal is said once, by the page's own words.
+        std::vector<mirn::toolkit::AccessibilityNode> nodes;
+        flatten(mirn::ui::accessibility::build_tree(harness.fixture.driver().root()), nodes);
+        EXPECT_EQ(std::ranges::count_if(nodes,
+                                        [&](const auto& node) {
+                                            return node.label.contains("Device busy");
+                                        }),
+                  c.refusal != nullptr ? 1 : 0);
     }
 }
 

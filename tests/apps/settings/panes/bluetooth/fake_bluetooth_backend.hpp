@@ -53,17 +53,8 @@ class FakeBluetoothBackend final : public panes::bluetooth::BluetoothBackend {
         return std::ranges::find(threads_, id) != threads_.end();
     }
     // Holds every later `pair` until `release_pairing`.
-    void hold_pairing() {
-        std::lock_guard guard(lock_);
-        held_ = true;
-    }
-    void release_pairing() {
-        {
-            std::lock_guard guard(lock_);
-            held_ = false;
-        }
-        released_.notify_all();
-    }
+    void hold_pairing() { set_held(held_, true); }
+    void release_pairing() { set_held(held_, false); }
 
     Answer<std::vector<BluetoothDevice>> devices() override {
         if (auto failed = fail("devices")) return std::unexpected(*failed);
@@ -108,7 +99,14 @@ class FakeBluetoothBackend final : public panes::bluetooth::BluetoothBackend {
     Answer<void> disconnect(const std::string& path) override {
         return change("disconnect", path, [](BluetoothDevice& d) { d.connected = false; });
     }
+    // Holds every later `set_trusted` until `release_trust`.
+    void hold_trust() { set_held(trust_held_, true); }
+    void release_trust() { set_held(trust_held_, false); }
     Answer<void> set_trusted(const std::string& path, bool trusted) override {
+        {
+            std::unique_lock guard(lock_);
+            released_.wait(guard, [this] { return !trust_held_; });
+        }
         return change("set_trusted", path, [&](BluetoothDevice& d) { d.trusted = trusted; });
     }
     Answer<void> set_alias(const std::string& path, const std::string& alias) override {
@@ -131,6 +129,13 @@ class FakeBluetoothBackend final : public panes::bluetooth::BluetoothBackend {
     std::vector<std::string> aliases_sent;
 
   private:
+    void set_held(bool& held, bool on) {
+        {
+            std::lock_guard guard(lock_);
+            held = on;
+        }
+        released_.notify_all();
+    }
     std::optional<std::string> fail(const std::string& name) {
         std::lock_guard guard(lock_);
         calls_.push_back(name);
@@ -161,6 +166,7 @@ class FakeBluetoothBackend final : public panes::bluetooth::BluetoothBackend {
     std::vector<std::string> calls_;
     std::vector<std::thread::id> threads_;
     bool held_ = false;
+    bool trust_held_ = false;
 };
 
 }  // namespace settings::testing
