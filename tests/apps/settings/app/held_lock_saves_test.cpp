@@ -68,7 +68,9 @@ bool page_says(const mirn::toolkit::Widget& page, std::string_view words) {
     return false;
 }
 
-class HeldLockSaves : public ::testing::TestWithParam<Case> {
+// A save waits 400 ms for another program's lock here, where a person's waits 10 s.
+template <class Param>
+class ShortLockWait : public ::testing::TestWithParam<Param> {
   protected:
     void SetUp() override {
         mirn::settings_store::set_deferred_save_patience(std::chrono::milliseconds(400));
@@ -79,12 +81,45 @@ class HeldLockSaves : public ::testing::TestWithParam<Case> {
     }
 };
 
+// The first final outcome of the press `started`: an outcome is handed out once.
+Outcome ended_press(PaneFixture& fixture, const Outcome& started) {
+    Outcome ended = started;
+    EXPECT_TRUE(turn_until([&] { fixture.turn(); },
+                           [&] {
+                               if (ended.state == OutcomeState::Pending) {
+                                   ended = fixture.poll(started);
+                               }
+                               return ended.state != OutcomeState::Pending;
+                           }));
+    return ended;
+}
+
+// The other program lets go at once, when a change still queued behind the refusal would land;
+// the page's refusal names the control by `label`.
+void let_go_and_expect_refusal_naming(PaneFixture& fixture,
+                                      std::optional<HeldPreferencesLock>& other,
+                                      const std::string& label) {
+    other.reset();
+    mirn::settings_store::drain_saves();
+    fixture.settle();
+    EXPECT_TRUE(page_says(fixture.pane(), "\"" + label + "\""))
+        << "no refusal names \"" << label
+        << "\"; the page says: " << ::testing::PrintToString(page_texts(fixture.pane()));
+}
+
+// The control with `id` once the page has settled.
+auto settled_control(PaneFixture& fixture, std::string_view id) {
+    fixture.settle();
+    return node_with_id(fixture.pane(), id);
+}
+
+class HeldLockSaves : public ShortLockWait<Case> {};
+
 TEST_P(HeldLockSaves, AWaitingChangeShowsInItsControlAndARefusalLeavesWhatIsInForce) {
     const Case& c = GetParam();
     PaneFixture fixture([&](const PaneInputs& in) { return make_section_pane(c.section, in); },
                         c.section);
-    fixture.settle();
-    const auto shown = node_with_id(fixture.pane(), c.press.id);
+    const auto shown = settled_control(fixture, c.press.id);
     ASSERT_TRUE(shown.has_value()) << "the page shows no control " << c.press.id;
     const std::string label = shown->label;
     const fs::path config = fixture.home().settings_file().parent_path().parent_path();
@@ -102,27 +137,12 @@ TEST_P(HeldLockSaves, AWaitingChangeShowsInItsControlAndARefusalLeavesWhatIsInFo
         << "the control does not say its change waits";
     if (c.behind) fixture.activate(c.behind->id, c.behind->action, c.behind->value);
 
-    // A final outcome is handed out once: the first that is not pending is the press's answer.
-    Outcome ended = started;
-    ASSERT_TRUE(turn_until([&] { fixture.turn(); },
-                           [&] {
-                               if (ended.state == OutcomeState::Pending) {
-                                   ended = fixture.poll(started);
-                               }
-                               return ended.state != OutcomeState::Pending;
-                           }));
+    const Outcome ended = ended_press(fixture, started);
     EXPECT_EQ(ended.state, OutcomeState::Failed) << ended.message.value_or("");
     if (c.answered_as_the_page_says) {
         EXPECT_EQ(ended.message, "\"" + label + "\" was not saved: " + std::string(kLockRefusal));
     }
-    // Let go at once: a change still queued behind the refusal would land now.
-    other.reset();
-    mirn::settings_store::drain_saves();
-    fixture.settle();
-
-    EXPECT_TRUE(page_says(fixture.pane(), "\"" + label + "\""))
-        << "no refusal names \"" << label
-        << "\"; the page says: " << ::testing::PrintToString(page_texts(fixture.pane()));
+    let_go_and_expect_refusal_naming(fixture, other, label);
     const auto after = node_with_id(fixture.pane(), c.press.id);
     ASSERT_TRUE(after.has_value());
     EXPECT_EQ(after->checked, shown->checked) << "the switch keeps the refused value";
@@ -160,6 +180,79 @@ INSTANTIATE_TEST_SUITE_P(
              {"display.night_light_temperature", "set-value", "Subtle · 4500 K"},
              std::nullopt}),
     [](const ::testing::TestParamInfo<Case>& info) {
+        std::string name = info.param.press.id;
+        for (char& ch : name) {
+            if (ch == '.') ch = '_';
+        }
+        return name;
+    });
+
+// A change still waiting for another program's lock when the person opens another page and comes
+// back: the page opened anew shows it waiting in its own control, as the page pressed did, and
+// its refusal comes by that control, naming it. The control of another page pressed meanwhile is
+// what the waiting change must not be mistaken for.
+struct LeftWaiting {
+    Section section;
+    Press press;
+    const char* other_control;  // of the same page, not pressed
+};
+
+class ComingBackToAWaitingChange : public ShortLockWait<LeftWaiting> {};
+
+TEST_P(ComingBackToAWaitingChange, ThePageOpenedAgainShowsItWaitingThenItsRefusal) {
+    const LeftWaiting& c = GetParam();
+    PaneFixture fixture([&](const PaneInputs& in) { return make_section_pane(c.section, in); },
+                        c.section);
+    std::optional<HeldPreferencesLock> other;
+    const auto shown = settled_control(fixture, c.press.id);
+    ASSERT_TRUE(shown.has_value()) << "the page shows no control " << c.press.id;
+    const std::string label = shown->label;
+
+    other.emplace(fixture.home().settings_file());
+    ASSERT_TRUE(other->held());
+    const Outcome started = fixture.activate(c.press.id, c.press.action, c.press.value);
+    ASSERT_EQ(started.state, OutcomeState::Pending) << started.message.value_or("");
+    fixture.turn();
+    fixture.rebuild_pane();
+    fixture.turn();
+    const auto waiting = node_with_id(fixture.pane(), c.press.id);
+    ASSERT_TRUE(waiting.has_value());
+    // Waiting, in either of the marks a change the window runs may wear: a change that does not
+    // say which save it waits on is marked without the reason.
+    const auto says_waiting = [](const std::string& description) {
+        return description.find(panes::kWaitingNote) != std::string::npos ||
+               description.find(panes::kNotDoneYet) != std::string::npos;
+    };
+    EXPECT_TRUE(says_waiting(waiting->description.value_or("")))
+        << "back on the page, the control does not say its change still waits: "
+        << waiting->description.value_or("(no description)");
+    const auto unpressed = node_with_id(fixture.pane(), c.other_control);
+    ASSERT_TRUE(unpressed.has_value());
+    EXPECT_FALSE(says_waiting(unpressed->description.value_or("")))
+        << c.other_control << " was not pressed, yet says it waits";
+
+    const Outcome ended = ended_press(fixture, started);
+    EXPECT_EQ(ended.state, OutcomeState::Failed) << ended.message.value_or("");
+    let_go_and_expect_refusal_naming(fixture, other, label);
+    const auto after = node_with_id(fixture.pane(), c.press.id);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->checked, shown->checked) << "the switch keeps the refused value";
+    EXPECT_EQ(after->description.value_or("").find(panes::kWaitingNote), std::string::npos)
+        << "the control still says it waits once its refusal came";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ChangesTheWindowRuns, ComingBackToAWaitingChange,
+    ::testing::Values(
+        LeftWaiting{Section::Accessibility, {"a11y.high_contrast", "click"}, "a11y.reduce_motion"},
+        LeftWaiting{Section::Appearance,
+                    {"appearance.reduce_motion", "click"},
+                    "appearance.high_contrast"},
+        LeftWaiting{Section::Notifications, {"notifications.dnd", "click"}, "notifications.banners"},
+        LeftWaiting{Section::DevicesSync,
+                    {"device_mesh.continuity.clipboard", "click"},
+                    "device_mesh.continuity.media"}),
+    [](const ::testing::TestParamInfo<LeftWaiting>& info) {
         std::string name = info.param.press.id;
         for (char& ch : name) {
             if (ch == '.') ch = '_';

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "settings_store/saves_wait.hpp"
 #include "ui/controls/control.hpp"
@@ -92,6 +95,18 @@ std::map<std::string, std::deque<Parked>, std::less<>>& parked() {
     return saves;
 }
 
+// The changes the action host runs that closed pages left unanswered, by the kind of page.
+struct ParkedChange {
+    std::string resource;
+    std::string action;
+    std::optional<mirn::actions::LaterAnswer> answer;
+};
+
+std::map<std::string, std::vector<ParkedChange>, std::less<>>& parked_changes() {
+    static std::map<std::string, std::vector<ParkedChange>, std::less<>> changes;
+    return changes;
+}
+
 bool withdrawn_by_caller(const mirn::actions::LaterAnswer::Result& result) {
     return !result && result.error().message == mirn::actions::kWithdrawnBeforeItRan;
 }
@@ -99,14 +114,42 @@ bool withdrawn_by_caller(const mirn::actions::LaterAnswer::Result& result) {
 }  // namespace
 
 ControlSaves::~ControlSaves() {
-    if (!page_key_ || saves_.empty()) return;
+    if (!page_key_) return;
+    if (!actions_.empty()) {
+        std::vector<ParkedChange>& kept = parked_changes()[*page_key_];
+        for (Action& running : actions_) {
+            kept.push_back(
+                {std::move(running.resource), std::move(running.action), std::move(running.answer)});
+        }
+    }
+    if (saves_.empty()) return;
     std::deque<Parked>& kept = parked()[*page_key_];
     for (Save& save : saves_) {
         kept.push_back({std::move(save.ids), std::move(save.answer), save.withdrawn, save.named});
     }
 }
 
+void ControlSaves::forget_left_change(std::string_view page_key, std::string_view resource,
+                                      std::string_view action) {
+    const auto found = parked_changes().find(page_key);
+    if (found == parked_changes().end()) return;
+    std::erase_if(found->second, [&](const ParkedChange& change) {
+        return change.resource == resource && change.action == action;
+    });
+    if (found->second.empty()) parked_changes().erase(found);
+}
+
 void ControlSaves::resume(std::string page_key) {
+    // A change the action host still runs for a closed page shows waiting here, in the control
+    // bound to it, until its answer comes (`answered`).
+    if (const auto found = parked_changes().find(page_key); found != parked_changes().end()) {
+        for (ParkedChange& change : found->second) {
+            const std::optional<mirn::actions::LaterAnswer> answer = std::move(change.answer);
+            if (answer && answer->given()) continue;
+            (void)pending(change.resource, change.action, answer ? &*answer : nullptr);
+        }
+        parked_changes().erase(found);
+    }
     if (const auto found = parked().find(page_key); found != parked().end()) {
         // Older than anything this page began.
         std::deque<Save> resumed;

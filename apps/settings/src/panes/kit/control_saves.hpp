@@ -62,9 +62,15 @@ class ControlSaves {
     ControlSaves() = default;
     ControlSaves(const ControlSaves&) = delete;
     ControlSaves& operator=(const ControlSaves&) = delete;
-    // Saves that have not answered when the page closes are kept for the next page of the same
-    // kind (`resume`): it shows them waiting, and says a refusal that came meanwhile.
+    // Saves and changes the action host runs that have not answered when the page closes are
+    // kept for the next page of the same kind (`resume`): it shows them waiting, and says a
+    // refusal that came meanwhile.
     ~ControlSaves();
+
+    // A change the action host ran for a page of kind `page_key` that has closed was answered
+    // while another page was open: a page of that kind no longer shows it waiting.
+    static void forget_left_change(std::string_view page_key, std::string_view resource,
+                                   std::string_view action);
 
     // The save of the change made in the controls `ids` begins: each is named by its id or by
     // the entry of the control document it keeps its value in. Whoever runs the save gives the

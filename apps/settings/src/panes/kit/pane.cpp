@@ -246,6 +246,8 @@ void Pane::control_answered(std::string_view resource, std::string_view action,
                             const std::optional<std::string>& refusal) {
     SingleChild::control_answered(resource, action, press_id, refusal);
     const std::optional<RecordedPress> press = recorded_press(press_id);
+    // Answered, the change no longer waits on any page of its kind, one not yet shown too.
+    if (press) ControlSaves::forget_left_change(press->section, resource, action);
     if (press && !press->section.empty() && press->section != type_name()) {
         // Pressed on another page, which the person left before the answer came: said there
         // when they come back, never here, where nothing was pressed. A change dropped behind
