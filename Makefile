@@ -2,6 +2,9 @@
 # is missing first.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+# The tests mostly wait, on services of their own, on X input and on pages holding still for
+# seconds, so twice as many run at once as there are cores.
+TEST_JOBS ?= $(shell echo $$(( 2 * $(JOBS) )))
 
 .PHONY: run demo test bench fuzz
 
@@ -21,7 +24,7 @@ demo:
 test:
 	scripts/bootstrap
 	BUILD_DIR=$(BUILD_DIR) scripts/build -DMIRN_BUILD_BENCHMARKS=OFF
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(TEST_JOBS)
 
 bench:
 	scripts/bootstrap

@@ -53,12 +53,14 @@ function(mirn_library target)
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# mirn_test(<target> SOURCES <files...> DEPS <targets...> [PRECOMPILE <headers...>])
+# mirn_test(<target> SOURCES <files...> DEPS <targets...> [PRECOMPILE <headers...>] [LOCK <name>]
+#           [COST <n>])
 # One GoogleTest executable per module; each test case becomes its own ctest entry.
 # LOCK names a resource its tests hold one at a time (ctest's RESOURCE_LOCK): a program that allows
-# one instance per user, say.
+# one instance per user, say. COST is ctest's estimate of a test's cost (the default is 0): the
+# dearer start first.
 function(mirn_test target)
-  cmake_parse_arguments(ARG "" "LOCK" "SOURCES;DEPS;PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK;COST" "SOURCES;DEPS;PRECOMPILE" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   mirn_unity(${target})
   list(LENGTH ARG_SOURCES source_count)
@@ -80,8 +82,15 @@ function(mirn_test target)
   if(ARG_LOCK)
     set(lock RESOURCE_LOCK ${ARG_LOCK})
   endif()
+  # A run in parallel starts the costliest tests first; a fresh clone has no timings of its own,
+  # so the tests that take minutes (or take turns on a lock) say so, or they start last and the
+  # run ends waiting on them one or two at a time.
+  set(cost)
+  if(ARG_COST)
+    set(cost COST ${ARG_COST})
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 ${lock}
+    PROPERTIES TIMEOUT 300 ${lock} ${cost}
     ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/mirn-tests-start-their-own-bus;DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/mirn-tests-start-their-own-system-bus;CUPS_SERVER=/nonexistent/mirn-tests-start-their-own-cupsd.sock;MIRN_RFKILL_CLASS=/nonexistent/mirn-tests-fake-their-own-rfkill;MIRN_RFKILL_DEVICE=/nonexistent/mirn-tests-fake-their-own-rfkill")
 endfunction()
 
