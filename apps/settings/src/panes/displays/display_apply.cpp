@@ -132,17 +132,21 @@ void DisplaysPane::take_turn(TransactionTurn turn) {
         if (current->phase == phase::kReverted && followed) {
             const bool deadline_passed = keep_deadline_ && keep_deadline_->first == current->id &&
                                          hw::unix_ms() >= keep_deadline_->second;
-            transaction_note_ = with_message(
-                deadline_passed ? display_text::kRevertedUnkept : display_text::kReverted,
-                current->message);
+            note_transaction(
+                with_message(deadline_passed ? display_text::kRevertedUnkept
+                                             : display_text::kReverted,
+                             current->message),
+                false);
         }
         return;
     }
     if (current->phase == phase::kKept) {
+        note_transaction(std::string(display_text::kKept), true);
         report_completion(DeviceLocalOutcome::success(display_text::kKept));
     } else if (current->phase == phase::kReverted) {
-        report_completion(DeviceLocalOutcome::success(
-            with_message(display_text::kReverted, current->message)));
+        std::string reverted = with_message(display_text::kReverted, current->message);
+        note_transaction(reverted, true);
+        report_completion(DeviceLocalOutcome::success(std::move(reverted)));
     } else {
         report_completion(DeviceLocalOutcome::failure(
             current->message ? *current->message : std::string(display_text::kRejected)));

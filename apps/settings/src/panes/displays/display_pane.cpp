@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include "display/display_labels.hpp"
 #include "panes/displays/display_answer_place.hpp"
@@ -164,7 +165,7 @@ mirn::toolkit::WidgetBox DisplaysPane::view() const {
     shown_problem_ = std::move(shown);
     const bool refusal_staged = staged_ && transaction_ && refused_staged_ == transaction_->id &&
                                 transaction_->phase == hw::transaction_phase::kRejected;
-    // The Keep card comes into view whole once, when the change first waits for it.
+    // The Keep card's buttons come into view once, when the change first waits for them.
     bool reveal_keep = false;
     if (transaction_ && transaction_->phase == hw::transaction_phase::kAwaitingKeep &&
         (!keep_card_shown_ || keep_card_shown_->first != transaction_->id)) {
@@ -175,7 +176,8 @@ mirn::toolkit::WidgetBox DisplaysPane::view() const {
     return display_view({connected_outputs(), outputs_, live_config_, staged_, transaction_,
                          seconds_left_, keep_seconds_told, has_ambient_light_sensor_, loaded_prefs_, document(),
                          displays_read_ ? notice_ : reading_notice_, problem_, problem_place_,
-                         new_problem, transaction_note_, refusal_staged, reveal_keep,
+                         new_problem, transaction_note_,
+                         std::exchange(transaction_note_new_, false), refusal_staged, reveal_keep,
                          brightness_failure_});
 }
 
@@ -297,6 +299,12 @@ void DisplaysPane::note_outcome(const DeviceLocalOutcome& outcome, std::string p
     if (problem == problem_ && place == problem_place_) return;
     problem_ = std::move(problem);
     problem_place_ = std::move(place);
+    state_changed();
+}
+
+void DisplaysPane::note_transaction(std::string text, bool answers_press) {
+    transaction_note_ = std::move(text);
+    transaction_note_new_ = answers_press;
     state_changed();
 }
 

@@ -82,7 +82,8 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     const std::optional<std::string>& problem() const { return problem_; }
     // The control-document key of the control the problem answers (display_answer_place).
     const std::string& problem_place() const { return problem_place_; }
-    // What the page says of a change that went back without a request of the page's.
+    // What the transaction card says of its last press, or of a change that went back without a
+    // request of the page's.
     const std::optional<std::string>& transaction_note() const { return transaction_note_; }
     bool probe_answered() const { return !probe_job_.is_active(); }
     float brightness() const { return brightness_; }
@@ -168,6 +169,8 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     void report_completion(DeviceLocalOutcome outcome);
     void answer(const std::string& key, DeviceLocalOutcome outcome, std::string place);
     void note_outcome(const DeviceLocalOutcome& outcome, std::string place);
+    // Says `text` in the transaction card; `answers_press`: the answer to one of its buttons.
+    void note_transaction(std::string text, bool answers_press);
     // The display operation the status cell shows running, with its key.
     std::optional<std::pair<std::string, Operation>> running_operation() const;
     void reload_live();
@@ -197,9 +200,12 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     std::optional<std::string> problem_;
     std::string problem_place_;
     mutable std::optional<std::pair<std::string, std::string>> shown_problem_;
-    // A change applied from this page that went back by itself at its deadline: said where its
-    // Keep and Revert were, until a new layout is staged there.
+    // What came of the transaction card's last press (Keep, Revert now, Discard), or of a change
+    // applied from this page that went back by itself at its deadline: said in the card, where
+    // the buttons were, until a new layout is staged there.
     std::optional<std::string> transaction_note_;
+    // The note answers a press and the page has not shown it yet: it is brought into view once.
+    mutable bool transaction_note_new_ = false;
     // The transaction that refused the layout staged now: its card offers Try again while that
     // layout, or one mended from it, stays staged. A refusal seen elsewhere, or one whose layout
     // was discarded, says nothing of a later layout.

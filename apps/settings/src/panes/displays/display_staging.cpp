@@ -336,7 +336,10 @@ void DisplaysPane::answer_unchanged(const TakenOperation<Operation>& request) {
                 succeed(
                     fmt::format(fmt::runtime(text::kScaleSet), labels::scale_label(prefs_.scale)));
             },
-            [&](const op::Discard&) { succeed(std::string(text::kDiscarded)); },
+            [&](const op::Discard&) {
+                note_transaction(std::string(text::kDiscarded), true);
+                succeed(std::string(text::kDiscarded));
+            },
             [&](const op::SetPrimary& o) {
                 // One display is always the primary one: turning it off on that display leaves
                 // it so, and the person is told how to choose another instead.

@@ -43,13 +43,16 @@ constexpr std::string_view kCompositorUnsupported =
 constexpr std::string_view kNotSupported = "Not supported by this display";
 constexpr double kSliderWidth = 320.0;
 
-// Installs a required binding; one that cannot be made leaves the control without automation.
+// Installs a required binding; one that cannot be made leaves the control without automation,
+// and off: a press of it would do nothing and say nothing (the position list of the only
+// display, which has no place to offer).
 template <class Control, class Binding>
 void bind_required(Control& control, std::optional<Binding> binding, std::string_view invariant) {
     if (binding) {
         control.on_action(std::move(*binding));
         return;
     }
+    control.set_enabled(false);
     mirn::log::warn(invariant, {{mirn::log::field::kOp, "display_binding"}});
 }
 
@@ -293,13 +296,16 @@ WidgetBox transaction_card(const DisplayViewState& state, ProblemSpot& problem) 
         rows.push_back(labeled_row("Everything looks correct",
                                    way_back(button("settings.display.keep", "Keep", "confirm",
                                                    "display confirm action is published"))));
-        rows.push_back(labeled_row("Something is wrong",
-                                   button("settings.display.revert", "Revert now", "revert",
-                                          "display revert action is published")));
-        WidgetBox keep = titled("Keep this display configuration?");
-        // Both answers must be seen before the deadline, wherever the page was scrolled.
-        if (state.reveal_keep) return std::make_unique<RevealedWhole>(std::move(keep));
-        return keep;
+        WidgetBox revert = labeled_row("Something is wrong",
+                                       button("settings.display.revert", "Revert now", "revert",
+                                              "display revert action is published"));
+        // Both answers must be seen before the deadline, wherever the page was scrolled: Keep
+        // takes the keyboard where Apply was pressed, and the row under it comes into view with
+        // no more scrolling than it needs, so that Keep stays under the pointer that pressed
+        // Apply (the whole card brought in moved it away from a press at the window's foot).
+        if (state.reveal_keep) revert = std::make_unique<RevealedWhole>(std::move(revert));
+        rows.push_back(std::move(revert));
+        return titled("Keep this display configuration?");
     }
     if (current == phase::kRequested || current == phase::kApplying || current == phase::kCommitting) {
         rows.push_back(hint_text(transaction->message.value_or(
@@ -327,7 +333,11 @@ WidgetBox transaction_card(const DisplayViewState& state, ProblemSpot& problem) 
         return titled("Apply display changes");
     }
     rows.push_back(hint_text("No unapplied display changes."));
-    if (state.transaction_note) rows.push_back(answer_text(*state.transaction_note, false));
+    // Where the buttons of the card were, the first of them in the same row: what their press
+    // came to is read where it was pressed.
+    if (state.transaction_note) {
+        rows.push_back(answer_text(*state.transaction_note, state.new_transaction_note));
+    }
     return titled("Display configuration");
 }
 

@@ -39,11 +39,13 @@ struct DisplayViewState {
     const std::string& problem_place;
     // The problem is new since the page last showed it: it is brought into view.
     bool new_problem;
-    // What the transaction card says of a change that went back by itself.
+    // What the transaction card says of its last press, or of a change that went back by itself.
     const std::optional<std::string>& transaction_note;
+    // The note answers a press the page has not shown the answer of yet: it is brought into view.
+    bool new_transaction_note;
     // The staged layout is the one the last transaction refused (or mended from it).
     bool refusal_staged;
-    // The Keep card is new: it is brought into view whole.
+    // The Keep card is new: its buttons are brought into view.
     bool reveal_keep;
     // Why the brightness could not be read: the slider is not offered until it is.
     const std::optional<std::string>& brightness_failure;

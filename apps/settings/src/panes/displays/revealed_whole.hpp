@@ -1,7 +1,8 @@
 #pragma once
 
 // A part of the page that asks, once, to be scrolled into view whole when it is first laid out:
-// the Keep card, whose two buttons must both be seen while the change waits for one of them.
+// the Keep card's last row, so that both of its buttons are seen while the change waits for one
+// of them.
 // It takes no room of its own: its child is laid out in its place. UI thread only.
 
 #include <string_view>

@@ -531,6 +531,10 @@ TEST(DisplayPane, OneDisplayLeavesThePositionUnboundAndThePageWhole) {
             warned || event.message == "output position action is part of the resource contract";
     }
     EXPECT_TRUE(warned);
+    // A list with no place to offer takes no press that would do nothing.
+    const auto position = node_with_id(harness.fixture.pane(), "display.output.eDP-1.position");
+    ASSERT_TRUE(position.has_value());
+    EXPECT_FALSE(position->enabled);
     EXPECT_EQ(harness.run(op::SetPosition{"eDP-1", "Automatic"}),
               display_succeeded(op::SetPosition{"eDP-1", "Automatic"}, kUnchanged));
     harness.fixture.save_frame("displays-pane-one-display");
@@ -629,6 +633,61 @@ TEST(DisplayPane, EachChoiceOfADisplayIsAnsweredUnderItsControl) {
     EXPECT_EQ(
         doc_bool(harness.fixture.document(), mirn::collab::ObjId::root(), "display.output.eDP-1.primary"),
         kDocTrue);
+}
+
+// What Keep, Revert now and Discard came to is said in the card where their buttons were, the
+// first of them in the very row pressed: the card's new title far above the buttons was all
+// that answered them, and the keyboard's holder said nothing of it.
+TEST(DisplayPane, TheTransactionCardSaysWhereItsButtonsWereWhatTheyCameTo) {
+    DisplayHarness harness({1280, 2400});
+    harness.start();
+    struct Press {
+        const char* name;
+        // The layout staged before, different from the one in force then.
+        const char* position;
+        bool applied;
+        const char* button;
+        std::string said;
+    };
+    const Press presses[] = {
+        {"Keep", "Above of Built-in display", true, "settings.display.keep",
+         "Display changes kept."},
+        {"Revert now", "Left of Built-in display", true, "settings.display.revert",
+         "Display changes reverted."},
+        {"Discard", "Left of Built-in display", false, "settings.display.discard",
+         "Staged display changes discarded."},
+    };
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.name);
+        ASSERT_TRUE(std::holds_alternative<operation_status::Succeeded>(
+            harness.run(op::SetPosition{"DP-2", p.position})));
+        if (p.applied) {
+            ASSERT_TRUE(std::holds_alternative<operation_status::Succeeded>(harness.run(op::Apply{})));
+        }
+        harness.fixture.settle();
+        // The card's first button (Apply or Keep) and the one pressed.
+        const auto first = node_with_id(harness.fixture.pane(), p.applied
+                                                                     ? "settings.display.keep"
+                                                                     : "settings.display.apply");
+        const auto pressed = node_with_id(harness.fixture.pane(), p.button);
+        ASSERT_TRUE(first.has_value() && pressed.has_value());
+        const auto started = harness.fixture.activate(p.button, "click");
+        auto outcome = started;
+        for (int i = 0; i < 200 && outcome.state == mirn::ui::host::OutcomeState::Pending; ++i) {
+            harness.fixture.settle();
+            outcome = harness.fixture.poll(started);
+        }
+        ASSERT_EQ(outcome.state, mirn::ui::host::OutcomeState::Completed)
+            << outcome.message.value_or("");
+        harness.fixture.settle();
+        std::optional<mirn::toolkit::AccessibilityNode> said;
+        for (const auto& node : page_nodes(harness.fixture.pane())) {
+            if (node.label == p.said) said = node;
+        }
+        ASSERT_TRUE(said.has_value()) << "not on the page: " << p.said;
+        EXPECT_GE(said->bounds.y0, first->bounds.y0 - 1.0);
+        EXPECT_LT(said->bounds.y0, pressed->bounds.y1);
+    }
 }
 
 // Calls to a device that are answered only when the test lets them go; which threads asked is
