@@ -45,7 +45,7 @@ NoticePlace place_of(const UpdateOperation& operation, const UpdatesState&) {
             [](const up::RefreshFirmware&) { return NoticePlace::firmware; },
             [](const up::InstallFirmware&) { return NoticePlace::firmware; },
             [](const up::ReviewRollback&) { return NoticePlace::rollback; },
-            [](const up::Rollback&) { return NoticePlace::rollback; },
+            [](const up::Rollback&) { return NoticePlace::control; },
             // "Restart & update" under a staged image, else the firmware card's "Restart now".
             [](const up::Restart&) { return NoticePlace::control; },
         },
@@ -65,6 +65,12 @@ std::string_view control_of(const UpdateOperation& operation, const UpdatesState
                           [&](const up::Restart&) {
                               return state.os_image.staged ? kRestartControl
                                                            : kFirmwareRestartControl;
+                          },
+                          // Under the question's button while it stands (a refusal leaves it to
+                          // be pressed again), else under "Roll back…", which takes its place.
+                          [&](const up::Rollback&) {
+                              return state.rollback_review_open ? kRollbackConfirmControl
+                                                                : kRollbackControl;
                           },
                           [](const auto&) { return std::string_view(); },
                       },
@@ -440,10 +446,19 @@ void UpdatesPane::rollback() {
                 return;
             }
             state.rollback_review_open = false;
-            // The question went with its answer: the keyboard goes back to "Roll back…".
-            pane.hand_keyboard_if_lost_to(std::string(kRollbackControl));
+            // The question went with its answer: the keyboard goes back to "Roll back…", which
+            // takes the place of the question's button on the screen, and the answer stands
+            // under it. In a card of its own after the rollback card, brought into view, it
+            // scrolled the page with nothing pressed when the rollback took a while. With no
+            // image left to go back to, no button stands in the card, and the answer follows it.
+            pane.hand_keyboard_to(std::string(kRollbackControl));
             state.set_notice(std::string(msg::kRollbackDone), true);
             state.rollback_label = std::move(outcome.label);
+            if (state.rollback_label) {
+                state.notice_control = kRollbackControl;
+            } else {
+                state.notice_place = NoticePlace::rollback;
+            }
             if (outcome.os_image) state.os_image = std::move(*outcome.os_image);
             pane.report_completion(up::Rollback{}, true, msg::kRollbackSelected);
         });

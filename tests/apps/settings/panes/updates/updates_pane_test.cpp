@@ -259,6 +259,40 @@ TEST(UpdatesPane, TheRollbackQuestionTakesTheKeyboardAndGivesItBack) {
     EXPECT_EQ(holder(), panes::updates::kRollbackControl);
 }
 
+// The rollback's answer stands under the button that now stands where the question's button was
+// pressed: "Roll back…" once it went through, the question's own button when it was refused. In a
+// card of its own after the rollback card, brought into view, it scrolled the page with nothing
+// pressed when the rollback took a while.
+TEST(UpdatesPane, TheRollbacksAnswerStandsUnderTheButtonInThePressedPlace) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> refuse;
+        std::string_view control;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"carried out", std::nullopt, panes::updates::kRollbackControl,
+         "Done. The previous image is what this machine will boot next. Restart when you are "
+         "ready \u2014 nothing has been removed, so this is reversible."},
+        {"refused", "bootc is busy", panes::updates::kRollbackConfirmControl,
+         "Rolling back failed: bootc is busy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdatesHarness h;
+        h.fixture.settle();
+        h.run(up::ReviewRollback{});
+        h.system->refuse = c.refuse;
+        h.run(up::Rollback{});
+        const std::optional<double> gap = said_below(h.fixture.pane(), c.control, c.said);
+        ASSERT_TRUE(gap.has_value()) << ::testing::PrintToString(page_texts(h.fixture.pane()));
+        EXPECT_GE(*gap, 0.0);
+        EXPECT_LT(*gap, 30.0);
+        EXPECT_FALSE(shows_card_titled(h.fixture.pane(), "Done"));
+        EXPECT_FALSE(shows_card_titled(h.fixture.pane(), "That did not work"));
+    }
+}
+
 bool page_shows(UpdatesHarness& h, std::string_view text) {
     const std::vector<std::string> texts = page_texts(h.fixture.pane());
     return std::ranges::find(texts, text) != texts.end();
