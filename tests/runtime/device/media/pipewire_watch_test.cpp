@@ -118,6 +118,23 @@ class Reports {
     std::vector<GraphReading> readings_;
 };
 
+// What the watch last reported beside what the server holds, for a wait that ended without the
+// graph it waited for: which of the two lacks the defaults.
+std::string told(Reports& reports, const PipeWireSession& pipewire) {
+    std::string text = "last report: ";
+    const auto last = reports.last();
+    if (!last) {
+        text += "none";
+    } else if (!last->has_value()) {
+        text += last->error().message;
+    } else {
+        const auto* sink = (*last)->default_sink();
+        text += (*last)->session_manager ? "a session manager" : "no session manager";
+        text += ", default output " + (sink != nullptr ? sink->display_name : "none");
+    }
+    return text + "\nthe server's defaults:\n" + pipewire.tool("pw-metadata", {"--name", "default"});
+}
+
 template <class F>
 bool becomes(F&& holds) {
     return PipeWireSession::wait_for(std::forward<F>(holds), 10s);
@@ -168,12 +185,12 @@ TEST(GraphWatch, FollowsWhatOtherProgramsChangeAndReportsOnlyChanges) {
     pipewire.stop_session_manager();
     EXPECT_TRUE(becomes([&] {
         return reports.shows([](const auto& g) { return !g.session_manager; });
-    }));
+    })) << told(reports, pipewire);
     ASSERT_TRUE(pipewire.start_session_manager());
     EXPECT_TRUE(becomes([&] {
         return reports.shows(
             [](const auto& g) { return g.session_manager && g.default_sink() != nullptr; });
-    }));
+    })) << told(reports, pipewire);
 
     // Another default output: the server tells only the entry of its defaults that changed, and
     // the default input stays what it was.
