@@ -169,6 +169,8 @@ std::string name_of(AnswerKind kind) {
             return "the control itself";
         case AnswerKind::Text:
             return "a text by the control";
+        case AnswerKind::Opener:
+            return "the keyboard back at the control that opened the form";
         case AnswerKind::WayBack:
             return "a way back at the press";
         case AnswerKind::Form:

@@ -60,7 +60,9 @@ std::vector<nlohmann::json> new_texts(const nlohmann::json& before, const nlohma
 bool near_control(const nlohmann::json& text, const Box& control, const nlohmann::json& tree);
 
 // How a press was answered, the weakest first.
-enum class AnswerKind { None, Control, Text, WayBack, Form, Page };
+// `Opener`: the control went with the form it closed, and the keyboard is back, in view, at the
+// control that opened that form (a form's Cancel).
+enum class AnswerKind { None, Control, Text, Opener, WayBack, Form, Page };
 std::string name_of(AnswerKind kind);
 
 // Whether the words are those of an answer to a press that did not go: a refusal or a failure.

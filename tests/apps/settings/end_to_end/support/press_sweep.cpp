@@ -451,6 +451,12 @@ AnswerKind PressSweep::judge(Context& context, const json& control, const json& 
     if (!holder.is_object()) holder = holder_within(3s);
     const std::string held =
         holder.is_object() && holder["id"].is_string() ? holder["id"].get<std::string>() : "";
+    // A form's Cancel goes with its form: the person is back where they asked for it, the
+    // keyboard on the control that opened it, in view, moved there by the press.
+    const auto opener = form_opened_by_.find(id);
+    const bool back_at_opener =
+        !now.is_object() && opener != form_opened_by_.end() && held == opener->second &&
+        wholly_in_window(holder) && node_with_id(before, held)["states"]["focused"] != true;
     AnswerKind answer = AnswerKind::None;
     if (form) {
         answer = AnswerKind::Form;
@@ -458,6 +464,8 @@ AnswerKind PressSweep::judge(Context& context, const json& control, const json& 
         answer = AnswerKind::WayBack;
     } else if (near) {
         answer = AnswerKind::Text;
+    } else if (back_at_opener) {
+        answer = AnswerKind::Opener;
     } else if (changed) {
         answer = AnswerKind::Control;
     }
@@ -573,13 +581,25 @@ PressSweep::Pressed PressSweep::press(Context& context, const json& control, con
         presses_at_.keys({way == Way::Space ? "space" : "Return"});
     }
     pressed.tree = settled_tree();
+    std::vector<std::string> brought;
     for (const json& node : page_nodes(pressed.tree)) {
         if (pressable(node) && !node_with_id(before, node["id"].get<std::string>()).is_object()) {
             asked_by_[node["id"].get<std::string>()] = kind_of(control);
+            brought.push_back(node["id"].get<std::string>());
         }
     }
     context.said.clear();
     pressed.answer = judge(context, control, before, pressed.tree, pressed.x, pressed.y, way);
+    // A form opened in the place of another (an "Add account" of another kind) keeps the
+    // controls of the one before, now this one's.
+    if (pressed.answer == AnswerKind::Form) {
+        for (const std::string& part : brought) form_opened_by_[part] = id;
+        for (const json& node : page_nodes(pressed.tree)) {
+            if (!pressable(node)) continue;
+            const auto part = form_opened_by_.find(node["id"].get<std::string>());
+            if (part != form_opened_by_.end()) part->second = id;
+        }
+    }
     pressed.said = context.said;
     const json now = node_with_id(pressed.tree, id);
     pressed.gone = !now.is_object() || !lies_on(now, pressed.x, pressed.y);

@@ -6,7 +6,9 @@
 //   - "silent":  the press is answered near its control by something of its own: the control
 //                itself changes, a text comes in its row or under it in its card (over it at
 //                the window's foot), a way back takes the press's place, a form's field takes
-//                the keyboard, or the press leads to another page; live values (clocks, meters)
+//                the keyboard, a form's control that closed it hands the keyboard back to the
+//                control that opened the form, in view, or the press leads to another page;
+//                live values (clocks, meters)
 //                are no answer, nor is an earlier press's answer in the same words still
 //                standing (the page is opened anew before the press, to withdraw it);
 //   - "far":     no refusal or failure the press brought stands away from its control;
@@ -144,6 +146,9 @@ class PressSweep {
     // For each control a press brought (a question's confirmation and way back), the kind of
     // the control pressed.
     std::map<std::string, std::string> asked_by_;
+    // For each control a press brought with a form (its Cancel, its Create), the id of the
+    // control whose press opened that form: the keyboard's place once the form goes.
+    std::map<std::string, std::string> form_opened_by_;
     // The last press, its place (a click's), and the last change of the window seen.
     std::chrono::steady_clock::time_point pressed_at_;
     double last_x_ = -1.0;
