@@ -200,7 +200,6 @@ const std::vector<KnownFault> kStillFailing = {
     {"updates updates.schedule focus", "service stopped: now and then on a busy machine, with the move: nothing holds the keyboard"},
     {"updates updates.metered still", "live: moved from y 289.500000 to 275.750000 with nothing pressed"},
     {"updates updates.schedule still", "live: moved from y 245.500000 to 231.750000 with nothing pressed"},
-    {"users  none", "service stopped: nothing on the page to press"},
     {"displays settings.display.apply far", "live: \"Display change was not applied\" and \"The X server cannot scale DUMMY0; it shows displays at 100% only.\" at y 634-680, Apply at 692-724; seen since the sweep looks before pressing where the window changed what a press reaches"},
     {"displays settings.display.discard silent", "live: no answer by the control at [1163.1,687.5,1240.0,719.5] (only far: \"Display configuration\"); seen since the sweep looks before pressing where the window changed what a press reaches"},
     {"agent_models agent-models-set-api-key-anthropic away", "simulated, lock held: now and then on a busy machine: no refusal naming \"Save key\" by the control on coming back (pressed with its field empty, it is refused at once in words that do not name it, and the refusal is not kept for the page opened anew)"},

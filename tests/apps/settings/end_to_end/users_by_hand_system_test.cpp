@@ -263,20 +263,29 @@ TEST_F(UsersByHand, ADamagedIdentityIndexIsSaidAndNothingIsOfferedOverIt) {
     EXPECT_EQ(testing::read_text(index), damaged);
 }
 
-// The page follows AccountsService: stopped, it offers no change; back, it offers them again
-// without the section being opened anew.
+// The page follows AccountsService: stopped, it says so and still offers the changes, each
+// refused in its row for that reason; back, the refusal goes and the next press is taken, without
+// the section being opened anew.
 TEST_F(UsersByHand, ThePageFollowsAccountsServiceStoppingAndReturning) {
     ASSERT_TRUE(bus_.stop_mock(kAccounts));
-    EXPECT_TRUE(enabled_soon("settings.users.add", false)) << window_.tree();
-    EXPECT_TRUE(enabled_soon("settings.users.remove.kim", false)) << window_.tree();
     EXPECT_TRUE(testing::becomes([&] {
         return window_.says("AccountsService is not running on this system");
     })) << window_.tree();
+    EXPECT_TRUE(testing::becomes([&] { return !window_.shown("settings.users.autologin.kim"); }));
+    EXPECT_TRUE(enabled_soon("settings.users.add", true)) << window_.tree();
+    ASSERT_TRUE(enabled_soon("settings.users.role.kim", true)) << window_.tree();
+    ASSERT_TRUE(hands_.click("settings.users.role.kim"));
+    EXPECT_TRUE(testing::becomes([&] {
+        return testing::tree_shows(window_.tree(), "AccountsService is not running on this system");
+    })) << window_.tree();
+    EXPECT_EQ(window_.focused_id(), "settings.users.role.kim");
 
     start_accounts_service();
-    EXPECT_TRUE(enabled_soon("settings.users.add", true)) << window_.tree();
-    EXPECT_TRUE(enabled_soon("settings.users.remove.kim", true)) << window_.tree();
-    EXPECT_FALSE(window_.says("AccountsService is not running on this system"));
+    EXPECT_TRUE(testing::becomes([&] {
+        return !window_.says("AccountsService is not running on this system");
+    })) << window_.tree();
+    EXPECT_TRUE(
+        testing::becomes([&] { return window_.shown("settings.users.autologin.kim"); }));
     // A hand that presses Add now gets the form.
     ASSERT_TRUE(hands_.click("settings.users.add"));
     EXPECT_TRUE(testing::becomes([&] { return window_.shown("users.form.full_name"); }));

@@ -227,14 +227,33 @@ TEST_F(UsersOnTheSystem, WithoutAccountsServiceTheFilesAreListedAndChangesSaySo)
     EXPECT_TRUE(testing::node_with_id(testing::accessibility(app_), "settings.users.autologin.kim")
                     .is_null());
     EXPECT_EQ(label_of("settings.users.role.kim"), "Make administrator");
-    // Every change would only fail without the service: none is offered on the page.
+    // Every change is still offered, so that the page has something to press and to hold the
+    // keyboard; pressed, it says why it was not made in the row of the account pressed, over
+    // the next card's heading.
     const json page = testing::accessibility(app_);
     for (const char* id :
          {"settings.users.role.kim", "settings.users.remove.kim", "settings.users.add"}) {
         const json change = testing::node_with_id(page, id);
         ASSERT_FALSE(change.is_null()) << id << page;
-        EXPECT_EQ(change["states"]["enabled"], false) << change;
+        EXPECT_EQ(change["states"]["enabled"], true) << change;
     }
+    EXPECT_EQ(click("settings.users.role.kim")["state"], "completed");
+    const auto said = testing::wait_for_node(app_, [](const json& node) {
+        return node.value("label", "") == "AccountsService is not running on this system";
+    });
+    ASSERT_TRUE(said.has_value()) << testing::accessibility(app_).dump();
+    const json pressed_page = testing::accessibility(app_);
+    const json role = testing::node_with_id(pressed_page, "settings.users.role.kim");
+    ASSERT_TRUE(role.is_object()) << pressed_page.dump();
+    const double under = role["bounds"][3].get<double>();
+    const double said_top = (*said)["bounds"][1].get<double>();
+    EXPECT_GE(said_top, under);
+    const auto heading_between = testing::find_node(pressed_page, [&](const json& node) {
+        return node.value("role", "") == "heading" && node["bounds"][1].get<double>() >= under &&
+               node["bounds"][3].get<double>() <= said_top;
+    });
+    EXPECT_FALSE(heading_between.has_value()) << heading_between->dump();
+    EXPECT_EQ(label_of("settings.users.role.kim"), "Make administrator");
     // A change asked for from outside says why it failed.
     const auto make_admin = [&] {
         return testing::finished(

@@ -54,9 +54,9 @@ LocalUsersReading read_local_users() {
             user.automatic_login_unread = false;
         } else {
             user.automatic_login_unread = true;
-            if (automatic.error().kind == mirn::os_actions::ErrorKind::Unavailable) {
-                reading.service_missing = true;
-            } else {
+            // A service that is not there knows no account less than another: only one the
+            // running service could not find is marked.
+            if (automatic.error().kind != mirn::os_actions::ErrorKind::Unavailable) {
                 user.unknown_to_service = true;
             }
             if (!reading.failure) reading.failure = std::move(automatic.error().message);

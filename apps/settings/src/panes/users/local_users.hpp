@@ -42,8 +42,6 @@ struct LocalUsersReading {
     // Why the accounts could not be listed at all (`users` is then empty); none when they were.
     std::optional<std::string> list_failure;
     std::optional<std::string> failure;
-    // The accounts service is not there at all: no account can be changed until it is.
-    bool service_missing = false;
 };
 LocalUsersReading read_local_users();
 

@@ -6,7 +6,9 @@
 
 #include "device_fleet/fleet_check.hpp"
 #include "log/log.hpp"
+#include "os_actions/service_away.hpp"
 #include "os_actions/users/users.hpp"
+#include "panes/kit/service_refusal.hpp"
 #include "panes/users/user_listing.hpp"
 #include "panes/users/users_controls.hpp"
 #include "panes/users/users_messages.hpp"
@@ -171,17 +173,16 @@ void UsersPane::change_accounts(AccountChange change, std::optional<std::string>
                                creates,
                                std::move(reading.users),
                                std::move(reading.failure),
-                               reading.service_missing,
                                std::move(reading.list_failure)};
         },
         [key, creates](const JobFailure& failure) {
             return AccountWork{std::unexpected(failure.text), key, creates, list_local_users(),
-                               failure.text, false, std::nullopt};
+                               failure.text, std::nullopt};
         });
     if (!posted) {
         take_account_work(AccountWork{std::unexpected(std::string(msg::kWindowClosing)), key,
                                       creates, state_.users, state_.reading_failure,
-                                      state_.service_missing, state_.accounts_unread});
+                                      state_.accounts_unread});
     }
 }
 
@@ -195,12 +196,11 @@ void UsersPane::read_accounts() {
                                false,
                                std::move(reading.users),
                                std::move(reading.failure),
-                               reading.service_missing,
                                std::move(reading.list_failure)};
         },
         [](const JobFailure& failure) {
             return AccountWork{std::nullopt, std::nullopt, false, list_local_users(),
-                               failure.text, false, std::nullopt};
+                               failure.text, std::nullopt};
         });
     // Nothing will run any more: what the files list is all there is to act on.
     if (!posted) accounts_read_ = true;
@@ -211,7 +211,10 @@ void UsersPane::take_account_work(AccountWork work) {
     state_.users = std::move(work.users);
     state_.accounts_unread = std::move(work.list_failure);
     state_.reading_failure = std::move(work.reading_failure);
-    state_.service_missing = work.service_missing;
+    // A refusal that said the service was away stops being true once a reading finds it.
+    if (!state_.reading_failure || !mirn::os_actions::says_service_away(*state_.reading_failure)) {
+        (void)drop_when_service_answers(state_.message);
+    }
     if (!work.answer) {
         state_changed();
         return;
@@ -267,25 +270,26 @@ void UsersPane::create_account() {
 void UsersPane::user_controls() {
     // A copy: a change reloads the list while it is walked.
     const std::vector<LocalUser> users = state_.users;
-    // What a press in the list comes to is said under the list.
-    const auto pressed = [this](const std::string& key) {
-        if (!this->take_flag(key)) return false;
-        state_.message_place = MessagePlace::accounts;
-        return true;
-    };
+    // What a press in the list comes to is said in the row of the account pressed.
     for (const LocalUser& user : users) {
         const std::string& name = user.username;
-        if (pressed(control_for(control::kRole, name))) {
+        const auto pressed = [&](std::string_view prefix) {
+            if (!take_flag(control_for(prefix, name))) return false;
+            state_.message_place = MessagePlace::accounts;
+            state_.message_user = name;
+            return true;
+        };
+        if (pressed(control::kRole)) {
             change_accounts([name, admin = !user.administrator](UserAccountBackend& b) {
                 return b.set_role(name, admin);
             });
         }
-        if (pressed(control_for(control::kAutologin, name)) && !user.automatic_login_unread) {
+        if (pressed(control::kAutologin) && !user.automatic_login_unread) {
             change_accounts([name, on = !user.automatic_login](UserAccountBackend& b) {
                 return b.set_automatic_login(name, on);
             });
         }
-        if (pressed(control_for(control::kRemove, name))) {
+        if (pressed(control::kRemove)) {
             state_.pending_user_removal = name;
             state_changed();
         }
@@ -293,11 +297,11 @@ void UsersPane::user_controls() {
             state_.pending_user_removal.reset();
             state_changed();
         }
-        if (pressed(control_for(control::kConfirmRemove, name))) {
+        if (pressed(control::kConfirmRemove)) {
             state_.pending_user_removal.reset();
             change_accounts([user](UserAccountBackend& b) { return b.delete_user(user, true); });
         }
-        if (pressed(control_for(control::kConfirmRemoveKeep, name))) {
+        if (pressed(control::kConfirmRemoveKeep)) {
             state_.pending_user_removal.reset();
             change_accounts([user](UserAccountBackend& b) { return b.delete_user(user, false); });
         }

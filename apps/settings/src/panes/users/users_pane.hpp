@@ -62,7 +62,6 @@ class UsersPane final : public OperationPane<actions::UserOperation> {
         bool creates = false;
         std::vector<LocalUser> users;
         std::optional<std::string> reading_failure;
-        bool service_missing = false;
         std::optional<std::string> list_failure;
     };
     using AccountChange = std::move_only_function<Answer(UserAccountBackend&)>;

@@ -35,9 +35,8 @@ struct UsersState {
     std::optional<std::string> accounts_unread;
     // Why the last reading of the accounts could not tell which one logs in automatically.
     std::optional<std::string> reading_failure;
-    // The last reading found no accounts service: every change could only fail, so none is
-    // offered until a reading finds it.
-    bool service_missing = false;
+    // The account whose row's press brought the message, which then stands in that row.
+    std::optional<std::string> message_user;
     bool form_open = false;
 
     bool operator==(const UsersState&) const = default;

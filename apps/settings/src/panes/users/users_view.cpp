@@ -78,14 +78,14 @@ WidgetBox button(const ControlDocument& controls, std::string key, std::string l
                                     controls.key(std::move(key)));
 }
 
-// A button for a change of the accounts: shown, but not offered while there is no service to
-// make it, nor for an account the service could not find.
-WidgetBox change_button(const UsersState& state, const ControlDocument& controls, std::string key,
-                        std::string label, const LocalUser* account = nullptr) {
+// A button for a change of the accounts: not offered for an account the running service could
+// not find. Without the service every change is still offered, and its press says why it could
+// not be made: the page keeps something to press and to hold the keyboard, and a service that
+// comes back takes the next press.
+WidgetBox change_button(const ControlDocument& controls, std::string key, std::string label,
+                        const LocalUser* account = nullptr) {
     auto made = std::make_unique<Button>(key, std::move(label), controls.key(key));
-    if (state.service_missing || (account != nullptr && account->unknown_to_service)) {
-        made->set_enabled(false);
-    }
+    if (account != nullptr && account->unknown_to_service) made->set_enabled(false);
     return made;
 }
 
@@ -105,7 +105,7 @@ WidgetBox heading(std::string title, std::string_view badge, std::uint8_t tone) 
 }
 
 WidgetBox user_row(const UsersState& state, const LocalUser& user,
-                   const ControlDocument& controls) {
+                   const ControlDocument& controls, bool new_message) {
     WidgetList parts;
     parts.push_back(heading(user.full_name, user.administrator ? "Administrator" : "Standard",
                             user.administrator ? kToneStrong : kToneQuiet));
@@ -116,7 +116,7 @@ WidgetBox user_row(const UsersState& state, const LocalUser& user,
         const std::string& name = user.username;
         std::vector<WidgetBox> buttons;
         buttons.push_back(
-            change_button(state, controls, control_for(control::kRole, name),
+            change_button(controls, control_for(control::kRole, name),
                           user.administrator ? "Make standard" : "Make administrator", &user));
         // Only an account whose automatic login was read offers to change it.
         if (!user.automatic_login_unread) {
@@ -129,18 +129,24 @@ WidgetBox user_row(const UsersState& state, const LocalUser& user,
             // keeps the account.
             buttons.push_back(
                 way_back(button(controls, control_for(control::kKeep, name), "Keep account")));
-            buttons.push_back(change_button(state, controls,
+            buttons.push_back(change_button(controls,
                                             control_for(control::kConfirmRemoveKeep, name),
                                             "Remove, keep files", &user));
-            buttons.push_back(change_button(state, controls,
+            buttons.push_back(change_button(controls,
                                             control_for(control::kConfirmRemove, name),
                                             "Remove account and files", &user));
         } else {
-            buttons.push_back(change_button(state, controls, control_for(control::kRemove, name),
+            buttons.push_back(change_button(controls, control_for(control::kRemove, name),
                                             "Remove\u2026", &user));
         }
         buttons.push_back(Spacer::flexible());
         parts.push_back(row_of(std::move(buttons)));
+    }
+    // What a press of this row came to stands under its buttons, wherever the row is in a long
+    // list.
+    if (state.message && state.message_place == MessagePlace::accounts &&
+        state.message_user == user.username) {
+        parts.push_back(answer_text(*state.message, new_message));
     }
     // Every account's row has the same buttons: each says whose.
     return item_block(user.full_name.empty() ? user.username : user.full_name,
@@ -228,6 +234,7 @@ WidgetBox add_form(const ControlDocument& controls, const mirn::secret::SecretBu
 // Every account, each row built as it comes into view: a device of 10,000 accounts opens its
 // page as fast as one of ten.
 WidgetBox account_rows(const UsersState& state, mirn::collab::Document& document,
+                       bool new_message,
                        std::shared_ptr<mirn::ui::widget::LazyColumn::Heights> heights) {
     auto shown = std::make_shared<const UsersState>(state);
     std::vector<std::string> names;
@@ -235,8 +242,8 @@ WidgetBox account_rows(const UsersState& state, mirn::collab::Document& document
     for (const LocalUser& user : state.users) names.push_back(user.username);
     return item_list({
         .count = state.users.size(),
-        .row = [shown, &document](std::size_t index) {
-            return user_row(*shown, shown->users[index], ControlDocument(document));
+        .row = [shown, &document, new_message](std::size_t index) {
+            return user_row(*shown, shown->users[index], ControlDocument(document), new_message);
         },
         .find = [names = std::move(names)](std::string_view id) {
             return item_of_control(id,
@@ -315,14 +322,20 @@ mirn::toolkit::WidgetBox users_page(const UsersState& state, mirn::collab::Docum
         accounts.push_back(hint_text("Automatic login could not be read: " + *state.reading_failure));
     }
     if (!state.users.empty()) {
-        accounts.push_back(account_rows(state, document, std::move(heights)));
+        accounts.push_back(account_rows(state, document, new_message, std::move(heights)));
     } else if (!state.accounts_unread && !state.reading_failure) {
         accounts.push_back(hint_text(kNoAccounts));
     }
     page.push_back(card_with_action(
-        "Login accounts", change_button(state, controls, std::string(control::kAdd), "Add user"),
+        "Login accounts", change_button(controls, std::string(control::kAdd), "Add user"),
         card_column(std::move(accounts))));
-    message_after(MessagePlace::accounts);
+    // A row's press is answered in its row; the card after the list says what came of a form
+    // closed since, or of a row no longer listed.
+    const bool in_row = state.message_place == MessagePlace::accounts &&
+                        std::ranges::any_of(state.users, [&](const LocalUser& user) {
+                            return state.message_user == user.username;
+                        });
+    if (!in_row) message_after(MessagePlace::accounts);
 
     WidgetList identities;
     for (const IdentityEntry& identity : state.identities) {
