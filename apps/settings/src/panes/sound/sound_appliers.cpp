@@ -585,6 +585,13 @@ void SoundPane::apply_stream(const mirn::media::audio::AudioStream& stream) {
                                 if (st.id == id) st.target_device = target_id;
                             }
                         }
+                        // A stream sent to the default device by that device's name shows
+                        // "Default" again once the device is read: without words the choice
+                        // would look ignored.
+                        const auto* routed = find_stream(s.graph, id);
+                        if (routed != nullptr && stream_route_label(s.graph, *routed) != label) {
+                            answer_press(sound_key::stream_route_list(id), std::string(t::kRouteChanged));
+                        }
                         state_changed();
                         report_completion(operation, DeviceLocalOutcome::success(t::kRouteChanged));
                     });

@@ -23,6 +23,7 @@ namespace settings::panes::sound {
 
 namespace sound_key {
 std::string stream_sink(std::uint32_t id) { return fmt::format("audio.stream.{}.sink", id); }
+std::string stream_route_list(std::uint32_t id) { return stream_sink(id) + ".dd"; }
 std::string stream_volume(std::uint32_t id) { return fmt::format("audio.stream.{}.volume", id); }
 std::string stream_muted(std::uint32_t id) { return fmt::format("audio.stream.{}.muted", id); }
 std::string device_profile(std::uint32_t id) { return fmt::format("audio.device.{}.profile", id); }

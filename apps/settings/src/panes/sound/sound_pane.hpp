@@ -44,6 +44,8 @@ inline constexpr std::string_view kTestLeft = "audio.test.left";
 inline constexpr std::string_view kTestRight = "audio.test.right";
 inline constexpr std::string_view kMicTest = "audio.mic_test";
 std::string stream_sink(std::uint32_t stream_id);
+// The id of the stream's route list on the page, which keeps its value under stream_sink.
+std::string stream_route_list(std::uint32_t stream_id);
 std::string stream_volume(std::uint32_t stream_id);
 std::string stream_muted(std::uint32_t stream_id);
 std::string device_profile(std::uint32_t card_id);

@@ -345,7 +345,7 @@ WidgetBox stream_block(const SoundState& state, const AudioStream& stream,
     WidgetList rows;
     const std::string route_key = sound_key::stream_sink(stream.id);
     auto route = std::make_unique<controls::Dropdown>(options, doc.key(route_key));
-    route->with_id(route_key + ".dd");
+    route->with_id(sound_key::stream_route_list(stream.id));
     route->with_placeholder(stream_route_label(state.graph, stream));
     bind_required(*route, audio_stream_route_binding(stream.id, stream.playback, label, pairs),
                   "visible stream routes form a bounded resource action");

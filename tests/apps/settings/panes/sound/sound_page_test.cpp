@@ -89,15 +89,27 @@ TEST(SoundPage, PressingTheSpeakerTestShowsTheChannelButtons) {
     EXPECT_TRUE(harness.shows("Input activity: 0%"));
 }
 
-TEST(SoundPage, AStreamsRouteChosenOnThePageReachesTheDevice) {
-    SoundHarness harness;
-    harness.start();
-    auto chosen = harness.fixture.activate("audio.stream.101.sink.dd", "set-value", "WH-1000XM4");
-    ASSERT_EQ(chosen.state, OutcomeState::Pending) << chosen.message.value_or("");
-    harness.fixture.settle();
-    EXPECT_EQ(harness.fixture.poll(chosen).output,
-              mirn::json::Value(std::string("Audio stream route changed.")));
-    EXPECT_EQ(harness.audio()["streams"][0]["target"], 63);
+// A route chosen on the page reaches the device. A device chosen by name shows in the list, which
+// answers the choice; the default device shows "Default" as before once the device is read, and
+// the choice is answered in words, or it would look ignored.
+TEST(SoundPage, AStreamsRouteChosenOnThePageReachesTheDeviceAndIsAnswered) {
+    struct Case {
+        const char* device;
+        int target;
+        bool in_words;
+    };
+    for (const Case& c : {Case{"WH-1000XM4", 63, false},
+                          Case{"Built-in Audio Analog Stereo", 48, true}}) {
+        SoundHarness harness;
+        harness.start();
+        auto chosen = harness.fixture.activate("audio.stream.101.sink.dd", "set-value", c.device);
+        ASSERT_EQ(chosen.state, OutcomeState::Pending) << chosen.message.value_or("");
+        harness.fixture.settle();
+        EXPECT_EQ(harness.fixture.poll(chosen).output,
+                  mirn::json::Value(std::string("Audio stream route changed.")));
+        EXPECT_EQ(harness.audio()["streams"][0]["target"], c.target) << c.device;
+        EXPECT_EQ(harness.shows("Audio stream route changed."), c.in_words) << c.device;
+    }
 }
 
 TEST(SoundPage, TheWholePageAtATallWindow) {
