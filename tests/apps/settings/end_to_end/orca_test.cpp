@@ -22,6 +22,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -329,6 +330,25 @@ class OrcaReads : public ::testing::Test {
         }
         return out;
     }
+    // What Orca said, by its own record: every utterance it gave the speech dispatcher, also one
+    // it cut short itself to say the next (the keyboard's new place interrupts what is being
+    // said, and the test's voice, a shell started for each utterance, may not have written it by
+    // then on a busy machine). Orca writes its record out as it ends: it is ended here.
+    std::vector<std::string> said_by_orca_until_its_end() {
+        if (orca_ && !orca_->end(SIGTERM, kSpeechLimit)) {
+            ADD_FAILURE() << "Orca did not end, and its record may be cut short";
+        }
+        orca_.reset();
+        std::vector<std::string> said;
+        std::ifstream record(root_ / "orca-debug.txt");
+        constexpr std::string_view kSaid = "SPEECH OUTPUT: '";
+        for (std::string line; std::getline(record, line);) {
+            if (const std::size_t at = line.find(kSaid); at != std::string::npos) {
+                said.push_back(line.substr(at + kSaid.size()));
+            }
+        }
+        return said;
+    }
     // The id of the first node `match` accepts; empty when none.
     std::string id_where(const std::function<bool(const json&)>& match) {
         const auto found = testing::find_node(testing::accessibility(app_), match);
@@ -445,13 +465,13 @@ TEST_F(OrcaReads, TabReturnsToTheOpenSectionAndEveryThemeIsHeardAsTheListIsWalke
     const std::string& after_next = themes[2];
     EXPECT_TRUE(heard({"Theme", "combo box"})) << since_mark();
 
-    // Space opens the list: it is expanded, and the option the keyboard is on is heard.
+    // Space opens the list: it is expanded (judged at the end), and the option the keyboard is
+    // on is heard.
     press("space");
     ASSERT_TRUE(within(kWindowLimit, [&] {
         const json actions = node("appearance.theme")["actions"];
         return std::find(actions.begin(), actions.end(), json("collapse")) != actions.end();
     }));
-    EXPECT_TRUE(heard({"expanded"})) << since_mark();
     EXPECT_EQ(since_mark().find("collapsed"), std::string::npos) << since_mark();
     EXPECT_TRUE(heard({theme})) << since_mark();
 
@@ -468,6 +488,17 @@ TEST_F(OrcaReads, TabReturnsToTheOpenSectionAndEveryThemeIsHeardAsTheListIsWalke
     }));
     EXPECT_TRUE(heard({"Theme", "combo box"})) << since_mark();
     EXPECT_EQ(focused_id(), "appearance.theme");
+
+    // Space's "expanded" is said, and cut short at once by Orca itself as it says the option the
+    // keyboard went to: a voice that has not begun it by then never does. It is judged from
+    // what Orca said, before the option the first Down reached.
+    const std::vector<std::string> said = said_by_orca_until_its_end();
+    const auto expanded = std::ranges::find_if(said, [](const std::string& line) {
+        return line.starts_with("Theme") && line.find("expanded") != std::string::npos;
+    });
+    const auto walked = std::ranges::find_if(
+        said, [&](const std::string& line) { return line.starts_with(next); });
+    EXPECT_TRUE(expanded != said.end() && expanded < walked) << ::testing::PrintToString(said);
 }
 
 TEST_F(OrcaReads, TypesTheHotspotPasswordWithoutItEverBeingSpoken) {
