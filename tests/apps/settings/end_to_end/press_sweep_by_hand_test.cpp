@@ -133,7 +133,7 @@ struct KnownFault {
     }
 };
 const std::vector<KnownFault> kStillFailing = {
-    {"sound audio.stream.* silent", "simulated, lock held: a stream's output chosen: no answer by the control (nothing new); the stream's id differs each run"},
+    {"sound audio.stream.* silent", "simulated; simulated, lock held: the recording stream's input chosen, the default one by its name, at the window's foot: no answer by the control (nothing new); the stream's id differs each run"},
     {"displays settings.display.apply focus", "live: while the change is applied its card holds no button, and the keyboard stands in on display.night_light out of view at [1200.0,849.75,1240.0,871.75]"},
     {"displays display.output.DP-2.color_profile still", "simulated: moved from y 353.250000 to 414.250000 with nothing pressed"},
     {"displays display.output.DP-2.enabled still", "simulated: moved from y 3.000000 to 64.000000 with nothing pressed"},
@@ -161,7 +161,6 @@ const std::vector<KnownFault> kStillFailing = {
     {"printers settings.printers.default.epson_et_2850 focus", "simulated: nothing holds the keyboard"},
     {"printers settings.printers.job.retry.office_laserjet_139 keys", "simulated: Space answered with a way back at the press, the click with nothing"},
     {"printers settings.printers.job.cancel.office_laserjet_139 focus", "simulated: the keyboard is on settings.printers.refresh out of view at [1162.9052734375,-36.0,1240.0,-4.0]"},
-    {"sound audio.stream.101.sink.dd silent", "simulated, lock held; simulated: no answer by the control at [1020.0,700.5,1240.0,732.5] (nothing new)"},
     {"devices_sync device_mesh.continuity.enabled away", "simulated, lock held: no refusal naming \"Allow Continuity from this device\" by the control on coming back"},
     {"devices_sync device_mesh.continuity.clipboard away", "simulated, lock held: no refusal naming \"Clipboard\" by the control on coming back"},
     {"devices_sync device_mesh.continuity.notifications away", "simulated, lock held: no refusal naming \"Notifications\" by the control on coming back"},
@@ -178,11 +177,9 @@ const std::vector<KnownFault> kStillFailing = {
     {"displays display.night_light_temperature away", "simulated, lock held: no refusal naming \"Night light warmth\" by the control on coming back"},
     {"network settings.network.airplane silent", "live: no answer by the control at [1200.0,698.75,1240.0,720.75] (nothing new)"},
     {"network settings.network.enterprise.editor focus", "service stopped: the keyboard is on settings.network.refresh at [304.0,73.5,381.0947265625,105.5], neither at the press nor ..."},
-    {"bluetooth settings.bluetooth.trusted.dev_E8_D0_3C_19_7B_44 keys", "simulated: Space answered with the control itself, the click with a text by the control"},
     {"network settings.network.profile.forget_confirm.* silent", "simulated; live: no answer by the control at [944.5791015625,685.0,1066.9462890625,717.0] (only far: \"Forgot Harbour Guest.\")"},
     {"network settings.network.join.Flat 4B keys", "simulated: Return answered with a text by the control, the click with nothing"},
     {"network settings.network.profile.forget_confirm.* keys", "simulated; live: Return answered with a text by the control, the click with a way back at the press"},
-    {"notifications notifications.app.org.example.Write.mute silent", "simulated, lock held: no answer by the control at [1020.0,717.0,1240.0,749.0] (nothing new)"},
     {"displays display.night_light silent", "simulated, lock held: now and then on a busy machine: no answer by the control (nothing new)"},
     {"printers settings.printers.confirm_remove.brother_mfc_l3770cdw keys", "simulated: now and then on a busy machine: Space answered with a way back at the press, the click with a text by the control"},
     {"agent_models agent-models-save-provider-openai-compatible keys", "simulated: now and then on a busy machine: a key and the click answered differently"},
