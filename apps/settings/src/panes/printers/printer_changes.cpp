@@ -170,6 +170,17 @@ void PrintersPane::tell_page_press() {
     if (press.kind == PagePress::Kind::made_default) {
         if (!at->is_default) return withdraw_answer();
         text = fmt::format("{} is now the default printer.", at->name);
+        // "Make default" went with its press: the keyboard goes on to the next printer's, else
+        // to the button that followed it in its row.
+        const auto index = static_cast<std::size_t>(at - state_.queues.begin());
+        std::string heir = printer_control_id("enabled", key);
+        for (std::size_t next = index + 1; next < state_.queues.size(); ++next) {
+            if (!state_.queues[next].is_default) {
+                heir = printer_control_id("default", keys.queues[next]);
+                break;
+            }
+        }
+        hand_keyboard_if_lost_to(std::move(heir));
     } else {
         text = paused ? fmt::format("{} is paused: its jobs wait until it is resumed.", at->name)
                       : fmt::format("{} is no longer paused.", at->name);
@@ -197,7 +208,13 @@ void PrintersPane::tell_job_press(const PagePress& press, const PrinterKeys& key
                            ? fmt::format("Job {} was cancelled.", press.name)
                            : fmt::format("Job {} is no longer listed.", press.name);
     if (state_.jobs.empty()) {
-        answer_press(std::string(kRefreshId), std::move(text));
+        // No job is left to take its place and no control follows the jobs: the keyboard and
+        // the words go back to the control just above the list, in view where the job was,
+        // rather than to the page's first control far above it.
+        std::string heir = keys.discovered.empty() ? std::string(kDiscoverId)
+                                                   : add_printer_id(keys.discovered.back());
+        answer_press(heir, std::move(text));
+        hand_keyboard_if_lost_to(std::move(heir));
         return;
     }
     const std::size_t heir = std::min(press.position, state_.jobs.size() - 1);

@@ -18,6 +18,7 @@
 #include "support/long_list_reach.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
+#include "ui/focus/focus_order.hpp"
 #include "ui/widget/card.hpp"
 
 namespace settings::panes::printers {
@@ -839,6 +840,48 @@ TEST_F(PrintersPaneTest, ACancelledJobAndAnAddedPrinterAreAnsweredInWords) {
     press(add);
     EXPECT_EQ(text_after(fixture_.pane(), add), "EPSON ET-2850 was added to the printers.");
     EXPECT_EQ(std::ranges::count(settings::testing::page_texts(fixture_.pane()), cancelled), 0);
+}
+
+// A button that goes with its press hands the keyboard on: a printer made the default loses its
+// "Make default", which the next printer's takes, else the next button of its row; the last job
+// cancelled leaves no job to take its place and no control after the list, and the keyboard goes
+// to the control just above the list, which says it, not to the page's first control far above.
+TEST_F(PrintersPaneTest, AButtonThatGoesWithItsPressHandsTheKeyboardOnNearby) {
+    const auto holder = [&] {
+        const mirn::toolkit::Widget* held = fixture_.driver().interaction().focus().focused();
+        return held == nullptr ? std::string() : std::string(held->id().value_or(""));
+    };
+    const auto press_held = [&](const std::string& id) {
+        mirn::toolkit::Widget* control = mirn::ui::focus::focusable_with_id(fixture_.pane(), id);
+        ASSERT_NE(control, nullptr) << id;
+        fixture_.driver().interaction().focus().focus(*control);
+        fixture_.turn();
+        press(id);
+    };
+    struct Case {
+        std::string pressed;
+        std::string heir;
+    };
+    const Case cases[] = {
+        {printer_control_id("default", "photo_inkjet"), printer_control_id("default", "label_printer")},
+        {printer_control_id("default", "label_printer"), printer_control_id("enabled", "label_printer")},
+    };
+    for (const Case& c : cases) {
+        press_held(c.pressed);
+        EXPECT_EQ(holder(), c.heir) << c.pressed;
+    }
+
+    edit_device([](nlohmann::json& printing) {
+        nlohmann::json jobs = nlohmann::json::array();
+        for (const auto& job : printing["jobs"]) {
+            if (job["id"] == "Office_LaserJet-143") jobs.push_back(job);
+        }
+        printing["jobs"] = jobs;
+    });
+    press_held(job_control_id("cancel", "office_laserjet_143"));
+    EXPECT_EQ(holder(), std::string(kDiscoverId));
+    EXPECT_EQ(text_after(fixture_.pane(), std::string(kDiscoverId)),
+              "Job Office_LaserJet-143 was cancelled.");
 }
 
 // A press of an item's button is answered by it at once, while its change still waits on a slow
