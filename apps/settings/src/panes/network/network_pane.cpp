@@ -26,6 +26,7 @@ using actions::NetworkOperation;
 constexpr std::string_view kNetworkCommand = actions::command::kNetworkOperation;
 constexpr std::string_view kWindowClosing = "the settings window is closing";
 constexpr std::string_view kHotspotActive = "Hotspot is active.";
+constexpr std::string_view kDiagnosticsDone = "Network diagnostics completed.";
 
 // The networks in range show the same: names, security, bars and which one is joined. The
 // strength behind the bars moves all the time.
@@ -228,8 +229,12 @@ void NetworkPane::apply_worker_message(NetworkWorkerMessage message) {
 void NetworkPane::finish_diagnostics(std::expected<os_net::DiagnosticsReport, std::string> result) {
     if (result) {
         state_.diagnostics = std::move(*result);
-        publish_outcome(op::RunDiagnostics{},
-                        DeviceLocalOutcome::success("Network diagnostics completed."));
+        // The report's rows run on below the button, out of the window where the card stands at
+        // its foot, and a report like the last one brings nothing new: the press is answered
+        // in words under the button, above the report.
+        answer_by(std::string(keys::kDiagnosticsId));
+        set_notice(std::string(kDiagnosticsDone));
+        publish_outcome(op::RunDiagnostics{}, DeviceLocalOutcome::success(kDiagnosticsDone));
     } else {
         const std::string text = fmt::format("Diagnostics unavailable: {}", result.error());
         answer_by(std::string(keys::kDiagnosticsId));
@@ -336,6 +341,7 @@ void NetworkPane::apply_change_outcome(const ChangeOutcome& outcome) {
                 const std::string prefix = fmt::format("Could not change {} state: ", name);
                 const auto said = switch_failure(key, failure, prefix);
                 if (!said) {
+                    if (c.radio == change::kAirplane) airplane_asked_ = AirplaneAsked{c.enabled};
                     publish_outcome(operation, DeviceLocalOutcome::success(
                                                    fmt::format("{} {}.", name, on_off(c.enabled))));
                     return;
@@ -542,6 +548,15 @@ void NetworkPane::apply_status(NetworkStatus status) {
             state_.airplane_unread.reset();
             state_.airplane_mode = status.radio.airplane_mode == 1;
             mirror(keys::kAirplaneMode, airplane, state_.airplane_mode);
+            if (airplane_asked_ && airplane_asked_->read_since) {
+                if (airplane_asked_->enabled != state_.airplane_mode) {
+                    answer_by(std::string(keys::kAirplaneMode));
+                    set_notice(state_.airplane_mode
+                                   ? "Airplane mode is still on: the radios did not turn back on."
+                                   : "Airplane mode did not turn on: the radios are still on.");
+                }
+                airplane_asked_.reset();
+            }
         }
         mirror(keys::kHotspot, hotspot, state_.hotspot_active);
         mirror(keys::kMobileBroadband, mobile, state_.mobile_broadband);
@@ -635,6 +650,7 @@ bool NetworkPane::start_status_query(ReadingParts parts) {
         query_parts_ = parts;
         query_access_points_ = std::move(access_points);
         schedule_.started(parts);
+        if (airplane_asked_ && (parts & reading_part::kLinks) != 0) airplane_asked_->read_since = true;
     }
     return started;
 }

@@ -247,6 +247,14 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
     // down when the networks can no longer be read: it would stand beside a status nobody
     // reported.
     std::optional<std::string> claimed_notice_;
+    // Airplane mode as the page's last change of it asked, once the change answered: the first
+    // reading started after that shows whether the radios followed, which the switch says when
+    // they did not (it would otherwise turn back with no word).
+    struct AirplaneAsked {
+        bool enabled = false;
+        bool read_since = false;
+    };
+    std::optional<AirplaneAsked> airplane_asked_;
     // What the pane last seeded into each text of a profile's settings, by key.
     std::map<std::string, std::string, std::less<>> seeded_texts_;
 };

@@ -681,16 +681,37 @@ TEST(NetworkPaneWired, AFailedSwitchSaysWhyRightUnderIt) {
     h.fixture.save_frame("network-pane-switch-refused");
 }
 
-// Refresh whose list comes back as it was still says so under its button.
-TEST(NetworkPaneTools, ARefreshIsAnsweredUnderItsButton) {
-    NetworkHarness h;
-    h.press(keys::kRefresh);
-    ASSERT_TRUE(h.fixture.settles_to([&] { return h.shows_text("Network list refreshed."); }));
-    const std::optional<double> gap =
-        said_below(h.fixture.pane(), "settings.network.refresh", "Network list refreshed.");
+// Airplane mode turned on by the page, the change answered, but the radios read still on: the
+// switch turns back and says why, where it would turn back with no word.
+TEST(NetworkPaneWired, AnAirplaneModeTheRadiosDidNotFollowIsSaidUnderItsSwitch) {
+    NetworkHarness h;  // its dispatcher changes nothing: the radios stay on
+    const std::string words = "Airplane mode did not turn on: the radios are still on.";
+    doc::put(h.document(), keys::kAirplaneMode, true);
+    ASSERT_TRUE(h.fixture.settles_to([&] { return h.shows_text(words); }));
+    EXPECT_EQ(doc::flag(h.document(), keys::kAirplaneMode), false);
+    const std::optional<double> gap = said_below(h.fixture.pane(), "settings.network.airplane", words);
     ASSERT_TRUE(gap.has_value());
     EXPECT_GE(*gap, 0.0);
     EXPECT_LT(*gap, 30.0);
+}
+
+// Refresh whose list comes back as it was still says so under its button; so does Run
+// diagnostics, whose report runs on below it, out of the window at the page's foot.
+TEST(NetworkPaneTools, ARefreshAndDiagnosticsAreAnsweredUnderTheirButtons) {
+    NetworkHarness h;
+    const std::tuple<std::string_view, std::string, std::string> tools[] = {
+        {keys::kRefresh, "settings.network.refresh", "Network list refreshed."},
+        {keys::kDiagnosticsRun, std::string(keys::kDiagnosticsId), "Network diagnostics completed."},
+    };
+    for (const auto& [key, id, words] : tools) {
+        SCOPED_TRACE(id);
+        h.press(key);
+        ASSERT_TRUE(h.fixture.settles_to([&] { return h.shows_text(words); }));
+        const std::optional<double> gap = said_below(h.fixture.pane(), id, words);
+        ASSERT_TRUE(gap.has_value());
+        EXPECT_GE(*gap, 0.0);
+        EXPECT_LT(*gap, 30.0);
+    }
 }
 
 // "Open Corvane" that cannot open Corvane says why under the button pressed, the card's own and a
