@@ -1,6 +1,8 @@
 #include "panes/bluetooth/bluetooth_pane.hpp"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 
@@ -23,6 +25,9 @@ using actions::BluetoothOperation;
 
 constexpr std::string_view kBluetoothCommand = actions::command::kBluetoothOperation;
 constexpr std::size_t kSeedBatch = 512;
+// Devices given their entries in one turn: some milliseconds of the window's thread. Seeding all
+// of 10,000 at once held the window a quarter of a second as the page opened.
+constexpr std::size_t kSeedsPerTurn = 256;
 
 // The path a device operation names; none for the adapter's operations.
 const std::string* device_path(const BluetoothOperation& operation) {
@@ -114,8 +119,9 @@ void BluetoothPane::sync_state(mirn::toolkit::SyncContext& context) {
             write_flag(document(), kEnabledKey, state_.powered);
             write_flag(document(), kScanKey, false);
             write_flag(document(), kRefreshKey, false);
-            for (const BluetoothDevice& device : state_.devices) seed_device(device);
+            seed_at_ = 0;
         }
+        seed_some();
         if (auto request = inbox_.next()) {
             take_request(*request);
             handed_ = std::move(request);
@@ -123,6 +129,8 @@ void BluetoothPane::sync_state(mirn::toolkit::SyncContext& context) {
         run_handlers(gate_open(), stepped);
         end_unanswered_request();
     }
+    // Devices still without their entries get theirs at the next turn, at once.
+    if (seed_at_ < state_.devices.size()) wake_at(context.now());
     set_waiting(!loaded_ || pairing_.is_active() || worker_.busy());
     if (devices_changed_ || !state_.same_apart_from_devices(before)) state_changed();
     std::optional<StandingAnswer> answer;
@@ -147,17 +155,38 @@ void BluetoothPane::end_unanswered_request() {
     if (!pairing) inbox_.answer(request->key, DeviceLocalOutcome::failure(msg::kDeviceGone));
 }
 
+void BluetoothPane::seed_some() {
+    mirn::collab::Document& doc = document();
+    // What seeding writes holds no press and a trust as the device has it: when the walk over
+    // the devices' entries saw everything before, it finds nothing new after.
+    const bool walked = doc.heads_as_committed() == walked_heads_;
+    std::size_t seeded = 0;
+    while (seed_at_ < state_.devices.size() && seeded < kSeedsPerTurn) {
+        const BluetoothDevice& device = state_.devices[seed_at_++];
+        if (seeded_.contains(device.path)) continue;
+        seed_device(device);
+        ++seeded;
+    }
+    if (seeded == 0) return;
+    doc.commit();
+    if (walked) walked_heads_ = doc.heads_as_committed();
+}
+
 void BluetoothPane::seed_device(const BluetoothDevice& device) {
     // Entries are committed some hundreds at a time: a change for each entry of 10,000 devices
     // held the window for half a second, and one change for all of them for as long, gathering
     // and hashing 90,000 operations at once.
+    mirn::collab::Document& doc = document();
+    // A device far down a long list may be pressed (by its control's id) before its turn to be
+    // seeded comes: the press it holds is kept for the walk to take.
     for (std::string_view entry : {kPairEntry, kConnectEntry, kCancelEntry, kDisconnectEntry,
                                    kDetailsEntry, kRenameEntry, kForgetEntry}) {
-        put_flag(document(), device_control_path(device.path, entry), false);
+        const std::string key = device_control_path(device.path, entry);
+        if (!read_flag(doc, key)) put_flag(doc, key, false);
     }
-    put_flag(document(), device_control_path(device.path, kTrustedEntry), device.trusted);
-    if (document().pending_ops() >= kSeedBatch) document().commit();
-    clear_text(document(), device_control_path(device.path, kAliasEntry));
+    put_flag(doc, device_control_path(device.path, kTrustedEntry), device.trusted);
+    if (doc.pending_ops() >= kSeedBatch) doc.commit();
+    clear_text(doc, device_control_path(device.path, kAliasEntry));
     seeded_.insert(device.path);
 }
 
@@ -382,21 +411,28 @@ void BluetoothPane::apply_reading(BluetoothReading reading) {
 }
 
 void BluetoothPane::adopt(std::vector<BluetoothDevice> devices) {
-    BluetoothState old;
-    old.devices = std::exchange(state_.devices, std::move(devices));
-    if (!std::ranges::equal(old.devices, state_.devices, same_device)) devices_changed_ = true;
+    const std::vector<BluetoothDevice> old = std::exchange(state_.devices, std::move(devices));
+    if (!std::ranges::equal(old, state_.devices, same_device)) devices_changed_ = true;
+    // Each device is found in the list before by its path at once: a search of the whole list
+    // for each grew with the square of its length.
+    std::unordered_map<std::string_view, const BluetoothDevice*> was_listed;
+    was_listed.reserve(old.size());
+    for (const BluetoothDevice& device : old) was_listed.emplace(device.path, &device);
     state_.listing = ListReading::read;
     state_.listing_failure.reset();
     // BlueZ answered: a refusal that only said it was away is no longer true.
     drop_when_service_answers(state_.status);
     service_answered();
-    // A device's entries follow the device: a new one gets its entries, and so does one that
-    // comes back after it left the list (forgotten, then found again), whose old entries no
-    // longer hold; a trust the system changed is mirrored, so that the switch never asks to undo
-    // it.
+    // A device's entries follow the device: a new one gets its entries (at the turns to come,
+    // some hundreds a turn), and one that comes back after it left the list (forgotten, then
+    // found again) at once, as its old entries no longer hold; a trust the system changed is
+    // mirrored, so that the switch never asks to undo it.
+    seed_at_ = 0;
     for (const BluetoothDevice& device : state_.devices) {
-        const BluetoothDevice* was = old.find(device.path);
-        if (!seeded_.contains(device.path) || was == nullptr) {
+        const auto listed = was_listed.find(device.path);
+        const BluetoothDevice* was = listed == was_listed.end() ? nullptr : listed->second;
+        if (!seeded_.contains(device.path)) continue;
+        if (was == nullptr) {
             seed_device(device);
             continue;
         }

@@ -66,6 +66,8 @@ class BluetoothPane final : public OperationPane<actions::BluetoothOperation> {
     void sync_state(mirn::toolkit::SyncContext& context) override;
     mirn::toolkit::WidgetBox view() const override;
 
+    // Gives the next devices without entries theirs, some hundreds a turn, from `seed_at_`.
+    void seed_some();
     void seed_device(const BluetoothDevice& device);
     void receive_pairing_result();
     void take_request(const TakenOperation<actions::BluetoothOperation>& request);
@@ -118,6 +120,9 @@ class BluetoothPane final : public OperationPane<actions::BluetoothOperation> {
         std::make_shared<mirn::ui::widget::LazyColumn::Heights>();
     // Devices whose entries the document holds.
     std::set<std::string> seeded_;
+    // Where the list holds the next device that may have no entries yet; the list's size when
+    // every device has them.
+    std::size_t seed_at_ = 0;
     bool needs_seed_ = true;
     // A step of this turn brought a list that differs from the one shown.
     bool devices_changed_ = false;

@@ -75,6 +75,8 @@ void BluetoothPane::device_actions(bool open) {
             if (state_.expanded_device == path) {
                 state_.expanded_device.reset();
             } else {
+                // Its trust switch and name field, shown now, stand on its entries.
+                if (!seeded_.contains(path)) seed_device(device);
                 state_.expanded_device = path;
             }
         }

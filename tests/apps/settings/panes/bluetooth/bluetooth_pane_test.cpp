@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -300,6 +301,34 @@ TEST(BluetoothPane, ADeviceThatAppearsLaterGetsItsEntries) {
     harness.hand(bt::Refresh{});
     EXPECT_EQ(harness.entry(found, "trusted"), true);
     EXPECT_EQ(harness.entry(found, "pair"), false);
+}
+
+// A long list gets its entries over the turns that follow its reading, not all in the turn that
+// brought it: a press made on a device before its entries were written is taken all the same.
+TEST(BluetoothPane, APressOnADeviceOfALongListBeforeItsEntriesAreWrittenIsTaken) {
+    BluetoothHarness harness({kKeyboard});
+    std::vector<BluetoothDevice> many{kKeyboard};
+    for (int i = 1; i < 1000; ++i) {
+        many.push_back(fake_device("dev_" + std::to_string(i), "Sensor " + std::to_string(i),
+                                   true, false));
+    }
+    many[400].trusted = true;
+    harness.backend->listed = many;
+    harness.fixture.cells().requests.publish(
+        OperationRequest{bt::Refresh{}, key_of(bt::Refresh{})});
+    harness.fixture.cells().status.publish(operation_status::Running{key_of(bt::Refresh{})});
+    for (int i = 0; i < 500 && harness.pane->state().devices.size() < many.size(); ++i) {
+        harness.fixture.turn();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(harness.pane->state().devices.size(), many.size());
+    harness.press(many[400], "details");
+    harness.fixture.settle();
+    EXPECT_EQ(harness.pane->state().expanded_device, many[400].path);
+    EXPECT_EQ(harness.entry(many[400], "trusted"), true);
+    EXPECT_EQ(harness.entry(many[400], "details"), false);
+    EXPECT_EQ(harness.entry(many.back(), "pair"), false);
+    EXPECT_EQ(harness.entry(many.back(), "trusted"), false);
 }
 
 // A name is sent as typed and shown trimmed; a field holding no name sends nothing and says so.
