@@ -1,4 +1,3 @@
-
 // The entry of the Settings application: hands the launch descriptor to the toolkit, which owns
 // the process, the window and the loop from then on.
 #include <malloc.h>
