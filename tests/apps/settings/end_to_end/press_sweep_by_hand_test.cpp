@@ -133,7 +133,6 @@ struct KnownFault {
     }
 };
 const std::vector<KnownFault> kStillFailing = {
-    {"sound audio.stream.* silent", "simulated; simulated, lock held: the recording stream's input chosen, the default one by its name, at the window's foot: no answer by the control (nothing new); the stream's id differs each run"},
     {"displays settings.display.apply focus", "live: while the change is applied its card holds no button, and the keyboard stands in on display.night_light out of view at [1200.0,849.75,1240.0,871.75]"},
     {"displays display.output.DP-2.color_profile still", "simulated: moved from y 353.250000 to 414.250000 with nothing pressed"},
     {"displays display.output.DP-2.enabled still", "simulated: moved from y 3.000000 to 64.000000 with nothing pressed"},

@@ -139,6 +139,42 @@ std::vector<json> new_texts(const json& before, const json& after, const LiveTex
     return brought;
 }
 
+std::vector<json> texts_come_to(const json& before, const json& after, const Box& control,
+                                const LiveTexts& live) {
+    // Where each text's words stood, by place.
+    const auto places_of = [](const std::vector<json>& nodes) {
+        std::map<std::string, std::set<std::string>> at;
+        const std::vector<std::string> places = text_places(nodes);
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            if (is_text(nodes[i])) at[nodes[i]["label"].get<std::string>()].insert(places[i]);
+        }
+        return at;
+    };
+    const std::vector<json> earlier = page_nodes(before);
+    const std::vector<json> nodes = page_nodes(after);
+    const auto was_at = places_of(earlier);
+    const auto now_at = places_of(nodes);
+    std::set<std::string> near_before;
+    for (const json& node : earlier) {
+        if (is_text(node) && near_control(node, control, before)) {
+            near_before.insert(node["label"].get<std::string>());
+        }
+    }
+    std::vector<json> come;
+    const std::vector<std::string> places = text_places(nodes);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (!is_text(nodes[i]) || nodes[i].value("role", "") == "heading") continue;
+        const std::string words = nodes[i]["label"].get<std::string>();
+        const auto was = was_at.find(words);
+        if (was == was_at.end() || near_before.contains(words) || live.live(places[i])) continue;
+        // Gone from a place it stood: it moved here, rather than stood still as the page moved.
+        const bool left = std::ranges::any_of(
+            was->second, [&](const std::string& place) { return !now_at.at(words).contains(place); });
+        if (left && near_control(nodes[i], control, after)) come.push_back(nodes[i]);
+    }
+    return come;
+}
+
 bool near_control(const json& text, const Box& control, const json& tree) {
     if (!wholly_in_window(text)) return false;
     const Box t = box_of(text);

@@ -54,6 +54,12 @@ class LiveTexts {
 std::vector<nlohmann::json> new_texts(const nlohmann::json& before, const nlohmann::json& after,
                                       const LiveTexts& live);
 
+// The texts of `after` that stand where an answer to `control` belongs (near_control) in words
+// `before` showed only elsewhere, live ones left out: an answer said again in the same words by
+// the control just pressed, which took them from the control they answered before.
+std::vector<nlohmann::json> texts_come_to(const nlohmann::json& before, const nlohmann::json& after,
+                                          const Box& control, const LiveTexts& live);
+
 // Whether `text` stands where an answer to `control` belongs: in its row, under it in its card
 // (before the next heading), or right over it when it stands at the window's foot; wholly in
 // the window.

@@ -439,6 +439,15 @@ AnswerKind PressSweep::judge(Context& context, const json& control, const json& 
             found("outside", "\"" + words.substr(0, 120) + "\" at " + where(text));
         }
     }
+    // The words that answered another control, said again for this one: they left that control
+    // for this one, where the person sees them come.
+    for (const json& text : texts_come_to(before, after, at, context.live)) {
+        const std::string words = text["label"].get<std::string>();
+        brought.push_back(words);
+        context.said.insert(words);
+        near = true;
+        in_window = true;
+    }
     const bool changed = own_change(was, now);
     if (!in_window && !changed && !form) {
         for (const json& text : out_of_sight) {
