@@ -143,7 +143,7 @@ const std::vector<KnownFault> kStillFailing = {
     {"displays display.output.DP-2.primary still", "simulated: moved from y 37.000000 to 98.000000 with nothing pressed"},
     {"displays display.output.DP-2.scale still", "simulated: moved from y 71.000000 to 132.000000 with nothing pressed"},
     {"displays display.output.DP-2.transform still", "simulated: moved from y 247.000000 to 308.000000 with nothing pressed"},
-    {"sound  none", "service stopped: nothing on the page to press"},
+    {"sound  none", "service stopped: the page says \"PipeWire is not running on this system\" and holds no control, as levels and a mute switch would show values no server read; it finds the server again by itself when it returns, so it has no way to try again to press either"},
     {"agent_models agent-models-add-openai moved", "simulated; simulated, lock held: from [431.796875,341.25,586.35546875,373.25] to [431.796875,180.0,586.35546875,212.0]"},
     {"agent_models agent-models-save-provider-anthropic keys", "simulated: Return answered with the control itself, the click with a text by the control"},
     {"displays settings.display.apply silent", "live: no answer by the control at [1175.296875,691.5,1240.0,723.5] (only far: \"Applying display configuration\")"},
