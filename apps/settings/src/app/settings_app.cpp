@@ -14,6 +14,7 @@
 #include "app/window_theme.hpp"
 #include "commands/served_commands.hpp"
 #include "json/json.hpp"
+#include "panes/kit/pane.hpp"
 #include "resources/resource_tree.hpp"
 #include "rt/app.hpp"
 #include "resources/setting_dispatch.hpp"
@@ -64,6 +65,17 @@ mirn::toolkit::Widget* sidebar_entry(mirn::toolkit::Widget& widget) {
     mirn::toolkit::Widget* found = nullptr;
     widget.children_mut([&](mirn::toolkit::Widget& child) {
         found = sidebar_entry(child);
+        return found != nullptr ? mirn::toolkit::Walk::Stop : mirn::toolkit::Walk::Continue;
+    });
+    return found;
+}
+
+// The page in the content area: the pane under the section's header.
+panes::Pane* shown_pane(mirn::toolkit::Widget& widget) {
+    if (auto* pane = dynamic_cast<panes::Pane*>(&widget)) return pane;
+    panes::Pane* found = nullptr;
+    widget.children_mut([&](mirn::toolkit::Widget& child) {
+        found = shown_pane(child);
         return found != nullptr ? mirn::toolkit::Walk::Stop : mirn::toolkit::Walk::Continue;
     });
     return found;
@@ -188,6 +200,9 @@ void SettingsApp::rebuild_shell() {
     }
     shown_section_ = selected_;
     if (shell_) {
+        if (shell_->content() != nullptr) {
+            if (panes::Pane* leaving = shown_pane(*shell_->content())) leaving->leave();
+        }
         shell_->set_nav(std::move(nav));
         shell_->set_content(std::move(content));
         structure_dirty_ = true;

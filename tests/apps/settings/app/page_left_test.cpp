@@ -66,6 +66,9 @@ class PageLeft : public ::testing::TestWithParam<std::tuple<Choice, Leaving>> {
             << choice.id;
         const auto shown = page_value(choice.id);
         ASSERT_EQ(shown, choice.value) << "the list shows the choice before the page goes";
+        leave(leaving);
+    }
+    void leave(Leaving leaving) {
         if (leaving == Leaving::ByAutomation) {
             app().select_section(Section::About);
         } else {
@@ -74,6 +77,21 @@ class PageLeft : public ::testing::TestWithParam<std::tuple<Choice, Leaving>> {
         }
         frame();
         ASSERT_EQ(app().selected(), Section::About);
+    }
+    // Another program holds the settings past a save's wait, made short here.
+    void hold_the_settings() {
+        mirn::settings_store::set_deferred_save_patience(300ms);
+        other_.emplace(home_.settings_file());
+        ASSERT_TRUE(other_->held());
+    }
+    void TearDown() override {
+        mirn::settings_store::set_deferred_save_patience(
+            mirn::settings_store::kDeferredSavePatience);
+    }
+    // Whether the page shown says the choice's refusal, naming its control.
+    bool says_refusal(const Choice& choice) {
+        const std::string refusal = "\"" + std::string(choice.label) + "\" was not saved: ";
+        return testing::shows_text_beginning(driver_.root(), refusal);
     }
     std::optional<std::string> page_value(const char* id) {
         const auto node = testing::node_with_id(driver_.root(), id);
@@ -101,6 +119,7 @@ class PageLeft : public ::testing::TestWithParam<std::tuple<Choice, Leaving>> {
     mirn::ui::loop::Driver driver_{std::make_unique<SettingsApp>(home_.root() / "accounts"),
                                    mirn::ui::theme::Theme::dark()};
     mirn::ui::draw::ImageSurface surface_{1280, 800};
+    std::optional<testing::HeldPreferencesLock> other_;
 };
 
 TEST_P(PageLeft, AChoiceTakenWithTheChangeOfPageIsSaved) {
@@ -118,21 +137,35 @@ TEST_P(PageLeft, AChoiceTakenWithTheChangeOfPageIsSaved) {
 TEST_P(PageLeft, AChoiceTakenWithTheChangeOfPageIsRefusedInWordsUnderAHeldLock) {
     const auto& [choice, leaving] = GetParam();
     open(choice.section);
-    mirn::settings_store::set_deferred_save_patience(300ms);
-    testing::HeldPreferencesLock other(home_.settings_file());
-    ASSERT_TRUE(other.held());
+    hold_the_settings();
     const std::optional<std::string> in_force = page_value(choice.id);
     choose_and_leave(choice, leaving);
     std::this_thread::sleep_for(600ms);
     frame();
     open(choice.section);
-    const std::string refusal = "\"" + std::string(choice.label) + "\" was not saved: ";
-    EXPECT_TRUE(frames_until(
-        [&] { return testing::shows_text_beginning(driver_.root(), refusal); }))
+    EXPECT_TRUE(frames_until([&] { return says_refusal(choice); }))
         << "no refusal naming " << choice.label << " on coming back";
     EXPECT_EQ(page_value(choice.id), in_force);
     EXPECT_FALSE(choice.stored());
-    mirn::settings_store::set_deferred_save_patience(mirn::settings_store::kDeferredSavePatience);
+}
+
+// The refusal came while the page was open, and the person opened another page before the
+// window drew it: the window takes both in one turn. Back on the page, the refusal stands, naming
+// the control; the page gone to says nothing of it.
+TEST_P(PageLeft, ARefusalThatComesInTheTurnThePersonLeavesIsSaidOnComingBack) {
+    const auto& [choice, leaving] = GetParam();
+    open(choice.section);
+    hold_the_settings();
+    ASSERT_TRUE(driver_.activate(choice.id, "set-value", choice.value)) << choice.id;
+    frame();
+    // Refused on the writer's thread; the page has not taken it yet.
+    mirn::settings_store::drain_saves();
+    leave(leaving);
+    EXPECT_FALSE(says_refusal(choice)) << "the page gone to says the refusal";
+    open(choice.section);
+    EXPECT_TRUE(frames_until([&] { return says_refusal(choice); }))
+        << "no refusal naming " << choice.label << " on coming back";
+    EXPECT_FALSE(choice.stored());
 }
 
 INSTANTIATE_TEST_SUITE_P(

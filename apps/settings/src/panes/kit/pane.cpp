@@ -32,7 +32,10 @@ void Pane::sync(mirn::toolkit::SyncContext& context) {
     document_ = &context.document();
     if (!synced_once_) {
         synced_once_ = true;
-        control_saves_.resume(std::string(type_name()));
+        kind_ = std::string(type_name());
+        control_saves_.resume(kind_);
+        // Older than what came of presses while another page was open.
+        say_unshown_answers();
         // What came of presses made on a page of this kind while another page was open.
         for (const WaitingAnswer& kept : take_kept_for_section(type_name())) {
             control_answered(kept.resource, kept.action, kept.press, kept.refusal);
@@ -68,6 +71,27 @@ void Pane::sync(mirn::toolkit::SyncContext& context) {
         }
     }
     SingleChild::sync(context);
+}
+
+void Pane::leave() {
+    if (kind_.empty()) return;
+    for (PlacedAnswer* slot : {&refused_, &answered_}) {
+        if (slot->drawn || !slot->said.text()) continue;
+        keep_unshown(kind_, {.refusal = slot == &refused_,
+                             .control = slot->control,
+                             .text = *slot->said.text(),
+                             .given = slot->refusal,
+                             .naming_by_id = slot->naming_by_id});
+    }
+}
+
+void Pane::say_unshown_answers() {
+    for (UnshownAnswer& kept : take_unshown(kind_)) {
+        PlacedAnswer& slot = kept.refusal ? refused_ : answered_;
+        set_answer(slot, std::move(kept.control), std::move(kept.text));
+        slot.refusal = std::move(kept.given);
+        slot.naming_by_id = std::move(kept.naming_by_id);
+    }
 }
 
 bool Pane::dispatch_setting(const actions::SettingsAction& action) {
@@ -425,6 +449,7 @@ void Pane::set_answer(PlacedAnswer& slot, std::optional<std::string> control, st
     slot.control = std::move(control);
     slot.said.set(std::move(text));
     slot.naming_by_id.reset();
+    slot.drawn = false;
     state_changed();
 }
 
@@ -598,6 +623,11 @@ void Pane::children_mut(mirn::toolkit::ChildVisitorMut visit) {
 
 void Pane::mark_drawn() {
     SingleChild::mark_drawn();
+    // The page drawn is built after the last answer said: it shows that answer.
+    if (!view_stale_) {
+        refused_.drawn = true;
+        answered_.drawn = true;
+    }
     for (FloatingAnswer& floating : floating_) floating.note->mark_drawn();
 }
 

@@ -40,6 +40,11 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
   public:
     static constexpr std::chrono::milliseconds kWaitingTick{50};
 
+    // The window replaces this page (the person opened another, or the section is built anew):
+    // an answer it took but never drew goes to the next page of its kind, since the person left
+    // in the very turn it came and has not seen it. Not when the window itself goes.
+    void leave();
+
     void sync(mirn::toolkit::SyncContext& context) final;
     mirn::toolkit::LayoutNode build_layout(mirn::toolkit::LayoutContext& context) override;
     void apply_layout(const mirn::toolkit::ComputedLayout& layout,
@@ -262,7 +267,11 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
         // A refusal that names its control by id ("\"<id>\" was not saved: ..."), worded on
         // each page built from it: the page it came to may not have been built yet.
         std::optional<std::string> naming_by_id;
+        // A frame showing it has been drawn since it was said.
+        bool drawn = false;
     };
+    // Says the answers an earlier page of this kind took but never drew.
+    void say_unshown_answers();
 
     // Takes the answer of a press of this page's kind.
     void answer_here(std::string_view resource, std::string_view action,
@@ -305,6 +314,9 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
     bool fallback_asked_ = false;
     bool view_stale_ = true;
     bool synced_once_ = false;
+    // The kind of page (its type name), known from the first sync: the answers it leaves unshown
+    // are kept under it.
+    std::string kind_;
     // The control-document entries of the person's edits `sync_setting_control` took in this
     // sync, for the save that follows.
     std::vector<std::string> edited_;

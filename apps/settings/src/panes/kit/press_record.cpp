@@ -29,6 +29,11 @@ std::map<std::string, std::vector<WaitingAnswer>, std::less<>>& waiting_answers(
     return kept;
 }
 
+std::map<std::string, std::vector<UnshownAnswer>, std::less<>>& unshown_answers() {
+    static std::map<std::string, std::vector<UnshownAnswer>, std::less<>> kept;
+    return kept;
+}
+
 }  // namespace
 
 mirn::actions::PressId record_press(std::string_view resource, std::string_view action,
@@ -66,12 +71,37 @@ void keep_for_section(std::string_view section, std::string_view resource, std::
     if (kept.empty()) waiting_answers().erase(found);
 }
 
+namespace {
+
+// What `kept` holds for pages of kind `section`, taken out of it.
+template <class Answer>
+std::vector<Answer> take_section(std::map<std::string, std::vector<Answer>, std::less<>>& kept,
+                                 std::string_view section) {
+    const auto found = kept.find(section);
+    if (found == kept.end()) return {};
+    std::vector<Answer> taken = std::move(found->second);
+    kept.erase(found);
+    return taken;
+}
+
+}  // namespace
+
 std::vector<WaitingAnswer> take_kept_for_section(std::string_view section) {
-    const auto found = waiting_answers().find(section);
-    if (found == waiting_answers().end()) return {};
-    std::vector<WaitingAnswer> kept = std::move(found->second);
-    waiting_answers().erase(found);
-    return kept;
+    return take_section(waiting_answers(), section);
+}
+
+void keep_unshown(std::string_view section, UnshownAnswer answer) {
+    auto found = unshown_answers().find(section);
+    if (found == unshown_answers().end()) {
+        found = unshown_answers().emplace(std::string(section), std::vector<UnshownAnswer>{}).first;
+    }
+    std::erase_if(found->second,
+                  [&](const UnshownAnswer& kept) { return kept.refusal == answer.refusal; });
+    found->second.push_back(std::move(answer));
+}
+
+std::vector<UnshownAnswer> take_unshown(std::string_view section) {
+    return take_section(unshown_answers(), section);
 }
 
 }  // namespace settings::panes

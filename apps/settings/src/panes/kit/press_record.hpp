@@ -50,4 +50,21 @@ void keep_for_section(std::string_view section, std::string_view resource, std::
 // The refusals kept for pages of kind `section`, oldest first, once.
 std::vector<WaitingAnswer> take_kept_for_section(std::string_view section);
 
+// An answer a page took and never drew: the window takes what came since its last turn and the
+// person's change of page in one turn, and the page went with the answer unseen. The next page
+// of the kind says it as news.
+struct UnshownAnswer {
+    // The page's refusal of a press, else its answer to one (a page holds one of each).
+    bool refusal = false;
+    std::optional<std::string> control;  // the accessible id of the control it answers
+    std::string text;                     // as the page said it
+    // The refusal as the press's answer gave it, and as it named its control by id.
+    std::optional<std::string> given;
+    std::optional<std::string> naming_by_id;
+};
+// Keeps it for pages of kind `section`, in place of an older one of its slot.
+void keep_unshown(std::string_view section, UnshownAnswer answer);
+// The answers kept for pages of kind `section`, once.
+std::vector<UnshownAnswer> take_unshown(std::string_view section);
+
 }  // namespace settings::panes
