@@ -725,22 +725,27 @@ json PressSweep::leave_before_refusal(Context& context, const json& control, jso
         return tree;
     }
     const Box at = box_of(node);
+    // A setting's refusal names it by its label; a button's is the words said of its press, under
+    // the button, which changed no setting to name ("API key was not saved: ...").
+    const bool button = node["role"] == "button";
+    const std::string named = button ? "" : " naming \"" + label + "\"";
     int told = 0;
     std::string refusal;
     for (const json& text : page_nodes(tree)) {
         if (!is_text(text)) continue;
         const std::string words = text["label"].get<std::string>();
-        if (says_refusal(words) && lowered(words).find(lowered(label)) != std::string::npos) {
-            if (near_control(text, at, tree)) refusal = words;
-            ++told;
-        }
+        if (!says_refusal(words)) continue;
+        const bool names_it = lowered(words).find(lowered(label)) != std::string::npos;
+        const bool by_it = near_control(text, at, tree);
+        if ((names_it || button) && by_it) refusal = words;
+        if (names_it || (button && by_it)) ++told;
     }
     if (refusal.empty() && answered_first) {
         std::cout << "answered before leaving: " << id << "\n";
     } else if (refusal.empty()) {
-        found("no refusal naming \"" + label + "\" by the control on coming back");
+        found("no refusal" + named + " by the control on coming back");
     } else if (told > 1) {
-        found("the refusal naming \"" + label + "\" stands " + std::to_string(told) + " times");
+        found("the refusal" + named + " stands " + std::to_string(told) + " times");
     }
     // Read: the page is opened anew, so that the next press's answer, in the same words under
     // the lock still held, is not taken for this one still standing.

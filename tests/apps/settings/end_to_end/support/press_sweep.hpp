@@ -25,7 +25,8 @@
 //   - "none":    the page offers something to press, also with its service stopped;
 //   - "away":    under another program's lock, a control pressed and left for another page
 //                before its refusal leaves that page as it was, and the refusal stands by the
-//                control, naming it, when the person comes back.
+//                control, naming it (a button's, the words said of its press), when the person
+//                comes back.
 // A broken rule is a finding; the tests compare the findings with the list of those still known.
 
 #include <chrono>
