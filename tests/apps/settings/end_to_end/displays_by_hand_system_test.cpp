@@ -26,6 +26,8 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 
 constexpr double kWindowHeight = 800.0;
+// What the transaction card says of its last press, holding the keyboard where its button was.
+constexpr const char* kAnswer = "settings.display.transaction_answer";
 
 std::string control(const std::string& connector, const std::string& field) {
     return "display.output." + connector + "." + field;
@@ -176,11 +178,11 @@ TEST_F(DisplaysByHand, ARefusalGoesWithItsLayoutAndAnUnkeptChangeSaysItWentBack)
     ASSERT_TRUE(shows("Apply display changes"));
     ASSERT_TRUE(hands_.click("settings.display.apply"));
     ASSERT_TRUE(shows("Display change was not applied"));
-    // The buttons go with the layout: the keyboard goes back to the list it was changed in.
+    // The buttons go with the layout: the keyboard stays where Discard was, on what it came to.
     ASSERT_TRUE(hands_.click("settings.display.discard"));
     ASSERT_TRUE(shows("No unapplied display changes."));
-    const std::string rotation = control("DUMMY1", "transform");
-    EXPECT_TRUE(holds_keyboard_in_view(rotation)) << focused_id() << node(focused_id());
+    EXPECT_TRUE(holds_keyboard_in_view(kAnswer)) << focused_id() << node(focused_id());
+    EXPECT_EQ(node(kAnswer).value("label", ""), "Staged display changes discarded.");
 
     const std::string position = control("DUMMY1", "position");
     choose(position, {"End"});
@@ -214,8 +216,8 @@ TEST_F(DisplaysByHand, ARefusalGoesWithItsLayoutAndAnUnkeptChangeSaysItWentBack)
     const json note = text_with("Display changes reverted: they were not kept in time.");
     EXPECT_TRUE(note.is_object());
     EXPECT_TRUE(in_window(note)) << note;
-    // Keep, which held the keyboard, went: the keyboard is back where the layout was changed.
-    EXPECT_TRUE(holds_keyboard_in_view(position)) << focused_id() << node(focused_id());
+    // Keep, which held the keyboard, went: the keyboard is on the note that says why, in view.
+    EXPECT_TRUE(holds_keyboard_in_view(kAnswer)) << focused_id() << node(focused_id());
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-displays-by-hand-unkept"));
 }
 
@@ -240,9 +242,10 @@ TEST_F(DisplaysByHand, TheKeepCountdownStartsWithTheKeyboardOnKeep) {
     }));
     EXPECT_EQ(x_.geometry("DUMMY1"), "1280x720+0+1536");
     // Not on to the next control of the page (Night light, which a second Space would turn off
-    // unseen, below the window): back to the list the layout was changed in.
-    EXPECT_TRUE(holds_keyboard_in_view(position)) << window.focused_id()
-                                                  << node(window.focused_id());
+    // unseen, below the window): on the answer, where Keep was.
+    EXPECT_TRUE(holds_keyboard_in_view(kAnswer)) << window.focused_id()
+                                                 << node(window.focused_id());
+    EXPECT_EQ(node(kAnswer).value("label", ""), "Display changes kept.");
 }
 
 // A display lit while the page is open is offered at once, and a choice that names it reaches

@@ -133,21 +133,9 @@ struct KnownFault {
     }
 };
 const std::vector<KnownFault> kStillFailing = {
-    {"displays settings.display.apply focus", "live: while the change is applied its card holds no button, and the keyboard stands in on display.night_light out of view at [1200.0,849.75,1240.0,871.75]"},
-    {"displays display.output.DP-2.color_profile still", "simulated: moved from y 353.250000 to 414.250000 with nothing pressed"},
-    {"displays display.output.DP-2.enabled still", "simulated: moved from y 3.000000 to 64.000000 with nothing pressed"},
-    {"displays display.output.DP-2.hdr still", "simulated: moved from y 291.000000 to 352.000000 with nothing pressed"},
-    {"displays display.output.DP-2.mirror still", "simulated: moved from y 159.000000 to 220.000000 with nothing pressed"},
-    {"displays display.output.DP-2.mode still", "simulated: moved from y 203.000000 to 264.000000 with nothing pressed"},
-    {"displays display.output.DP-2.position still", "simulated: moved from y 115.000000 to 176.000000 with nothing pressed"},
-    {"displays display.output.DP-2.primary still", "simulated: moved from y 37.000000 to 98.000000 with nothing pressed"},
-    {"displays display.output.DP-2.scale still", "simulated: moved from y 71.000000 to 132.000000 with nothing pressed"},
-    {"displays display.output.DP-2.transform still", "simulated: moved from y 247.000000 to 308.000000 with nothing pressed"},
     {"sound  none", "service stopped: the page says \"PipeWire is not running on this system\" and holds no control, as levels and a mute switch would show values no server read; it finds the server again by itself when it returns, so it has no way to try again to press either"},
     {"agent_models agent-models-add-openai moved", "simulated; simulated, lock held: from [431.796875,341.25,586.35546875,373.25] to [431.796875,180.0,586.35546875,212.0]"},
     {"agent_models agent-models-save-provider-anthropic keys", "simulated: Return answered with the control itself, the click with a text by the control"},
-    {"displays settings.display.apply silent", "live: no answer by the control at [1175.296875,691.5,1240.0,723.5] (only far: \"Applying display configuration\")"},
-    {"displays settings.display.discard focus", "live: nothing holds the keyboard"},
     {"printers settings.printers.discover silent", "service stopped; simulated: no answer by the control at [1130.5693359375,299.75,1240.0,331.75] (nothing new)"},
     {"network settings.network.enterprise.editor keys", "simulated; live: Space answered with the control itself, the click with a form with the keyboard"},
     {"network settings.network.advanced keys", "simulated; live: Space answered with the control itself, the click with a form with the keyboard"},
@@ -169,7 +157,6 @@ const std::vector<KnownFault> kStillFailing = {
     {"devices_sync device_mesh.continuity.realtime_sessions away", "simulated, lock held: no refusal naming \"Realtime sessions\" by the control on coming back"},
     {"devices_sync device_mesh.continuity.typed_gamepad away", "simulated, lock held: no refusal naming \"Typed gamepad forwarding\" by the control on coming back"},
     {"devices_sync device_mesh.continuity.app_continuations away", "simulated, lock held: no refusal naming \"App continuations\" by the control on coming back"},
-    {"displays settings.display.keep focus", "simulated, lock held; simulated: the keyboard goes back to the list the layout was changed in (display.output.DP-2.color_profile at [1020.0,543.25,1240.0,575.25]), neither at the press nor the next stop, which stands below the window"},
     {"network settings.network.enterprise.editor focus", "service stopped: the keyboard is on settings.network.refresh at [304.0,73.5,381.0947265625,105.5], neither at the press nor ..."},
     {"network settings.network.profile.forget_confirm.* silent", "simulated; live: no answer by the control at [944.5791015625,685.0,1066.9462890625,717.0] (only far: \"Forgot Harbour Guest.\")"},
     {"network settings.network.join.Flat 4B keys", "simulated: Return answered with a text by the control, the click with nothing"},
@@ -191,8 +178,6 @@ const std::vector<KnownFault> kStillFailing = {
     {"updates updates.schedule focus", "service stopped: now and then on a busy machine, with the move: nothing holds the keyboard"},
     {"updates updates.metered still", "live: moved from y 289.500000 to 275.750000 with nothing pressed"},
     {"updates updates.schedule still", "live: moved from y 245.500000 to 231.750000 with nothing pressed"},
-    {"displays settings.display.apply far", "live: \"Display change was not applied\" and \"The X server cannot scale DUMMY0; it shows displays at 100% only.\" at y 634-680, Apply at 692-724; seen since the sweep looks before pressing where the window changed what a press reaches"},
-    {"displays settings.display.discard silent", "live: no answer by the control at [1163.1,687.5,1240.0,719.5] (only far: \"Display configuration\"); seen since the sweep looks before pressing where the window changed what a press reaches"},
     {"agent_models agent-models-set-api-key-anthropic away", "simulated, lock held: now and then on a busy machine: no refusal naming \"Save key\" by the control on coming back (pressed with its field empty, it is refused at once in words that do not name it, and the refusal is not kept for the page opened anew)"},
     {"agent_models agent-models-set-api-key-openai-compatible away", "simulated, lock held: now and then on a busy machine, as for Anthropic"},
 };

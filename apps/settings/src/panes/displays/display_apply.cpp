@@ -86,7 +86,13 @@ void DisplaysPane::take_turn(TransactionTurn turn) {
         report_completion(DeviceLocalOutcome::failure(std::move(failure)));
     }
     auto& current = turn.transaction;
-    if (current != transaction_) state_changed();
+    if (current != transaction_) {
+        state_changed();
+        if (current && (current->phase == phase::kRequested || current->phase == phase::kApplying ||
+                        current->phase == phase::kCommitting)) {
+            keep_keyboard_at_answer();
+        }
+    }
     transaction_ = current;
     if (!current || current->phase > phase::kRejected) return;
     const auto running = running_operation();

@@ -1,6 +1,7 @@
 #include "panes/displays/display_pane.hpp"
 
 #include <algorithm>
+#include <array>
 #include <system_error>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "panes/displays/display_doc.hpp"
 #include "panes/displays/display_texts.hpp"
 #include "panes/displays/display_view.hpp"
+#include "panes/kit/answer_place.hpp"
 #include "panes/kit/dispatcher_handle.hpp"
 #include "payloads/command_of.hpp"
 #include "preferences/preferences.hpp"
@@ -305,7 +307,19 @@ void DisplaysPane::note_outcome(const DeviceLocalOutcome& outcome, std::string p
 void DisplaysPane::note_transaction(std::string text, bool answers_press) {
     transaction_note_ = std::move(text);
     transaction_note_new_ = answers_press;
+    keep_keyboard_at_answer();
     state_changed();
+}
+
+void DisplaysPane::keep_keyboard_at_answer() {
+    if (child() == nullptr) return;
+    static constexpr std::array<std::string_view, 4> kCardButtons{
+        "settings.display.apply", "settings.display.keep", "settings.display.revert",
+        "settings.display.discard"};
+    const std::optional<std::string> held = focused_control(*child());
+    if (held && std::ranges::find(kCardButtons, *held) != kCardButtons.end()) {
+        hand_keyboard_to(std::string(kTransactionAnswer));
+    }
 }
 
 bool DisplaysPane::say_refusal_in_place(std::string_view resource, std::string_view action,

@@ -171,6 +171,9 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     void note_outcome(const DeviceLocalOutcome& outcome, std::string place);
     // Says `text` in the transaction card; `answers_press`: the answer to one of its buttons.
     void note_transaction(std::string text, bool answers_press);
+    // The card's button that held the keyboard goes: the card's answer, built in its place,
+    // takes the keyboard there.
+    void keep_keyboard_at_answer();
     // The display operation the status cell shows running, with its key.
     std::optional<std::pair<std::string, Operation>> running_operation() const;
     void reload_live();

@@ -11,6 +11,7 @@
 #include "panes/displays/display_answer_place.hpp"
 #include "panes/displays/display_catalogue.hpp"
 #include "panes/displays/display_texts.hpp"
+#include "panes/displays/held_answer.hpp"
 #include "panes/displays/revealed_whole.hpp"
 #include "panes/displays/told_once_text.hpp"
 #include "ui/controls/button.hpp"
@@ -308,8 +309,13 @@ WidgetBox transaction_card(const DisplayViewState& state, ProblemSpot& problem) 
         return titled("Keep this display configuration?");
     }
     if (current == phase::kRequested || current == phase::kApplying || current == phase::kCommitting) {
-        rows.push_back(hint_text(transaction->message.value_or(
-            "The compositor is validating and applying the output plan…")));
+        // Apply went with its press: what it is doing now stands in its place, and holds the
+        // keyboard there until Keep takes it.
+        rows.push_back(std::make_unique<HeldAnswer>(
+            std::string(kTransactionAnswer),
+            transaction->message.value_or(
+                "The compositor is validating and applying the output plan…"),
+            false));
         return titled("Applying display configuration");
     }
     // A refusal is news while the layout it refused (or one mended from it) is staged: once that
@@ -336,7 +342,9 @@ WidgetBox transaction_card(const DisplayViewState& state, ProblemSpot& problem) 
     // Where the buttons of the card were, the first of them in the same row: what their press
     // came to is read where it was pressed.
     if (state.transaction_note) {
-        rows.push_back(answer_text(*state.transaction_note, state.new_transaction_note));
+        rows.push_back(std::make_unique<HeldAnswer>(std::string(kTransactionAnswer),
+                                                    *state.transaction_note,
+                                                    state.new_transaction_note));
     }
     return titled("Display configuration");
 }

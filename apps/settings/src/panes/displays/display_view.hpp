@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "collab/document.hpp"
@@ -18,6 +19,10 @@
 #include "toolkit/widget.hpp"
 
 namespace settings::panes::displays {
+
+// The transaction card's own answer (what Apply, Keep, Revert now or Discard came to), which
+// takes the keyboard from the button that went with the press.
+inline constexpr std::string_view kTransactionAnswer = "settings.display.transaction_answer";
 
 struct DisplayViewState {
     std::vector<settings::display::DisplayOutput> connected;

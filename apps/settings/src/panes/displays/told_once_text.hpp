@@ -12,7 +12,7 @@
 
 namespace settings::panes::displays {
 
-class ToldOnceText final : public mirn::toolkit::SingleChild {
+class ToldOnceText : public mirn::toolkit::SingleChild {
   public:
     static constexpr std::string_view kTypeName = "settings::panes::displays::ToldOnceText";
     static constexpr std::string_view kWidgetName = "ToldOnceText";

@@ -24,6 +24,7 @@
 #include "settings_store/hardware/display_backend.hpp"
 #include "settings_store/hardware/display_transaction.hpp"
 #include "support/page_nodes.hpp"
+#include "ui/focus/focus_order.hpp"
 
 namespace settings::testing {
 namespace {
@@ -635,51 +636,62 @@ TEST(DisplayPane, EachChoiceOfADisplayIsAnsweredUnderItsControl) {
         kDocTrue);
 }
 
+// A press of the transaction card: the layout staged before it, different from the one in force
+// then, applied or not, the button pressed and what the card says it came to.
+struct CardPress {
+    const char* name;
+    const char* position;
+    bool applied;
+    const char* button;
+    const char* said;
+};
+const CardPress kCardPresses[] = {
+    {"Keep", "Above of Built-in display", true, "settings.display.keep", "Display changes kept."},
+    {"Revert now", "Left of Built-in display", true, "settings.display.revert",
+     "Display changes reverted."},
+    {"Discard", "Left of Built-in display", false, "settings.display.discard",
+     "Staged display changes discarded."},
+};
+
+// Stages (and applies) the layout the press answers, and settles.
+void ready_card_for(DisplayHarness& harness, const CardPress& p) {
+    ASSERT_TRUE(std::holds_alternative<operation_status::Succeeded>(
+        harness.run(op::SetPosition{"DP-2", p.position})));
+    if (p.applied) {
+        ASSERT_TRUE(std::holds_alternative<operation_status::Succeeded>(harness.run(op::Apply{})));
+    }
+    harness.fixture.settle();
+}
+
+// Clicks the card's button through the action host and settles once the click is answered.
+void press_card(DisplayHarness& harness, const CardPress& p) {
+    const auto started = harness.fixture.activate(p.button, "click");
+    auto outcome = started;
+    for (int i = 0; i < 200 && outcome.state == mirn::ui::host::OutcomeState::Pending; ++i) {
+        harness.fixture.settle();
+        outcome = harness.fixture.poll(started);
+    }
+    ASSERT_EQ(outcome.state, mirn::ui::host::OutcomeState::Completed)
+        << outcome.message.value_or("");
+    harness.fixture.settle();
+}
+
 // What Keep, Revert now and Discard came to is said in the card where their buttons were, the
 // first of them in the very row pressed: the card's new title far above the buttons was all
 // that answered them, and the keyboard's holder said nothing of it.
 TEST(DisplayPane, TheTransactionCardSaysWhereItsButtonsWereWhatTheyCameTo) {
     DisplayHarness harness({1280, 2400});
     harness.start();
-    struct Press {
-        const char* name;
-        // The layout staged before, different from the one in force then.
-        const char* position;
-        bool applied;
-        const char* button;
-        std::string said;
-    };
-    const Press presses[] = {
-        {"Keep", "Above of Built-in display", true, "settings.display.keep",
-         "Display changes kept."},
-        {"Revert now", "Left of Built-in display", true, "settings.display.revert",
-         "Display changes reverted."},
-        {"Discard", "Left of Built-in display", false, "settings.display.discard",
-         "Staged display changes discarded."},
-    };
-    for (const Press& p : presses) {
+    for (const CardPress& p : kCardPresses) {
         SCOPED_TRACE(p.name);
-        ASSERT_TRUE(std::holds_alternative<operation_status::Succeeded>(
-            harness.run(op::SetPosition{"DP-2", p.position})));
-        if (p.applied) {
-            ASSERT_TRUE(std::holds_alternative<operation_status::Succeeded>(harness.run(op::Apply{})));
-        }
-        harness.fixture.settle();
+        ASSERT_NO_FATAL_FAILURE(ready_card_for(harness, p));
         // The card's first button (Apply or Keep) and the one pressed.
         const auto first = node_with_id(harness.fixture.pane(), p.applied
                                                                      ? "settings.display.keep"
                                                                      : "settings.display.apply");
         const auto pressed = node_with_id(harness.fixture.pane(), p.button);
         ASSERT_TRUE(first.has_value() && pressed.has_value());
-        const auto started = harness.fixture.activate(p.button, "click");
-        auto outcome = started;
-        for (int i = 0; i < 200 && outcome.state == mirn::ui::host::OutcomeState::Pending; ++i) {
-            harness.fixture.settle();
-            outcome = harness.fixture.poll(started);
-        }
-        ASSERT_EQ(outcome.state, mirn::ui::host::OutcomeState::Completed)
-            << outcome.message.value_or("");
-        harness.fixture.settle();
+        ASSERT_NO_FATAL_FAILURE(press_card(harness, p));
         std::optional<mirn::toolkit::AccessibilityNode> said;
         for (const auto& node : page_nodes(harness.fixture.pane())) {
             if (node.label == p.said) said = node;
@@ -687,6 +699,31 @@ TEST(DisplayPane, TheTransactionCardSaysWhereItsButtonsWereWhatTheyCameTo) {
         ASSERT_TRUE(said.has_value()) << "not on the page: " << p.said;
         EXPECT_GE(said->bounds.y0, first->bounds.y0 - 1.0);
         EXPECT_LT(said->bounds.y0, pressed->bounds.y1);
+    }
+}
+
+// Keep, Revert now and Discard go with their press, and the next control of the page often stands
+// below the window: the keyboard that pressed one goes to the card's answer built in its place,
+// which is what a screen reader reads as it lands. It went back to the display's list far above,
+// or on to Night light out of view, where a second Space turned it off unseen.
+TEST(DisplayPane, TheKeyboardThatPressedTheCardGoesToItsAnswer) {
+    DisplayHarness harness;
+    harness.start();
+    auto& focus = harness.fixture.driver().interaction().focus();
+    for (const CardPress& p : kCardPresses) {
+        SCOPED_TRACE(p.name);
+        ASSERT_NO_FATAL_FAILURE(ready_card_for(harness, p));
+        mirn::toolkit::Widget* button =
+            mirn::ui::focus::focusable_with_id(harness.fixture.pane(), p.button);
+        ASSERT_NE(button, nullptr);
+        focus.focus(*button);
+        harness.fixture.turn();
+        ASSERT_NO_FATAL_FAILURE(press_card(harness, p));
+        const mirn::toolkit::Widget* held = focus.focused();
+        ASSERT_NE(held, nullptr) << "nothing holds the keyboard";
+        const auto holder = held->accessibility();
+        ASSERT_TRUE(holder.has_value());
+        EXPECT_EQ(holder->label, p.said) << held->id().value_or("");
     }
 }
 
