@@ -296,10 +296,16 @@ class OrcaReads : public ::testing::Test {
         // A repeat comes within moments of what it repeats.
         std::this_thread::sleep_for(std::chrono::seconds(4));
         const std::string said = since_mark();
+        // A sentence said alone and the same said before what follows it are one sentence:
+        // each line, and each answer looked for, is taken without its closing marks.
+        const auto unclosed = [](std::string line) {
+            while (!line.empty() && (line.back() == ' ' || line.back() == '.')) line.pop_back();
+            return line;
+        };
         std::vector<std::string> lines;
         std::istringstream in(said);
         for (std::string line; std::getline(in, line);) {
-            while (!line.empty() && (line.back() == ' ' || line.back() == '.')) line.pop_back();
+            line = unclosed(std::move(line));
             if (!line.empty()) lines.push_back(line);
         }
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -310,9 +316,10 @@ class OrcaReads : public ::testing::Test {
                                                                            << said;
         }
         for (const std::string& answer : answers) {
+            const std::string words = unclosed(answer);
             EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                                     [&](const std::string& line) {
-                                        return line.find(answer) != std::string::npos;
+                                        return line.find(words) != std::string::npos;
                                     }),
                       1)
                 << answer << "\n"
