@@ -172,11 +172,54 @@ void SettingsApp::take_presses_of_shown_page() {
     shell_->content()->sync(context);
 }
 
+bool SettingsApp::carry_queued_invocations() {
+    if (!shell_ || shell_->content() == nullptr) return false;
+    const std::size_t before = carried_invocations_.size();
+    // A control queues one invocation a press; the bound only keeps a faulty control from
+    // holding the window.
+    constexpr std::size_t kMostQueued = 64;
+    for (std::size_t taken = 0; taken < kMostQueued; ++taken) {
+        std::optional<mirn::actions::ControlInvocation> queued =
+            shell_->content()->take_control_invocation();
+        if (!queued) break;
+        carried_invocations_.push_back(std::move(*queued));
+    }
+    return carried_invocations_.size() > before;
+}
+
+std::optional<mirn::actions::ControlInvocation> SettingsApp::take_control_invocation() {
+    if (carried_invocations_.empty()) return Widget::take_control_invocation();
+    mirn::actions::ControlInvocation next = std::move(carried_invocations_.front());
+    carried_invocations_.pop_front();
+    carried_taken_ = true;
+    return next;
+}
+
 void SettingsApp::select_section(Section section) {
-    if (section == selected_) return;
+    if (section == selected_) {
+        // A carried press shows its own page as it runs, which is the page shown, not a request
+        // to stay on it.
+        if (!carried_taken_) section_after_presses_.reset();
+        return;
+    }
     // A choice the page was handed since its last sync (a list's pick in the same burst of input
     // as a click in the sidebar, or just before a script asks for another page) is the page's to
     // save or refuse: replaced now, the page would drop it unsaid, its list having shown it.
+    take_presses_of_shown_page();
+    // A switch's change runs through the action host, which serves a script's requests before
+    // the controls' presses of the same turn: the page that takes the change it starts must
+    // still be there when the host runs it, at the turn's sync at the latest.
+    if (carry_queued_invocations()) {
+        section_after_presses_ = section;
+        carried_taken_ = false;
+        return;
+    }
+    open_section_now(section);
+}
+
+void SettingsApp::open_section_now(Section section) {
+    section_after_presses_.reset();
+    if (section == selected_) return;
     take_presses_of_shown_page();
     // The sidebar's one Tab stop is the open section's row: a section opened from elsewhere (the
     // action host, another program) while the keyboard is in the sidebar takes the keyboard to
@@ -191,6 +234,9 @@ void SettingsApp::select_section(Section section) {
 }
 
 void SettingsApp::rebuild_shell() {
+    // What the page's controls queued and the host has not taken yet goes to the host all the
+    // same: the page built anew, or the next of its kind, takes what it starts.
+    (void)carry_queued_invocations();
     mirn::toolkit::WidgetBox nav =
         build_navigation(scroll_offset_of(shell_ ? shell_->nav() : nullptr));
     mirn::toolkit::WidgetBox content = build_section_content();
@@ -260,12 +306,13 @@ void SettingsApp::sync(mirn::toolkit::SyncContext& context) {
     document_ = &context.document();
     write_saved_settings(*document_);
     executor_.poll();
+    if (section_after_presses_) open_section_now(*section_after_presses_);
     const std::uint8_t requested = section_requests_.get();
     if (requested != kNoSection) {
         section_requests_.publish(kNoSection);
         const auto index = static_cast<std::uint8_t>(requested & ~kFocusPage);
         if (const auto section = section_from_index(index)) {
-            select_section(*section);
+            open_section_now(*section);
             if ((requested & kFocusPage) != 0 && shell_) {
                 focus_selected_row_ = false;
                 shell_->focus_content();

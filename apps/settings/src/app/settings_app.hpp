@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -52,6 +53,9 @@ class SettingsApp final : public mirn::toolkit::Widget,
     ~SettingsApp() override;
 
     // Selects `section` and rebuilds navigation and content; nothing when it is selected already.
+    // A press the shown page queued for the action host and the host has not taken yet (a click
+    // in the very turn a script opens another page) keeps its page until the turn's sync: the
+    // host runs it first, while the page that takes what it starts is still there.
     void select_section(Section section) override;
     // Replaces the shell's navigation and content with fresh ones, marking the structure dirty.
     void rebuild_shell() override;
@@ -113,6 +117,8 @@ class SettingsApp final : public mirn::toolkit::Widget,
     std::optional<mirn::actions::Resource> resource_by_id(std::string_view id) const override;
     std::vector<std::shared_ptr<mirn::toolkit::SearchProvider>> search_provider() const override;
     std::optional<mirn::actions::DispatchReceipt> take_pending() override;
+    // What a page replaced had queued for the action host, then what the shown page queued.
+    std::optional<mirn::actions::ControlInvocation> take_control_invocation() override;
     mirn::toolkit::InvokeOutcome invoke_resource_operation(
         mirn::actions::OperationKind kind, std::string_view name, std::string_view payload,
         const mirn::toolkit::OperationOrigin& origin) override;
@@ -143,6 +149,11 @@ class SettingsApp final : public mirn::toolkit::Widget,
     void build_shell(double scale);
     // The page shown takes what was pressed on it since the last sync, before it goes.
     void take_presses_of_shown_page();
+    // Takes what the shown page's controls queued for the action host, which takes it from the
+    // application rather than from a page that is gone; answers whether anything was queued.
+    bool carry_queued_invocations();
+    // Selects `section` now, whatever the shown page still has for the action host.
+    void open_section_now(Section section);
 
     // OperationHost.
     DeviceLocalAnswer apply_device_local_operation(std::string_view name,
@@ -220,6 +231,12 @@ class SettingsApp final : public mirn::toolkit::Widget,
     // The shown section's pane, when it may ask for the keyboard; owned by the shell's content.
     mirn::ui::focus::FocusRequester* pane_focus_ = nullptr;
     Section selected_ = Section::Network;
+    // The section asked for while the shown page had a press for the action host; opened at the
+    // next sync, once the host has run the press.
+    std::optional<Section> section_after_presses_;
+    std::deque<mirn::actions::ControlInvocation> carried_invocations_;
+    // Whether the host has taken a carried press since the section was asked for.
+    bool carried_taken_ = false;
     // The section whose content the shell shows.
     Section shown_section_ = Section::Network;
     mirn::toolkit::LayoutNode node_;

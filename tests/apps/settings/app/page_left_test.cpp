@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "app_test_support.hpp"
+#include "collab/object_id.hpp"
+#include "preferences/continuity_privacy.hpp"
 #include "preferences/preferences.hpp"
 #include "settings_store/deferred_saves.hpp"
 #include "sidebar/section.hpp"
@@ -21,6 +23,7 @@
 #include "support/held_preferences_lock.hpp"
 #include "support/page_nodes.hpp"
 #include "support/private_home.hpp"
+#include "ui/host/action_host.hpp"
 
 namespace settings {
 namespace {
@@ -52,7 +55,10 @@ void PrintTo(Leaving leaving, std::ostream* out) {
     *out << (leaving == Leaving::BySidebar ? "by the sidebar" : "by automation");
 }
 
-class PageLeft : public ::testing::TestWithParam<std::tuple<Choice, Leaving>> {
+// The window's turns, driven by hand: `serve` stands for what the action host does between a
+// turn's input and its sync.
+template <class Param>
+class WindowTurns : public ::testing::TestWithParam<Param> {
   protected:
     void open(Section section) {
         // The window's first turn builds the shell; the pages come after it.
@@ -60,6 +66,49 @@ class PageLeft : public ::testing::TestWithParam<std::tuple<Choice, Leaving>> {
         app().select_section(section);
         for (int i = 0; i < 3; ++i) frame();
     }
+    // Another program holds the settings past a save's wait, made short here.
+    void hold_the_settings() {
+        mirn::settings_store::set_deferred_save_patience(300ms);
+        other_.emplace(home_.settings_file());
+        ASSERT_TRUE(other_->held());
+    }
+    void TearDown() override {
+        mirn::settings_store::set_deferred_save_patience(
+            mirn::settings_store::kDeferredSavePatience);
+    }
+    std::optional<std::string> page_value(const char* id) {
+        const auto node = testing::node_with_id(driver_.root(), id);
+        return node ? node->value : std::nullopt;
+    }
+    bool frames_until(const std::function<bool()>& holds) {
+        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            frame();
+            if (holds()) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return holds();
+    }
+
+    SettingsApp& app() { return static_cast<SettingsApp&>(driver_.root()); }
+    virtual void serve() {}
+    void frame() {
+        serve();
+        const auto now = mirn::ui::loop::Clock::now();
+        driver_.sync(now);
+        driver_.layout({1280, 800}, 1.0);
+        driver_.draw(surface_, now);
+    }
+
+    testing::PrivateHome home_;
+    mirn::ui::loop::Driver driver_{std::make_unique<SettingsApp>(home_.root() / "accounts"),
+                                   mirn::ui::theme::Theme::dark()};
+    mirn::ui::draw::ImageSurface surface_{1280, 800};
+    std::optional<testing::HeldPreferencesLock> other_;
+};
+
+class PageLeft : public WindowTurns<std::tuple<Choice, Leaving>> {
+  protected:
     // The choice, and the way to another page, before the window syncs again.
     void choose_and_leave(const Choice& choice, Leaving leaving) {
         ASSERT_TRUE(driver_.activate(choice.id, "set-value", choice.value))
@@ -78,48 +127,11 @@ class PageLeft : public ::testing::TestWithParam<std::tuple<Choice, Leaving>> {
         frame();
         ASSERT_EQ(app().selected(), Section::About);
     }
-    // Another program holds the settings past a save's wait, made short here.
-    void hold_the_settings() {
-        mirn::settings_store::set_deferred_save_patience(300ms);
-        other_.emplace(home_.settings_file());
-        ASSERT_TRUE(other_->held());
-    }
-    void TearDown() override {
-        mirn::settings_store::set_deferred_save_patience(
-            mirn::settings_store::kDeferredSavePatience);
-    }
     // Whether the page shown says the choice's refusal, naming its control.
     bool says_refusal(const Choice& choice) {
         const std::string refusal = "\"" + std::string(choice.label) + "\" was not saved: ";
         return testing::shows_text_beginning(driver_.root(), refusal);
     }
-    std::optional<std::string> page_value(const char* id) {
-        const auto node = testing::node_with_id(driver_.root(), id);
-        return node ? node->value : std::nullopt;
-    }
-    bool frames_until(const std::function<bool()>& holds) {
-        const auto deadline = std::chrono::steady_clock::now() + 3s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            frame();
-            if (holds()) return true;
-            std::this_thread::sleep_for(20ms);
-        }
-        return holds();
-    }
-
-    SettingsApp& app() { return static_cast<SettingsApp&>(driver_.root()); }
-    void frame() {
-        const auto now = mirn::ui::loop::Clock::now();
-        driver_.sync(now);
-        driver_.layout({1280, 800}, 1.0);
-        driver_.draw(surface_, now);
-    }
-
-    testing::PrivateHome home_;
-    mirn::ui::loop::Driver driver_{std::make_unique<SettingsApp>(home_.root() / "accounts"),
-                                   mirn::ui::theme::Theme::dark()};
-    mirn::ui::draw::ImageSurface surface_{1280, 800};
-    std::optional<testing::HeldPreferencesLock> other_;
 };
 
 TEST_P(PageLeft, AChoiceTakenWithTheChangeOfPageIsSaved) {
@@ -177,6 +189,87 @@ INSTANTIATE_TEST_SUITE_P(
             std::get<1>(info.param) == Leaving::BySidebar ? "BySidebar" : "ByAutomation";
         return std::string(section_id(std::get<0>(info.param).section)) + "_" + way;
     });
+
+// A switch whose change the action host runs (Devices & Sync's Continuity), pressed in the very
+// turn a script opens another page: the host serves the script's requests before the presses of
+// the turn, and the switch's change went with its page, the switch having drawn itself turned.
+// The change is saved, or under another program's lock refused by the switch, naming it, once
+// the person comes back.
+enum class SettingsLock { Free, HeldByAnotherProgram };
+
+class SwitchLeftInItsTurn : public WindowTurns<SettingsLock> {
+  protected:
+    static constexpr const char* kSwitch = "device_mesh.continuity.clipboard";
+
+    void serve() override {
+        const mirn::ui::host::Turn turn{driver_.root()};
+        host_.serve_control_invocations(turn);
+        host_.poll_pending(driver_.root());
+        driver_.set_operation_pending(host_.has_pending());
+    }
+    bool stored() { return load_continuity(home_.settings_file()).clipboard; }
+    std::optional<bool> shown() {
+        const auto node = testing::node_with_id(driver_.root(), kSwitch);
+        return node ? node->checked : std::nullopt;
+    }
+    // A text naming the switch by its label that says it was not saved, by the switch.
+    bool refused_by_the_switch() {
+        const auto control = testing::node_with_id(driver_.root(), kSwitch);
+        if (!control) return false;
+        for (const auto& node : testing::page_nodes(driver_.root())) {
+            if (node.role != mirn::toolkit::Role::Text ||
+                node.label.find("\"Clipboard\"") == std::string::npos ||
+                node.label.find("not saved") == std::string::npos) {
+                continue;
+            }
+            const double gap = node.bounds.y0 - control->bounds.y1;
+            if (gap > -60.0 && gap < 60.0) return true;
+        }
+        return false;
+    }
+
+    mirn::ui::host::ActionHost host_{"io.mirn.settings",
+                                     mirn::collab::to_hex(driver_.document().actor_id())};
+};
+
+TEST_P(SwitchLeftInItsTurn, IsSavedOrRefusedByTheSwitchOnComingBack) {
+    const bool held = GetParam() == SettingsLock::HeldByAnotherProgram;
+    open(Section::DevicesSync);
+    const bool before = stored();
+    ASSERT_EQ(shown(), before);
+    if (held) hold_the_settings();
+    ASSERT_TRUE(driver_.activate(kSwitch, "click", ""));
+    ASSERT_EQ(shown(), !before) << "the switch shows the press before the page goes";
+    // The script's request to open another page, in the same turn, before the host takes the
+    // turn's presses.
+    app().select_section(Section::About);
+    frame();
+    EXPECT_EQ(app().selected(), Section::About);
+    if (held) {
+        std::this_thread::sleep_for(600ms);
+        frame();
+        frame();
+        other_.reset();
+        open(Section::DevicesSync);
+        EXPECT_TRUE(frames_until([&] { return refused_by_the_switch(); }))
+            << "no refusal naming \"Clipboard\" by the switch on coming back; the page says "
+            << ::testing::PrintToString(testing::page_texts(driver_.root()));
+        EXPECT_EQ(stored(), before);
+        EXPECT_EQ(shown(), before);
+    } else {
+        EXPECT_TRUE(frames_until([&] { return stored() != before; }))
+            << "the press was dropped with its page";
+        open(Section::DevicesSync);
+        EXPECT_EQ(shown(), !before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherWay, SwitchLeftInItsTurn,
+                         ::testing::Values(SettingsLock::Free, SettingsLock::HeldByAnotherProgram),
+                         [](const ::testing::TestParamInfo<SettingsLock>& info) {
+                             return info.param == SettingsLock::Free ? std::string("Free")
+                                                                    : std::string("HeldLock");
+                         });
 
 }  // namespace
 }  // namespace settings
