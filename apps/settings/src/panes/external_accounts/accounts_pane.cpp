@@ -516,6 +516,13 @@ void ExternalAccountsPane::take_reading(AccountsReading reading) {
     state_.reading = false;
     state_.reading_failure.reset();
     state_.lists = std::move(reading.lists);
+    // A removed id guards its row's Remove until a reading drops the row. Listed again by a
+    // reading taken after the removal, it is an account added since under the same id (its name
+    // made it again), whose Remove would otherwise do nothing and say nothing.
+    const std::vector<std::string> listed = listed_ids(state_.lists);
+    std::erase_if(state_.removed_ids, [&](const std::string& id) {
+        return std::ranges::find(listed, id) != listed.end();
+    });
     state_.statuses = std::move(reading.statuses);
     state_.local_vault_key = reading.local_vault_key;
     state_changed();

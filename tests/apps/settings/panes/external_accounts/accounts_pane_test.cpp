@@ -2,6 +2,9 @@
 // the check's failures, time-outs and closed channels, re-authentication, removal behind its
 // confirmation, and the rollbacks of a save whose files fail.
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "accounts_harness.hpp"
@@ -214,6 +217,21 @@ TEST(AccountsPane, ARowsRemoveOnlyAsksAndTheConfirmationRemoves) {
     EXPECT_FALSE(h.secret("kim@example.com").has_value());
     EXPECT_EQ(h.state().removed_ids, std::vector<std::string>{"kim@example.com"});
     EXPECT_TRUE(h.shows_text("No email accounts yet."));
+
+    // The same account added again (by another program, or anew here: its id is made of its
+    // address) is removed as the first was.
+    h.put_account(mail_account("kim@example.com", "imap.example.com", 993));
+    for (int i = 0; i < 400 && !h.has_node("settings.accounts.remove.kim@example.com"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        h.fixture.turn();
+    }
+    ASSERT_TRUE(h.has_node("settings.accounts.remove.kim@example.com"));
+    h.fixture.activate("settings.accounts.remove.kim@example.com", "click");
+    h.fixture.settle();
+    ASSERT_TRUE(h.has_node("settings.accounts.remove.confirm"));
+    h.fixture.activate("settings.accounts.remove.confirm", "click");
+    h.fixture.settle();
+    EXPECT_EQ(h.store().get(AccountId("kim@example.com")), nullptr);
 }
 
 TEST(AccountsPane, AFailedRemovalIsShownAndChangesNothing) {
