@@ -168,8 +168,6 @@ const std::vector<KnownFault> kStillFailing = {
     {"updates updates.schedule focus", "service stopped: now and then on a busy machine, with the move: nothing holds the keyboard"},
     {"updates updates.metered still", "live: moved from y 289.500000 to 275.750000 with nothing pressed"},
     {"updates updates.schedule still", "live: moved from y 245.500000 to 231.750000 with nothing pressed"},
-    {"agent_models agent-models-set-api-key-anthropic away", "simulated, lock held: now and then on a busy machine: no refusal naming \"Save key\" by the control on coming back (pressed with its field empty, it is refused at once in words that do not name it, and the refusal is not kept for the page opened anew)"},
-    {"agent_models agent-models-set-api-key-openai-compatible away", "simulated, lock held: now and then on a busy machine, as for Anthropic"},
 };
 
 constexpr const char* kNm = "org.freedesktop.NetworkManager";
