@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bounded_text/bounded_text.hpp"
 #include "os_actions/bluetooth/bluez_record.hpp"
 #include "os_actions/device_access.hpp"
 
@@ -39,8 +40,11 @@ std::expected<std::vector<BluetoothDevice>, Error> devices() {
     return detail::read_section<Bluetooth>(
         kBluetoothSection,
         [](const Bluetooth& bt) -> std::expected<std::vector<BluetoothDevice>, Error> {
+            // As many as BlueZ's reading keeps: the page says a list this long may have been
+            // cut, which would be untrue of one read whole.
             std::vector<BluetoothDevice> list;
             for (const Device& d : bt.devices) {
+                if (list.size() == bounded_text::kListLimit) break;
                 if (!d.known()) continue;
                 list.push_back(BluetoothDevice{d.path, d.address, d.name, d.icon, d.rssi, d.battery,
                                                d.paired, d.trusted, d.connected});

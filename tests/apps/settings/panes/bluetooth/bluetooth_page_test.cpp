@@ -10,9 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "bluetooth_harness.hpp"
 #include "json/value.hpp"
 #include "panes/bluetooth/bluetooth_catalogue.hpp"
+#include "sim_device/device_state.hpp"
 #include "ui/focus/focus_order.hpp"
 
 namespace settings::testing {
@@ -423,6 +426,45 @@ TEST_F(BluetoothLivePage, AnOperationUnderWaySaysItInItsOwnWords) {
         EXPECT_EQ(waits.find("another program"), std::string::npos) << waits;
         const auto outcome = finish(started);
         EXPECT_EQ(outcome.state, OutcomeState::Completed) << outcome.message.value_or("");
+    }
+}
+
+// The simulated device keeps of its devices what BlueZ's reading keeps of the adapter's, so
+// that the page's word on a list that may have been cut is true of it: over the limit only the
+// first devices are listed and the page says more may exist; under it all are, and it says
+// nothing of more.
+TEST_F(BluetoothLivePage, TheSimulatedDevicesAreReadAsFarAsTheAdaptersAreAndThePageSaysSo) {
+    struct Case {
+        int devices;
+        int listed;
+    };
+    for (const Case c : {Case{300, 256}, Case{200, 200}}) {
+        SCOPED_TRACE(c.devices);
+        ASSERT_TRUE(mirn::sim_device::update([&](mirn::sim_device::Json& doc) {
+            auto& devices = doc.at("bluetooth").at("devices");
+            devices = mirn::sim_device::Json::array();
+            for (int i = 0; i < c.devices; ++i) {
+                devices.push_back({{"path", "/org/bluez/hci0/dev_" + std::to_string(i)},
+                                   {"address", "00:00:00:00:" + std::to_string(i / 100) + ":" +
+                                                   std::to_string(i % 100)},
+                                   {"name", "Sensor " + std::to_string(i)},
+                                   {"icon", "input-keyboard"}, {"rssi", -60},
+                                   {"battery", nullptr}, {"paired", true}, {"trusted", false},
+                                   {"connected", false}, {"in_range", true},
+                                   {"discovered", false}});
+            }
+            return true;
+        }));
+        fixture_.rebuild_pane();
+        fixture_.settle();
+        EXPECT_EQ(shows_text("Only the first 256 devices are listed here; there may be more."),
+                  c.listed < c.devices);
+        for (const int i : {c.listed - 1, c.listed}) {
+            const std::string details = "settings.bluetooth.details.dev_" + std::to_string(i);
+            const auto pressed = fixture_.activate(details, "click");
+            EXPECT_EQ(pressed.state == OutcomeState::Completed, i < c.listed)
+                << details << ": " << pressed.message.value_or("");
+        }
     }
 }
 
