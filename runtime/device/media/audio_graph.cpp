@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "bounded_text/bounded_text.hpp"
 #include "media/audio_simulated.hpp"
 #include "media/graph_document.hpp"
 
@@ -32,15 +33,24 @@ AudioNode node_from(const Json& j, std::uint32_t default_id) {
     return node;
 }
 
+// Whether one of the graph's lists holds fewer than PipeWire's reading keeps of it: the page
+// says a list this long may have been cut, which would be untrue of one read whole.
+template <class T>
+bool within_bound(const std::vector<T>& list) {
+    return list.size() < mirn::bounded_text::kListLimit;
+}
+
 }  // namespace
 
 AudioGraph graph_from_document(const Json& audio) {
     AudioGraph graph;
     const auto default_sink = optional_value<std::uint32_t>(audio, "default_sink").value_or(0);
     const auto default_source = optional_value<std::uint32_t>(audio, "default_source").value_or(0);
-    for (const Json& j : audio.at("sinks")) graph.sinks.push_back(node_from(j, default_sink));
+    for (const Json& j : audio.at("sinks")) {
+        if (within_bound(graph.sinks)) graph.sinks.push_back(node_from(j, default_sink));
+    }
     for (const Json& j : audio.at("sources")) {
-        graph.sources.push_back(node_from(j, default_source));
+        if (within_bound(graph.sources)) graph.sources.push_back(node_from(j, default_source));
     }
     for (const Json& j : audio.at("streams")) {
         AudioStream stream;
@@ -51,10 +61,11 @@ AudioGraph graph_from_document(const Json& audio) {
         stream.volume = optional_value<float>(j, "volume");
         stream.playback = j.at("playback").get<bool>();
         stream.muted = j.at("muted").get<bool>();
-        (stream.playback ? graph.playback_streams : graph.recording_streams)
-            .push_back(std::move(stream));
+        auto& streams = stream.playback ? graph.playback_streams : graph.recording_streams;
+        if (within_bound(streams)) streams.push_back(std::move(stream));
     }
     for (const Json& j : audio.at("devices")) {
+        if (!within_bound(graph.devices)) break;
         AudioDevice device;
         device.id = j.at("id").get<std::uint32_t>();
         device.name = j.at("name").get<std::string>();

@@ -194,5 +194,42 @@ TEST(SoundPage, EveryStreamAndCardTheReadingKeptIsReachedWhileOnlyThoseInViewAre
     }
 }
 
+// The simulated device keeps of its graph what PipeWire's reading keeps, so that the page's word
+// on a list that may have been cut is true of it: over the limit only the first streams are
+// listed and the page says more may exist; under it all are, and it says nothing of more.
+TEST(SoundPage, TheSimulatedGraphIsReadAsFarAsTheServersIsAndThePageSaysSo) {
+    struct Case {
+        int streams;
+        int listed;
+    };
+    for (const Case c : {Case{300, 256}, Case{200, 200}}) {
+        SCOPED_TRACE(c.streams);
+        SoundHarness harness({1280, 800}, /*scrolled=*/true);
+        change_audio([&](nlohmann::ordered_json& a) {
+            a["streams"] = nlohmann::ordered_json::array();
+            for (int i = 0; i < c.streams; ++i) {
+                a["streams"].push_back({{"id", 1000 + i},
+                                        {"name", "Stream " + std::to_string(i)},
+                                        {"description", nullptr},
+                                        {"target", nullptr},
+                                        {"volume", 0.5},
+                                        {"playback", true},
+                                        {"muted", false}});
+            }
+        });
+        harness.start();
+        EXPECT_EQ(harness.shows("Only the first 256 playing streams are listed here; there may be "
+                                "more."),
+                  c.listed < c.streams);
+        for (const int i : {c.listed - 1, c.listed}) {
+            const std::string mute = "audio.stream." + std::to_string(1000 + i) + ".muted.tg";
+            const auto pressed = harness.fixture.activate(mute, "click");
+            harness.fixture.settle();
+            EXPECT_EQ(pressed.state != OutcomeState::Failed, i < c.listed)
+                << mute << ": " << pressed.message.value_or("");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace settings::testing
