@@ -105,6 +105,51 @@ TEST_F(AccountsByHand, RemoveAsksUnderItsRowWithTheKeyboardOnTheWayBack) {
     ASSERT_TRUE(hands_.keys({"Return"}));
     EXPECT_TRUE(testing::becomes([&] { return !window_.shown(cancel); })) << window_.tree();
     EXPECT_TRUE(window_.says("Team calendar"));
+    // The way back gives the keyboard back to the Remove that asked.
+    EXPECT_TRUE(testing::becomes([&] { return window_.focused(remove); })) << window_.focused_id();
+}
+
+// Confirmed, a removal is said in words by the control that took the row's place (the next
+// account's Remove, or the kind's "Add account" after the last), which holds the keyboard: the
+// row went with the confirmation, and the page said nothing of it.
+TEST_F(AccountsByHand, AConfirmedRemovalIsSaidByTheControlThatTookItsPlace) {
+    write_store(json::array(
+        {calendar("caldav-team", "Team calendar"), calendar("caldav-home", "Home calendar")}));
+    ASSERT_TRUE(testing::becomes([&] {
+        return window_.shown("settings.accounts.remove.caldav-home");
+    })) << window_.tree();
+    struct Case {
+        const char* removed;
+        const char* said;
+        const char* heir;
+    };
+    const Case cases[] = {
+        {"caldav-team", "Team calendar was removed from this device.",
+         "settings.accounts.remove.caldav-home"},
+        {"caldav-home", "Home calendar was removed from this device.",
+         "settings.accounts.add.caldav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.removed);
+        ASSERT_TRUE(hands_.click(std::string("settings.accounts.remove.") + c.removed));
+        ASSERT_TRUE(testing::becomes([&] {
+            return window_.focused("settings.accounts.remove.cancel");
+        })) << window_.focused_id();
+        ASSERT_TRUE(hands_.keys({"shift+Tab"}));
+        ASSERT_TRUE(testing::becomes([&] {
+            return window_.focused("settings.accounts.remove.confirm");
+        })) << window_.focused_id();
+        ASSERT_TRUE(hands_.keys({"Return"}));
+        ASSERT_TRUE(testing::becomes([&] { return window_.says(c.said); })) << window_.tree();
+        EXPECT_TRUE(testing::becomes([&] { return window_.focused(c.heir); }))
+            << window_.focused_id();
+        const auto answer = testing::find_node(
+            window_.tree(), [&](const json& node) { return node.value("label", "") == c.said; });
+        ASSERT_TRUE(answer.has_value());
+        const json heir = window_.node(c.heir);
+        EXPECT_GE((*answer)["bounds"][1].get<double>(), heir["bounds"][3].get<double>())
+            << *answer << heir;
+    }
 }
 
 // Cancel gives the keyboard back to the button that opened its form: it went to whatever came
@@ -117,7 +162,8 @@ TEST_F(AccountsByHand, CancelGivesTheKeyboardBackToTheButtonThatOpenedTheForm) {
     };
     const Case cases[] = {
         {"settings.accounts.add.caldav", "accounts.form.name", "settings.accounts.form.cancel"},
-        {"settings.accounts.edit.caldav-team", "accounts.form.name", "settings.accounts.form.cancel"},
+        {"settings.accounts.edit.caldav-team", "accounts.form.name",
+         "settings.accounts.form.cancel"},
         {"settings.accounts.reauth.caldav-team", "accounts.reauth.password",
          "settings.accounts.reauth.cancel"},
     };

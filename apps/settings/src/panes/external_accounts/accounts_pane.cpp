@@ -1,6 +1,9 @@
 #include "panes/external_accounts/accounts_pane.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "account_probe/account_check.hpp"
@@ -29,7 +32,8 @@ using Tag = AccountRequest::Tag;
 
 std::int64_t system_unix_now() {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
-    return std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(since).count());
+    return std::max<std::int64_t>(0,
+                                  std::chrono::duration_cast<std::chrono::seconds>(since).count());
 }
 
 bool blank(const mirn::secret::SecretString& secret) {
@@ -72,8 +76,9 @@ ExternalAccountsPane::ExternalAccountsPane(Options options)
     answer_stopped_with(removal_job_, msg::kRemovalStopped);
     if (const auto folder = settings::accounts::AccountsFolder::resolve(options_.dir)) {
         // The store is read on the pane's own reading job.
-        follow_files({folder->path() / ::mirn::account_store::kAccountStoreFileName},
-                     [] { return true; }, [this](bool) { reload_accounts(); });
+        follow_files(
+            {folder->path() / ::mirn::account_store::kAccountStoreFileName}, [] { return true; },
+            [this](bool) { reload_accounts(); });
     }
     reload_accounts();
 }
@@ -306,7 +311,8 @@ void ExternalAccountsPane::cancel_reauth() {
     const bool flagged = take_flag(control::kReauthCancel);
     if (!std::exchange(cancel_reauth_, false) && !flagged) return;
     // As a form's Cancel: back to the row's "Sign in again" that opened it.
-    if (flagged && state_.reauth_id) hand_keyboard_to(control_for(control::kReauth, *state_.reauth_id));
+    if (flagged && state_.reauth_id)
+        hand_keyboard_to(control_for(control::kReauth, *state_.reauth_id));
     state_.reauth_id.reset();
     state_.reauth_message.reset();
     credential_check_.reset();
@@ -387,6 +393,10 @@ void ExternalAccountsPane::poll_credential_save() {
 
 void ExternalAccountsPane::removal_controls() {
     if (take_flag(control::kRemoveCancel)) {
+        // The way back returns the keyboard to the Remove that asked.
+        if (state_.pending_removal) {
+            hand_keyboard_to(control_for(control::kRemove, state_.pending_removal->id));
+        }
         state_.pending_removal.reset();
         state_changed();
     }
@@ -400,6 +410,8 @@ void ExternalAccountsPane::removal_controls() {
                         dir, removal.kind, ::mirn::account_store::AccountId(removal.id));
                 });
             if (started) {
+                listed_at_removal_ =
+                    entries_of_kind(state_.lists, removal->kind, kShownAccountsPerKind);
                 removing_ = std::move(removal);
             } else {
                 state_.removal_message = std::string(msg::kRemovalStopped);
@@ -430,8 +442,35 @@ void ExternalAccountsPane::poll_removal() {
     }
     state_.removal_message.reset();
     state_.removal_failed_id.reset();
-    if (removal) state_.removed_ids.push_back(removal->id);
+    if (removal) {
+        answer_removal(*removal);
+        state_.removed_ids.push_back(removal->id);
+    }
     reload_accounts();
+}
+
+void ExternalAccountsPane::answer_removal(const PendingRemoval& removal) {
+    const std::vector<AccountListEntry> listed = std::exchange(listed_at_removal_, {});
+    const auto at = std::ranges::find(listed, removal.id, &AccountListEntry::id);
+    // The next account of the kind still listed takes the row's place, else the nearest one
+    // before it, else the kind's "Add account".
+    const auto still_listed = [&](const AccountListEntry& entry) {
+        return entry.id != removal.id && find_entry(state_.lists, entry.id).has_value();
+    };
+    std::string heir = add_control(removal.kind);
+    if (at != listed.end()) {
+        const auto after = std::find_if(std::next(at), listed.end(), still_listed);
+        const auto before =
+            std::find_if(std::make_reverse_iterator(at), listed.rend(), still_listed);
+        if (after != listed.end()) {
+            heir = control_for(control::kRemove, after->id);
+        } else if (before != listed.rend()) {
+            heir = control_for(control::kRemove, before->id);
+        }
+    }
+    const std::string name = at != listed.end() ? at->title : removal.id;
+    answer_press(heir, fmt::format("{} was removed from this device.", name));
+    hand_keyboard_if_lost_to(std::move(heir));
 }
 
 void ExternalAccountsPane::open_add_form(AccountKind kind) {
@@ -467,8 +506,8 @@ void ExternalAccountsPane::open_edit_form(const std::string& id) {
         write_field(field::kDisplayName, account->display_name);
         if (entry->kind == AccountKind::mail) write_field(field::kEmail, config_text("email"));
         write_field(field::kLoginName, config_text("username"));
-        write_field(field::kServer, config_text(entry->kind == AccountKind::webdav ? "base_url"
-                                                                                  : "server_url"));
+        write_field(field::kServer,
+                    config_text(entry->kind == AccountKind::webdav ? "base_url" : "server_url"));
     }
     state_.form_kind = entry->kind;
     state_.edit_id = id;
@@ -502,7 +541,9 @@ void ExternalAccountsPane::reload_accounts() {
     if (reads_long(options_.dir)) {
         const bool started = reading_job_.spawn(
             [dir = options_.dir](JobTicket<std::expected<AccountsReading, std::string>> ticket,
-                                 std::stop_token) { std::move(ticket).publish(read_accounts(dir)); });
+                                 std::stop_token) {
+                std::move(ticket).publish(read_accounts(dir));
+            });
         if (started) {
             state_.reading = true;
             state_changed();

@@ -10,17 +10,19 @@
 // the page's buttons. UI thread only.
 
 #include <chrono>
-#include <expected>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "account_probe/account_prober.hpp"
 #include "accounts/accounts_folder.hpp"
 #include "panes/external_accounts/account_draft.hpp"
 #include "panes/external_accounts/accounts_reading.hpp"
+#include "panes/external_accounts/account_entries.hpp"
 #include "panes/external_accounts/accounts_state.hpp"
 #include "panes/external_accounts/pending_check.hpp"
 #include "panes/kit/job_slot.hpp"
@@ -47,7 +49,8 @@ class ExternalAccountsPane final : public Pane {
     explicit ExternalAccountsPane(Options options);
 
     ExternalAccountsPane& with_operation_requests(mirn::toolkit::LocalState<AccountRequest> cell);
-    ExternalAccountsPane& with_account_prober(std::shared_ptr<const account_probe::AccountProber> prober);
+    ExternalAccountsPane& with_account_prober(
+        std::shared_ptr<const account_probe::AccountProber> prober);
 
     const AccountsState& state() const { return state_; }
 
@@ -88,6 +91,9 @@ class ExternalAccountsPane final : public Pane {
     void poll_credential_save();
     void removal_controls();
     void poll_removal();
+    // Says that `removal` was made, by the control that takes the removed row's place, and hands
+    // that control the keyboard should it have gone with the row.
+    void answer_removal(const PendingRemoval& removal);
 
     void open_add_form(settings::accounts::AccountKind kind);
     void open_edit_form(const std::string& id);
@@ -131,6 +137,9 @@ class ExternalAccountsPane final : public Pane {
     bool saving_credential_ = false;
     JobSlot<std::expected<void, std::string>> removal_job_;
     std::optional<PendingRemoval> removing_;
+    // The accounts of the removed one's kind as the page listed them when the removal was
+    // confirmed: the store's new reading may come before the removal's answer, without the row.
+    std::vector<AccountListEntry> listed_at_removal_;
     std::optional<PendingCheck> credential_check_;
     std::optional<PendingAccountSave> pending_save_;
     std::optional<PendingCredentialUpdate> pending_update_;
