@@ -146,6 +146,39 @@ std::optional<json> next_control(const json& tree, const std::set<std::string>& 
     return std::nullopt;
 }
 
+// Whether pressing the control takes its item away, or asks to: "Remove…", "Forget…" and the
+// question's confirmation, as their words say.
+bool removes_its_item(const json& node) {
+    if (!node.contains("item")) return false;
+    std::string label = node.value("label", "");
+    std::ranges::transform(label, label.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* word : {"remove", "forget", "delete", "revoke", "confirm remove",
+                             "confirm forget"}) {
+        if (label.starts_with(word)) return true;
+    }
+    return false;
+}
+
+// Which of the page's controls a stage of the sweep presses.
+enum class Part { Every, AllButRemovals, ItemsButRemovals, Removals, PageOwn };
+
+bool in_part(const json& node, Part part) {
+    switch (part) {
+        case Part::Every:
+            return true;
+        case Part::AllButRemovals:
+            return !removes_its_item(node);
+        case Part::ItemsButRemovals:
+            return node.contains("item") && !removes_its_item(node);
+        case Part::Removals:
+            return removes_its_item(node);
+        case Part::PageOwn:
+            return !node.contains("item");
+    }
+    return false;
+}
+
 // The key that moves a drop-down list's highlight off its current item: Down, or Up from the
 // last, where Down stays and Return would choose again what is already chosen, which changes
 // nothing and rightly says nothing.
@@ -832,9 +865,33 @@ std::vector<SweepFinding> PressSweep::sweep(const SweepPage& page, const std::st
     std::map<std::string, std::set<std::string>> click_said;
     std::set<std::string> left;
     int turns = 0;
-    for (const Way way : {Way::Click, Way::Space, Way::Return}) {
-        std::set<std::string> pressed;
-        std::map<std::string, int> choices;
+    // On a page whose removals come last, an item's removal takes the item's other controls
+    // with it, and the items that belong to it (a printer's jobs): removals come after every
+    // other control of the items has been pressed every way, and the page's own controls (a
+    // switch that empties the list) after them.
+    struct Stage {
+        Way way;
+        Part part;
+    };
+    const std::vector<Stage> stages =
+        page.removals_last
+            ? std::vector<Stage>{{Way::Click, Part::AllButRemovals},
+                                 {Way::Space, Part::AllButRemovals},
+                                 {Way::Return, Part::ItemsButRemovals},
+                                 {Way::Click, Part::Removals},
+                                 {Way::Space, Part::Removals},
+                                 {Way::Return, Part::Removals},
+                                 {Way::Return, Part::PageOwn}}
+            : std::vector<Stage>{
+                  {Way::Click, Part::Every}, {Way::Space, Part::Every}, {Way::Return, Part::Every}};
+    std::map<Way, std::set<std::string>> pressed_by_way;
+    std::map<Way, std::map<std::string, int>> choices_by_way;
+    for (const auto& [way, part] : stages) {
+        std::set<std::string>& pressed = pressed_by_way[way];
+        std::map<std::string, int>& choices = choices_by_way[way];
+        // Each way takes one item away, so that the next way finds another and the items after
+        // it keep theirs.
+        std::optional<std::string> removed_item;
         for (; turns < limit; ++turns) {
             // A press that led elsewhere (a link to another page) is followed back.
             if (page_title(tree) != page.title) {
@@ -843,6 +900,8 @@ std::vector<SweepFinding> PressSweep::sweep(const SweepPage& page, const std::st
             }
             const std::optional<json> control =
                 next_control(tree, pressed, [&](const json& node) {
+                    if (!in_part(node, part)) return false;
+                    if (removed_item && node["item"] != *removed_item) return false;
                     if (way == Way::Click) return true;
                     // A control made for each item that went at its press (a device's Pair)
                     // is pressed the next ways on the next items'.
@@ -852,6 +911,9 @@ std::vector<SweepFinding> PressSweep::sweep(const SweepPage& page, const std::st
                 });
             if (!control) break;
             const std::string id = (*control)["id"].get<std::string>();
+            if (part == Part::Removals) {
+                removed_item = (*control)["item"].get<std::string>();
+            }
             // The page's nodes leave out a list's choices: they are read off the tree itself.
             if ((*control)["role"] == "combo_box" &&
                 !offers_another_choice(node_with_id(tree, id))) {

@@ -54,6 +54,10 @@ struct SweepFinding {
 struct SweepPage {
     std::string section;  // as deep links name it ("time_date")
     std::string title;    // its heading ("Time & Date")
+    // Its items' removals are pressed after every other control of its items, each way on
+    // one item: a removal takes with it the item's other controls and the items of another
+    // list that belong to it (a printer's jobs).
+    bool removals_last = false;
 };
 
 class PressSweep {
