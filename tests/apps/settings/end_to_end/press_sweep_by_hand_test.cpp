@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shared/cups_daemon.hpp"
@@ -42,6 +43,8 @@ using namespace std::chrono_literals;
 
 // How long a change waits for the preferences' lock in these tests, where a person's waits 10 s.
 constexpr std::chrono::milliseconds kLockWait{400};
+// Longer than the slowest page's reading of its service every few seconds.
+constexpr std::chrono::seconds kStopTakenIn{4};
 
 // The program starts once per group of pages, each group a few hundred presses at most.
 enum class Group {
@@ -136,7 +139,6 @@ const std::vector<KnownFault> kStillFailing = {
     {"sound  none", "service stopped: the page says \"PipeWire is not running on this system\" and holds no control, as levels and a mute switch would show values no server read; it finds the server again by itself when it returns, so it has no way to try again to press either"},
     {"agent_models agent-models-add-openai moved", "simulated; simulated, lock held: from [431.796875,341.25,586.35546875,373.25] to [431.796875,180.0,586.35546875,212.0]"},
     {"agent_models agent-models-save-provider-anthropic keys", "simulated: Return answered with the control itself, the click with a text by the control"},
-    {"printers settings.printers.discover silent", "service stopped; simulated: no answer by the control at [1130.5693359375,299.75,1240.0,331.75] (nothing new)"},
     {"network settings.network.enterprise.editor keys", "simulated; live: Space answered with the control itself, the click with a form with the keyboard"},
     {"network settings.network.advanced keys", "simulated; live: Space answered with the control itself, the click with a form with the keyboard"},
     {"printers settings.printers.job.retry.office_laserjet_139 keys", "simulated: Space answered with a way back at the press (the job's Retry went, its Cancel came to its place), the click on a held job's with a text by the control"},
@@ -355,7 +357,13 @@ class PressSweepByHand : public ::testing::Test {
             if (row.group != group || row.service == Service::None) continue;
             swept_.insert(row.page.section);
             judge(sweep.sweep(row.page, "live"));
-            if (services.stop(row.service, app_)) judge(sweep.sweep(row.page, "service stopped"));
+            if (services.stop(row.service, app_)) {
+                // The page takes the stop in at its next reading: what that changes is its
+                // answer to the stop, which the sweep would otherwise learn as a live value and
+                // take for no answer when a press brings words to the same place.
+                std::this_thread::sleep_for(kStopTakenIn);
+                judge(sweep.sweep(row.page, "service stopped"));
+            }
         }
         std::cout << "presses: " << sweep.presses() << "\n";
         end_before_the_display();

@@ -231,8 +231,11 @@ void PrintersPane::take_presses(Clock::time_point now) {
         start_refresh(now, true);
         start_scanner_listing();
     }
-    // A press while discovery runs is dropped.
-    if (pressed(std::string(kDiscoverId))) start_discovery();
+    // A press while discovery runs is answered by the search that runs.
+    if (pressed(std::string(kDiscoverId))) {
+        discovery_pressed_ = true;
+        start_discovery();
+    }
 
     // The items' entries change only by a press: with the document as the last walk left it, a
     // walk over thousands of queues would build their keys and copy the lists to find nothing.

@@ -145,4 +145,16 @@ std::string job_progress_line(const PrintJob& job) {
                        reason ? fmt::format(" · {}", *reason) : std::string());
 }
 
+std::string search_found_words(std::size_t found, bool again) {
+    if (found == 0) {
+        return again ? "Still no printers were found nearby." : "No printers were found nearby.";
+    }
+    if (again) return "No other printers were found nearby.";
+    return found == 1 ? "Found 1 printer nearby." : fmt::format("Found {} printers nearby.", found);
+}
+
+std::string search_failed_words(std::string_view why, bool again) {
+    return fmt::format("Printers {}could not be looked for: {}", again ? "still " : "", why);
+}
+
 }  // namespace settings::panes::printers

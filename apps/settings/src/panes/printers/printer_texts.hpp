@@ -24,6 +24,12 @@ enum class JobButton : std::uint8_t { retry, cancel };
 // The buttons a job offers, in order.
 std::vector<JobButton> job_buttons(const std::optional<std::uint8_t>& state);
 
+// What a search for nearby printers the person pressed for found, said by its button: `again`
+// when it found what the search before it found, so that a search pressed once more is heard
+// to have run.
+std::string search_found_words(std::size_t found, bool again);
+std::string search_failed_words(std::string_view why, bool again);
+
 // "{id} → {printer}".
 std::string job_title_line(const PrintJob& job);
 // "{title} · {size} · {user}".

@@ -6,6 +6,7 @@
 
 #include "panes/kit/service_refusal.hpp"
 #include "panes/printers/printer_listing.hpp"
+#include "panes/printers/printer_texts.hpp"
 #include "panes/printers/printers_view.hpp"
 
 namespace settings::panes::printers {
@@ -171,15 +172,29 @@ void PrintersPane::take_discovery() {
     std::optional<DiscoveryResult> result = discovery_job_.poll();
     if (!result) return;
     state_.discovering = false;
+    // A search the person pressed for is answered by its button every time: one that found
+    // what the page shows already would otherwise be answered by nothing but the button's
+    // "Searching…" come and gone.
+    const bool pressed = std::exchange(discovery_pressed_, false);
     if (*result) {
+        const bool again =
+            state_.searched && !state_.discovery_failure && state_.discovered == **result;
+        const std::size_t found = (*result)->size();
         state_.searched = true;
         replace_list(state_.discovered, std::move(**result), lists_changed_);
         state_.discovery_failure.reset();
+        state_.discovery_failure_answered = false;
         answer_all(discovery_waiters_, DeviceLocalOutcome::success(kCompleted));
+        if (pressed) answer_press(std::string(kDiscoverId), search_found_words(found, again));
     } else {
         // A failed discovery keeps the printers found before.
+        const bool again = state_.discovery_failure == result->error();
         state_.discovery_failure = result->error();
+        state_.discovery_failure_answered = pressed;
         answer_all(discovery_waiters_, DeviceLocalOutcome::failure(result->error()));
+        if (pressed) {
+            answer_press(std::string(kDiscoverId), search_failed_words(result->error(), again));
+        }
     }
     state_changed();
 }

@@ -151,6 +151,8 @@ class PrintersPane final : public OperationPane<actions::PrinterOperation> {
     // Operations that end when the running status read or discovery answers.
     std::vector<std::string> refresh_waiters_;
     std::vector<std::string> discovery_waiters_;
+    // The person pressed Find printers for the search that runs: its button says what it found.
+    bool discovery_pressed_ = false;
     std::optional<HandedRemoval> handed_removal_;
     // A removal confirmed on the page, whose confirmation went with the question: the keyboard
     // waits for the reading that shows how it ended, to go to what took the queue's place.

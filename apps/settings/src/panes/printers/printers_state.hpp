@@ -35,6 +35,9 @@ struct PrintersState {
     // Why the last discovery failed, shown in the nearby printers' own card until the next one:
     // the status reads every few seconds must not wipe the answer to the person's search.
     std::optional<std::string> discovery_failure;
+    // That failure answered the person's press of Find printers and is said by the button: the
+    // card does not say it a second time.
+    bool discovery_failure_answered = false;
     // Why the last scanner listing failed, shown in the scanners' own card.
     std::optional<std::string> scanner_failure;
     // A refresh the person asked for is under way; the reading the page takes every few

@@ -255,7 +255,7 @@ class PageBuilder {
 
     WidgetBox nearby_card() const {
         WidgetList rows;
-        if (state_.discovery_failure) {
+        if (state_.discovery_failure && !state_.discovery_failure_answered) {
             rows.push_back(hint_text(fmt::format("Printers could not be looked for: {}",
                                                  *state_.discovery_failure)));
         }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
@@ -272,6 +273,18 @@ class PrintersPaneTest : public ::testing::Test {
         return found;
     }
 
+    // The text right under the control `id`: the answer to its press.
+    std::optional<std::string> text_under(std::string_view id) {
+        const auto control = settings::testing::node_with_id(fixture_.pane(), std::string(id));
+        if (!control) return std::nullopt;
+        for (const auto& node : settings::testing::page_nodes(fixture_.pane())) {
+            if (node.role != mirn::toolkit::Role::Text) continue;
+            const double gap = node.bounds.y0 - control->bounds.y1;
+            if (gap >= 0.0 && gap < 30.0) return node.label;
+        }
+        return std::nullopt;
+    }
+
     static constexpr std::string_view kAttention = "Printer needs attention";
 
     std::shared_ptr<ScriptedBackend> backend_;
@@ -532,24 +545,36 @@ TEST_F(PrintersPaneTest, TheReadingEveryFewSecondsRenamesNothingAndRebuildsNothi
 // are what the page showed: the label came back to "Refresh" and nothing told the person that
 // their press was carried out. A reading that fails says why there.
 TEST_F(PrintersPaneTest, RefreshIsAnsweredUnderItWhetherOrNotTheListsChanged) {
-    const auto answer_under_refresh = [&]() -> std::optional<std::string> {
-        const auto refresh = settings::testing::node_with_id(fixture_.pane(), std::string(kRefreshId));
-        if (!refresh) return std::nullopt;
-        for (const auto& node : settings::testing::page_nodes(fixture_.pane())) {
-            if (node.role != mirn::toolkit::Role::Text) continue;
-            const double gap = node.bounds.y0 - refresh->bounds.y1;
-            if (gap >= 0.0 && gap < 30.0) return node.label;
-        }
-        return std::nullopt;
-    };
     press(std::string(kRefreshId));
-    EXPECT_EQ(answer_under_refresh(), "Printers refreshed.");
+    EXPECT_EQ(text_under(kRefreshId), "Printers refreshed.");
 
     const std::string gone = "CUPS is not running on this system";
     backend_->fail_queues(gone);
     backend_->fail_jobs(gone);
     press(std::string(kRefreshId));
-    EXPECT_EQ(answer_under_refresh(), "Printers could not be refreshed: " + gone);
+    EXPECT_EQ(text_under(kRefreshId), "Printers could not be refreshed: " + gone);
+}
+
+// A search pressed once more that finds what the one before found, or fails as it failed,
+// says so in new words by its button: the same words again would be heard by nobody.
+TEST_F(PrintersPaneTest, EverySearchPressedIsAnsweredByItsButton) {
+    press(std::string(kDiscoverId));
+    EXPECT_EQ(text_under(kDiscoverId), "Found 2 printers nearby.");
+    press(std::string(kDiscoverId));
+    EXPECT_EQ(text_under(kDiscoverId), "No other printers were found nearby.");
+
+    const std::string why = "the DNS-SD service is not running";
+    backend_->fail_discovery(why);
+    press(std::string(kDiscoverId));
+    EXPECT_EQ(text_under(kDiscoverId), "Printers could not be looked for: " + why);
+    press(std::string(kDiscoverId));
+    EXPECT_EQ(text_under(kDiscoverId), "Printers still could not be looked for: " + why);
+    // Said once, by the button, and not again in the card under it.
+    const auto nearby = card_texts("Nearby");
+    ASSERT_TRUE(nearby.has_value());
+    EXPECT_EQ(std::ranges::count_if(*nearby,
+                                    [&](const std::string& text) { return text.ends_with(why); }),
+              1);
 }
 
 TEST_F(PrintersPaneTest, CollidingKeysGetDistinctControlsAndRequestsActOnTheNamedQueue) {
