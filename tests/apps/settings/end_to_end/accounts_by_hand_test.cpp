@@ -7,10 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "support/accessibility_bus.hpp"
 #include "support/host_calls.hpp"
 #include "support/running_app.hpp"
+#include "support/screen_reader_run.hpp"
 #include "support/x_hands.hpp"
 #include "support/xvfb.hpp"
 
@@ -37,7 +41,12 @@ class AccountsByHand : public ::testing::Test {
     void SetUp() override {
         ASSERT_FALSE(x_.display().empty()) << "Xvfb did not start";
         write_store(json::array({calendar("caldav-team", "Team calendar")}));
-        ASSERT_TRUE(app_.start(x_.display())) << app_.error();
+        std::vector<std::string> env;
+        if (a11y_) {
+            ASSERT_FALSE(a11y_->address().empty()) << "the accessibility bus did not start";
+            env = a11y_->program_env();
+        }
+        ASSERT_TRUE(app_.start(x_.display(), env)) << app_.error();
         ASSERT_TRUE(app_.wait_ready(20s)) << app_.error();
         ASSERT_TRUE(hands_.ready());
         // Lower in the sidebar than the window shows: opened as a link would open it.
@@ -62,9 +71,23 @@ class AccountsByHand : public ::testing::Test {
     }
 
     testing::Xvfb x_;
+    // Made by a test that listens as a screen reader does, before the program starts.
+    std::optional<testing::AccessibilityBus> a11y_;
     testing::RunningApp app_;
     testing::Window window_{app_};
     testing::XHands hands_{x_.display(), app_};
+};
+
+// The same page with a screen reader listening.
+class AccountsHeard : public AccountsByHand {
+  protected:
+    void SetUp() override {
+        a11y_.emplace();
+        AccountsByHand::SetUp();
+    }
+    json reader(const std::vector<std::string>& command) {
+        return testing::screen_reader(*a11y_, app_, x_.display(), command);
+    }
 };
 
 // The form opens at the top of the page with the keyboard in its first field: what is typed
@@ -190,6 +213,27 @@ TEST_F(AccountsByHand, ThePageFollowsTheStoreReplacedOrRemoved) {
         return !window_.says("Team calendar") && !window_.says("Home diary");
     })) << window_.tree();
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-accounts-store-removed"));
+}
+
+// A confirmed removal is heard, once: the keyboard landed under the press when the question
+// went and was handed on when the answer came, between two controls shown, which a reader takes
+// for the person's own move and says nothing new.
+TEST_F(AccountsHeard, AConfirmedRemovalIsHeardOnce) {
+    write_store(json::array(
+        {calendar("caldav-team", "Team calendar"), calendar("caldav-home", "Home calendar")}));
+    const std::string remove = "settings.accounts.remove.caldav-team";
+    const std::string confirm = "settings.accounts.remove.confirm";
+    ASSERT_TRUE(testing::becomes([&] {
+        return window_.shown("settings.accounts.remove.caldav-home");
+    })) << window_.tree();
+    ASSERT_TRUE(hands_.click(remove));
+    ASSERT_TRUE(testing::becomes([&] { return window_.shown(confirm); })) << window_.tree();
+    ASSERT_EQ(reader({"focus", confirm}), json(true));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(confirm); })) << window_.focused_id();
+    const std::string said = "Team calendar was removed from this device.";
+    const json heard = reader({"hear", testing::kSpokenEvents, said, "key", "Return"});
+    ASSERT_TRUE(testing::becomes([&] { return window_.says(said); })) << window_.tree();
+    EXPECT_EQ(testing::times_told(heard, window_.tree(), said), 1) << heard.dump();
 }
 
 }  // namespace accounts_by_hand

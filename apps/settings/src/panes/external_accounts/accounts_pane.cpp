@@ -412,6 +412,11 @@ void ExternalAccountsPane::removal_controls() {
             if (started) {
                 listed_at_removal_ =
                     entries_of_kind(state_.lists, removal->kind, kShownAccountsPerKind);
+                // The question goes with the press: the keyboard goes at once to what will take
+                // the row's place, where the answer is told. Left to land under the press and
+                // be handed on when the answer comes, it would move between two shown controls,
+                // which a screen reader takes for the person's own move and says no answer.
+                hand_keyboard_to(removal_heir(*removal));
                 removing_ = std::move(removal);
             } else {
                 state_.removal_message = std::string(msg::kRemovalStopped);
@@ -450,27 +455,26 @@ void ExternalAccountsPane::poll_removal() {
 }
 
 void ExternalAccountsPane::answer_removal(const PendingRemoval& removal) {
-    const std::vector<AccountListEntry> listed = std::exchange(listed_at_removal_, {});
+    std::string heir = removal_heir(removal);
+    const auto at = std::ranges::find(listed_at_removal_, removal.id, &AccountListEntry::id);
+    const std::string name = at != listed_at_removal_.end() ? at->title : removal.id;
+    listed_at_removal_.clear();
+    answer_press(heir, fmt::format("{} was removed from this device.", name));
+    hand_keyboard_if_lost_to(std::move(heir));
+}
+
+std::string ExternalAccountsPane::removal_heir(const PendingRemoval& removal) const {
+    const std::vector<AccountListEntry>& listed = listed_at_removal_;
     const auto at = std::ranges::find(listed, removal.id, &AccountListEntry::id);
-    // The next account of the kind still listed takes the row's place, else the nearest one
-    // before it, else the kind's "Add account".
+    if (at == listed.end()) return add_control(removal.kind);
     const auto still_listed = [&](const AccountListEntry& entry) {
         return entry.id != removal.id && find_entry(state_.lists, entry.id).has_value();
     };
-    std::string heir = add_control(removal.kind);
-    if (at != listed.end()) {
-        const auto after = std::find_if(std::next(at), listed.end(), still_listed);
-        const auto before =
-            std::find_if(std::make_reverse_iterator(at), listed.rend(), still_listed);
-        if (after != listed.end()) {
-            heir = control_for(control::kRemove, after->id);
-        } else if (before != listed.rend()) {
-            heir = control_for(control::kRemove, before->id);
-        }
-    }
-    const std::string name = at != listed.end() ? at->title : removal.id;
-    answer_press(heir, fmt::format("{} was removed from this device.", name));
-    hand_keyboard_if_lost_to(std::move(heir));
+    const auto after = std::find_if(std::next(at), listed.end(), still_listed);
+    if (after != listed.end()) return control_for(control::kRemove, after->id);
+    const auto before = std::find_if(std::make_reverse_iterator(at), listed.rend(), still_listed);
+    if (before != listed.rend()) return control_for(control::kRemove, before->id);
+    return add_control(removal.kind);
 }
 
 void ExternalAccountsPane::open_add_form(AccountKind kind) {

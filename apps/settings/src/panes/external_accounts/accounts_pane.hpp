@@ -21,8 +21,8 @@
 #include "account_probe/account_prober.hpp"
 #include "accounts/accounts_folder.hpp"
 #include "panes/external_accounts/account_draft.hpp"
-#include "panes/external_accounts/accounts_reading.hpp"
 #include "panes/external_accounts/account_entries.hpp"
+#include "panes/external_accounts/accounts_reading.hpp"
 #include "panes/external_accounts/accounts_state.hpp"
 #include "panes/external_accounts/pending_check.hpp"
 #include "panes/kit/job_slot.hpp"
@@ -94,6 +94,9 @@ class ExternalAccountsPane final : public Pane {
     // Says that `removal` was made, by the control that takes the removed row's place, and hands
     // that control the keyboard should it have gone with the row.
     void answer_removal(const PendingRemoval& removal);
+    // The control that takes the removed row's place: the next account of the kind still
+    // listed, else the nearest one before it, else the kind's "Add account".
+    std::string removal_heir(const PendingRemoval& removal) const;
 
     void open_add_form(settings::accounts::AccountKind kind);
     void open_edit_form(const std::string& id);
