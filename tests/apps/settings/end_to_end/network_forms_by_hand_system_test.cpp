@@ -388,6 +388,38 @@ TEST_F(NetworkFormsByHand, ForgetHasAWayBackAndHandsTheKeyboardOn) {
     EXPECT_FALSE(profile_named("Cellar").empty());
 }
 
+// "Forgot …" of the first saved network stands under the row that moves up into its place,
+// where the keyboard goes on: pressed near the window's foot, it was drawn over the card's
+// heading, above that row and the place pressed.
+TEST_F(NetworkFormsByHand, TheFirstNetworkForgottenIsAnsweredWhereItsRowStood) {
+    ASSERT_TRUE(testing::becomes([&] { return !profile_named("Cellar").empty(); }));
+    const std::string cellar_forget = profile_control("forget", "Cellar");
+    const std::string confirm = profile_control("forget_confirm", "Attic");
+    ASSERT_TRUE(hands_.click(profile_control("forget", "Attic")));
+    ASSERT_TRUE(testing::becomes([&] { return shown(confirm); })) << tree();
+    testing::pause_to_look();
+    const auto reached = hands_.reach(confirm);
+    ASSERT_TRUE(reached.has_value()) << tree();
+    const double top = (*reached)["bounds"][1].get<double>();
+    const double bottom = (*reached)["bounds"][3].get<double>();
+    // The row below near the foot, where an answer under it would not have fitted before the
+    // row above went.
+    const json below = testing::node_with_id(tree(), cellar_forget);
+    ASSERT_TRUE(below.is_object()) << tree();
+    ASSERT_GT(below["bounds"][3].get<double>() + 56.0, kWindowHeight) << below;
+    ASSERT_TRUE(hands_.click(confirm));
+    ASSERT_TRUE(testing::becomes([&] { return profile_named("Attic").empty(); }));
+    const json said = text_saying("Forgot Attic.");
+    ASSERT_TRUE(said.is_object()) << tree();
+    // At the row pressed or right under it, in the window: never over it.
+    EXPECT_GE(said["bounds"][1].get<double>(), top - 4.0) << said << " pressed at " << top;
+    EXPECT_LT(said["bounds"][1].get<double>(), bottom + 40.0) << said << " pressed at " << top;
+    EXPECT_TRUE(in_view(said)) << said;
+    EXPECT_TRUE(testing::becomes([&] { return window_.focused(cellar_forget); }))
+        << window_.focused_id();
+    EXPECT_TRUE(in_view(testing::node_with_id(tree(), cellar_forget)));
+}
+
 // A join NetworkManager refuses for another reason than the password closes the form: the
 // keyboard goes back to the network's own button, which opened it, never on down the page, where
 // a second Return refreshed the list.

@@ -364,8 +364,9 @@ std::string Pane::refusal_text(std::string_view resource, std::string_view actio
     return as_sentence(control_not_saved(control->label, refusal));
 }
 
-void Pane::answer_press(std::string control, std::string text) {
-    set_answer(answered_, std::move(control), std::move(text));
+void Pane::answer_press(std::string control, std::string text,
+                        std::optional<std::string> in_place_of) {
+    set_answer(answered_, std::move(control), std::move(text), std::nullopt, in_place_of);
 }
 
 void Pane::withdraw_answer() {
@@ -377,7 +378,7 @@ void Pane::withdraw_answer() {
 void Pane::keep_answer(std::optional<StandingAnswer> wanted, bool anew) {
     if (!anew && wanted == standing_answer_) return;
     if (wanted) {
-        answer_press(wanted->control, wanted->text);
+        answer_press(wanted->control, wanted->text, wanted->in_place_of);
     } else if (standing_answer_) {
         withdraw_answer();
     }
@@ -430,13 +431,15 @@ std::optional<mirn::actions::ControlInvocation> Pane::take_control_invocation() 
 }
 
 void Pane::set_answer(PlacedAnswer& slot, std::optional<std::string> control, std::string text,
-                      const std::optional<RecordedPress>& press) {
+                      const std::optional<RecordedPress>& press,
+                      const std::optional<std::string>& in_place_of) {
     slot.side = AnswerSide::Below;
-    // Where the control stands on the page shown, else where it stood when it was pressed (the
-    // page it was pressed on may have gone with its pane).
+    // Where the control stands on the page shown (or the one whose place it takes), else where
+    // it stood when it was pressed (the page it was pressed on may have gone with its pane).
     std::optional<mirn::toolkit::Rect> box;
     double window = window_height_;
-    if (control && child() != nullptr) box = control_box(*child(), *control);
+    if (in_place_of && child() != nullptr) box = control_box(*child(), *in_place_of);
+    if (!box && control && child() != nullptr) box = control_box(*child(), *control);
     if (!box && press && control && press->control == *control) {
         box = press->box;
         if (window <= 0.0) window = press->window_height;

@@ -180,7 +180,12 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
     // accessible id): every page built from now on shows it by that control (answer_place.hpp),
     // the first brought into view, until another answer or `withdraw_answer`. A pane says what
     // its own work came to here rather than at a place of its view: never above the page.
-    void answer_press(std::string control, std::string text);
+    // `in_place_of`: the control whose place `control` takes as the press is carried out (the
+    // row below a removed one moves up into its place): whether the answer goes under or over
+    // its control is judged where that one stands, not where `control` stands before the page
+    // is built again.
+    void answer_press(std::string control, std::string text,
+                      std::optional<std::string> in_place_of = std::nullopt);
     void withdraw_answer();
     // A pane's standing answer, which it works out anew at every sync from its state: said by
     // its control (`answer_press`) when it changes, or when `anew` (the same words answer a new
@@ -188,6 +193,7 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
     struct StandingAnswer {
         std::string control;
         std::string text;
+        std::optional<std::string> in_place_of = std::nullopt;  // as `answer_press` takes it
         bool operator==(const StandingAnswer&) const = default;
     };
     void keep_answer(std::optional<StandingAnswer> wanted, bool anew = false);
@@ -286,7 +292,8 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
     // The page: the view with the answers by the controls they answer.
     mirn::toolkit::WidgetBox page() const;
     void set_answer(PlacedAnswer& slot, std::optional<std::string> control, std::string text,
-                    const std::optional<RecordedPress>& press = std::nullopt);
+                    const std::optional<RecordedPress>& press = std::nullopt,
+                    const std::optional<std::string>& in_place_of = std::nullopt);
     void place(mirn::toolkit::WidgetBox& page, const PlacedAnswer& slot) const;
 
     PlacedAnswer refused_;

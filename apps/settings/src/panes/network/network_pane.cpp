@@ -110,6 +110,7 @@ void NetworkPane::answer_by(std::string control) {
     // The answer to an earlier press would stand by this one as if it answered it.
     state_.notice.reset();
     state_.notice_control = std::move(control);
+    state_.notice_in_place_of.reset();
     notice_new_ = true;
     dirty_ = true;
 }
@@ -122,7 +123,7 @@ void NetworkPane::answer_under_profile(const std::string& uuid) {
 void NetworkPane::hand_answer_over() {
     std::optional<StandingAnswer> now;
     if (state_.notice && state_.notice_control) {
-        now = StandingAnswer{*state_.notice_control, *state_.notice};
+        now = StandingAnswer{*state_.notice_control, *state_.notice, state_.notice_in_place_of};
     }
     keep_answer(std::move(now), std::exchange(notice_new_, false));
 }
@@ -378,7 +379,7 @@ void NetworkPane::apply_change_outcome(const ChangeOutcome& outcome) {
                     set_notice(fmt::format("Could not forget {}: {}", c.label, *failure));
                     return;
                 }
-                answer_by(hand_on_after_forget(c.profile));
+                hand_on_after_forget(c.profile);
                 set_notice(fmt::format("Forgot {}.", c.label));
                 std::erase_if(state_.saved_profiles,
                               [&](const os_net::SavedProfile& p) { return p.uuid == c.profile; });
@@ -426,21 +427,34 @@ std::optional<std::string> NetworkPane::switch_failure(std::string_view key,
     return said;
 }
 
-std::string NetworkPane::hand_on_after_forget(const std::string& uuid) {
+void NetworkPane::hand_on_after_forget(const std::string& uuid) {
     std::vector<std::string> shown;
     for (const os_net::SavedProfile& p : state_.saved_profiles) {
         if (is_saved_network(p)) shown.push_back(p.uuid);
     }
     const auto at = std::ranges::find(shown, uuid);
-    const std::string card = keys::control_id(keys::kAdvanced);
-    if (at == shown.end()) return card;
+    if (at == shown.end()) {
+        answer_by(keys::control_id(keys::kAdvanced));
+        return;
+    }
     const bool next = at + 1 != shown.end();
     // The row below moves up into its place; after the last row comes the next card.
     hand_keyboard_if_lost_to(next ? keys::control_id(keys::forget(*(at + 1)))
                                   : std::string(keys::kDiagnosticsId));
-    // Under the row above, the answer stands where the gone row stood.
-    if (at != shown.begin()) return keys::control_id(keys::share(*(at - 1)));
-    return next ? keys::control_id(keys::share(*(at + 1))) : card;
+    // The answer stands where the gone row stood: under the row above it.
+    if (at != shown.begin()) {
+        answer_by(keys::control_id(keys::share(*(at - 1))));
+        return;
+    }
+    // The first row: under the row below, which takes its place and the keyboard there. Judged
+    // where it stands now, that row would have had its answer drawn over the card's heading
+    // whenever the gone row stood near the window's foot.
+    if (next) {
+        answer_by(keys::control_id(keys::share(*(at + 1))));
+        state_.notice_in_place_of = keys::control_id(keys::share(uuid));
+        return;
+    }
+    answer_by(keys::control_id(keys::kAdvanced));
 }
 
 void NetworkPane::apply_stopped_change(const ChangeOutcome& outcome) {

@@ -82,6 +82,9 @@ struct NetworkState {
     // document entry a switch keeps its value in): the pane base says it by that control. None
     // for what the service said of itself, which the Wi-Fi card shows.
     std::optional<std::string> notice_control;
+    // The control whose place `notice_control` takes as the page is built again (a forgotten
+    // network's row, into whose place the next row moves up).
+    std::optional<std::string> notice_in_place_of;
     // The saved network (by UUID) whose Forget asks to be confirmed, with its way back.
     std::optional<std::string> forget_pending;
     // Why the open join form was refused before anything was asked; shown beside its field,
@@ -151,10 +154,9 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
     // Forget asks; Keep network takes the question back; only the confirmation forgets.
     void handle_forget(const os_net::SavedProfile& profile);
     // Once a forgotten network's row has gone, the keyboard goes on to the next one's Forget…,
-    // else to the next card's button. Answers the control the answer to the forgetting stands
-    // by: the row above the gone one, else the row that moved up into its place, else the
-    // card's own button.
-    std::string hand_on_after_forget(const std::string& uuid);
+    // else to the next card's button; the answer to the forgetting is said by the row above
+    // the gone one, else the row that moves up into its place, else the card's own button.
+    void hand_on_after_forget(const std::string& uuid);
     void handle_share();
     void handle_hotspot_buttons();
     void handle_profile_choosers();
