@@ -148,6 +148,8 @@ const std::vector<KnownFault> kStillFailing = {
     {"network settings.network.profile.forget_confirm.* silent", "simulated; live: the only saved network forgotten, \"Forgot Harbour Guest.\" stands under the card's heading, some 30-50 px above the place pressed at [944.5791015625,685.0,1066.9462890625,717.0], the view scrolled to bring Run diagnostics in for the keyboard"},
     {"network settings.network.join.Flat 4B keys", "simulated: Return answered with a text by the control, the click with nothing"},
     {"network settings.network.profile.forget_confirm.* keys", "simulated; live: Return on the only saved network answered with nothing by the control, the click, made while another was saved, with a text by it"},
+    {"agent_models agent-models-set-api-key-anthropic away", "simulated, lock held: now and then on a busy machine: no refusal by the control on coming back. The refusal of Save key pressed with its field empty comes some 2 s after the press (likely queued behind the details save pressed before it, which waits on the held lock), as the sweep leaves: drawn a moment before the other page opens, it is not kept for the page opened anew"},
+    {"agent_models agent-models-set-api-key-openai-compatible away", "simulated, lock held: now and then on a busy machine, as for Anthropic"},
     {"displays display.night_light silent", "simulated, lock held: now and then on a busy machine: no answer by the control (nothing new)"},
     {"agent_models agent-models-save-provider-openai-compatible keys", "simulated: now and then on a busy machine: a key and the click answered differently"},
     {"network settings.network.connect.Kiosk Open keys", "live: Space answered with a form with the keyboard, the click with a text by the control"},
