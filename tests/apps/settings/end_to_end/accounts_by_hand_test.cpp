@@ -172,6 +172,8 @@ TEST_F(AccountsByHand, AConfirmedRemovalIsSaidByTheControlThatTookItsPlace) {
         const json heir = window_.node(c.heir);
         EXPECT_GE((*answer)["bounds"][1].get<double>(), heir["bounds"][3].get<double>())
             << *answer << heir;
+        EXPECT_TRUE(testing::save_frame(
+            app_, std::string("settings-window-accounts-removed-") + c.removed));
     }
 }
 
