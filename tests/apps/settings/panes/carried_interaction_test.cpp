@@ -1,17 +1,26 @@
-// A page built anew while the person holds one of its lists open: a reading arriving then
-// neither closes the list nor moves its highlight, whatever it changes on the page.
+// A page built anew while the person is at it: a reading arriving then neither closes a list
+// they hold open nor moves its highlight, whatever it changes on the page, and a switch they just
+// pressed goes on to be saved or refused.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "actions/action_binding.hpp"
+#include "actions/resource.hpp"
 #include "panes/kit/pane.hpp"
 #include "support/pane_fixture.hpp"
 #include "ui/controls/dropdown.hpp"
 #include "ui/controls/text_input.hpp"
+#include "ui/controls/toggle.hpp"
 #include "ui/widget/column.hpp"
 #include "ui/widget/text.hpp"
 
@@ -148,6 +157,91 @@ TEST_F(CarriedInteraction, AFieldBeingEditedKeepsItsCaretWhileReadingsRebuildThe
     ASSERT_NE(now, before) << "the page was not built anew";
     EXPECT_TRUE(now->is_focused());
     EXPECT_EQ(now->cursor(), 5u);
+}
+
+// A page of one switch, bound to an action of its section, that each reading builds anew.
+class SwitchPane final : public panes::Pane {
+  public:
+    void read() { fresh_ = true; }
+    // How often the switch's action made its change: once as the switch queues it (the check of
+    // its value), again as the action host carries it out.
+    int made() const { return *made_; }
+
+    std::string_view type_name() const override { return "settings::testing::SwitchPane"; }
+    std::string_view widget_name() const override { return "SwitchPane"; }
+
+  private:
+    void sync_state(mirn::toolkit::SyncContext&) override {
+        if (std::exchange(fresh_, false)) state_changed();
+    }
+    mirn::toolkit::WidgetBox view() const override {
+        const mirn::actions::Resource section =
+            mirn::actions::Resource("settings.section:power", "section", "Power")
+                .with_action(mirn::actions::ActionSpec(
+                    "set-sync", "set-sync", "",
+                    {mirn::actions::ActionParam::boolean("value", "On")},
+                    mirn::actions::OperationKind::Effect, std::nullopt,
+                    std::make_shared<const mirn::actions::ActionHandler>(
+                        [made = made_](const mirn::actions::ActionArgs&) {
+                            ++*made;
+                            return std::expected<mirn::actions::EncodedAction,
+                                                 mirn::actions::ActionError>(
+                                mirn::actions::EncodedAction{});
+                        })));
+        auto page = std::make_unique<mirn::ui::widget::Column>();
+        auto toggle = std::make_unique<mirn::ui::controls::Toggle>("Sync calendars");
+        toggle->with_id("sync");
+        toggle->on_action(*mirn::actions::ActionBinding<bool>::for_spec(
+            section, "set-sync",
+            std::make_shared<const std::function<mirn::actions::ActionArgs(const bool&)>>(
+                [](const bool& on) { return mirn::actions::ActionArgs().with("value", on); })));
+        page->push(std::move(toggle));
+        return page;
+    }
+
+    bool fresh_ = false;
+    std::shared_ptr<int> made_ = std::make_shared<int>(0);
+};
+
+// The window's sync of the page it is about to leave, made before the action host's turn.
+class SyncBeforeLeaving final : public mirn::toolkit::SyncContext {
+  public:
+    explicit SyncBeforeLeaving(mirn::collab::Document& document) : document_(document) {}
+    std::chrono::steady_clock::time_point now() const override {
+        return std::chrono::steady_clock::now();
+    }
+    mirn::collab::Document& document() const override { return document_; }
+
+  private:
+    mirn::collab::Document& document_;
+};
+
+// The person turns a switch and opens another page in one burst of input; the window syncs the
+// page it leaves before the action host takes the turn's presses, and that sync builds the page
+// anew (here a reading changed it; in the window the switch's own value does). The switch's change
+// is still carried out, or refused: it went with the old page, which had drawn the switch turned.
+TEST(PageBuiltAnew, AfterAPressStillHasThePressCarriedOut) {
+    SwitchPane* pane = nullptr;
+    PaneFixture fixture{[&](const PaneInputs&) {
+                            auto made = std::make_unique<SwitchPane>();
+                            pane = made.get();
+                            return made;
+                        },
+                        Section::Power};
+    fixture.turn();
+    using mirn::ui::controls::Toggle;
+    const mirn::toolkit::Point at = middle_of(*control_of<Toggle>(fixture.pane()));
+    fixture.driver().handle_event(
+        mirn::toolkit::PointerPressed{at, mirn::toolkit::PointerButton::Primary, 1, {}}, 1.0);
+    fixture.driver().handle_event(
+        mirn::toolkit::PointerReleased{at, mirn::toolkit::PointerButton::Primary, {}}, 1.0);
+    const int queued = pane->made();
+    ASSERT_EQ(queued, 1) << "the switch queued no change";
+    pane->read();
+    SyncBeforeLeaving leaving(fixture.document());
+    fixture.pane().sync(leaving);
+    fixture.turn();
+    EXPECT_EQ(pane->made(), queued + 1) << "the press went with the page built anew";
 }
 
 }  // namespace

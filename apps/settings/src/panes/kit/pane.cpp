@@ -160,6 +160,17 @@ std::optional<mirn::actions::DispatchReceipt> Pane::take_pending() {
 }
 
 void Pane::replace_page() {
+    // A sync may build the page anew before the action host's next turn takes what its controls
+    // queued: the window syncs the page it leaves before it opens another, and a switch's own
+    // press, its value written where the page reads it, makes the page due to be built anew. The
+    // old page's controls would take the presses with them, unsaid, the switch having drawn
+    // itself turned. One a press; the bound only keeps a faulty control from holding the pane.
+    constexpr std::size_t kMostQueued = 64;
+    while (queued_by_replaced_page_.size() < kMostQueued) {
+        std::optional<mirn::actions::ControlInvocation> queued = take_from_page();
+        if (!queued) break;
+        queued_by_replaced_page_.push_back(std::move(*queued));
+    }
     mirn::toolkit::WidgetBox page = this->page();
     if (child() != nullptr) {
         // A form or a question that a press brought takes the keyboard, unless the pane named
@@ -418,6 +429,13 @@ std::optional<mirn::actions::ControlInvocation> take_traced(mirn::toolkit::Widge
 }  // namespace
 
 std::optional<mirn::actions::ControlInvocation> Pane::take_control_invocation() {
+    if (queued_by_replaced_page_.empty()) return take_from_page();
+    mirn::actions::ControlInvocation next = std::move(queued_by_replaced_page_.front());
+    queued_by_replaced_page_.pop_front();
+    return next;
+}
+
+std::optional<mirn::actions::ControlInvocation> Pane::take_from_page() {
     if (child() == nullptr) return std::nullopt;
     const mirn::toolkit::Widget* source = nullptr;
     std::optional<mirn::actions::ControlInvocation> taken = take_traced(*child(), source);

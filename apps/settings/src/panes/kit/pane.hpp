@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -259,8 +260,10 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
 
   private:
     // Builds the page for the current state in place of the shown one; what the person holds
-    // open on the shown one stays open on the new one.
+    // open on the shown one stays open on the new one, and what its controls queued goes on.
     void replace_page();
+    // The next invocation a control of the shown page queued, noted with the control's press.
+    std::optional<mirn::actions::ControlInvocation> take_from_page();
 
     // An answer and the control it answers, with the side of it the answer takes.
     struct PlacedAnswer {
@@ -315,6 +318,9 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
     mirn::collab::Document* document_ = &unsynced_;
     mirn::toolkit::LayoutNode node_;
     std::optional<mirn::actions::DispatchReceipt> latest_dispatch_;
+    // What the controls of a page built anew had queued and the action host had not taken yet,
+    // oldest first: the press was taken, and goes on to be carried out or refused.
+    std::deque<mirn::actions::ControlInvocation> queued_by_replaced_page_;
     std::optional<std::string> keyboard_to_;
     std::optional<std::string> keyboard_if_lost_to_;
     // The layout after the page was built has been through: a fallback left then is dropped.
