@@ -114,6 +114,12 @@ class NetworkFormsByHand : public ::testing::Test {
         return node.is_object() && node["bounds"][1].get<double>() >= 0.0 &&
                node["bounds"][3].get<double>() <= kWindowHeight;
     }
+    // A key pressed once the person has seen where the keyboard is, and the keyboard then on
+    // the control `id`.
+    bool key_moves_keyboard_to(const std::string& key, const std::string& id) {
+        testing::pause_to_look();
+        return hands_.keys({key}) && testing::becomes([&] { return window_.focused(id); });
+    }
     bool shown(const std::string& id) {
         return testing::node_with_id(tree(), id).is_object();
     }
@@ -418,6 +424,47 @@ TEST_F(NetworkFormsByHand, TheFirstNetworkForgottenIsAnsweredWhereItsRowStood) {
     EXPECT_TRUE(testing::becomes([&] { return window_.focused(cellar_forget); }))
         << window_.focused_id();
     EXPECT_TRUE(in_view(testing::node_with_id(tree(), cellar_forget)));
+}
+
+// The last saved network forgotten from the keyboard near the window's foot: no row moves up
+// into its place, and the keyboard goes on to Run diagnostics, then under the foot. Brought into
+// view there, it scrolled the page, and "Forgot …", said under the card's heading, stood above
+// the place pressed. Run diagnostics now takes the gone row's place, where the answer is told.
+TEST_F(NetworkFormsByHand, TheLastNetworkForgottenIsAnsweredWhereItsRowStood) {
+    ASSERT_TRUE(testing::becomes([&] { return !profile_named("Cellar").empty(); }));
+    const std::string diagnostics = "settings.network.diagnostics";
+    const std::string attic_confirm = profile_control("forget_confirm", "Attic");
+    ASSERT_TRUE(hands_.click(profile_control("forget", "Attic")));
+    ASSERT_TRUE(testing::becomes([&] { return shown(attic_confirm); })) << tree();
+    testing::pause_to_look();
+    ASSERT_TRUE(hands_.click(attic_confirm));
+    ASSERT_TRUE(testing::becomes([&] { return profile_named("Attic").empty(); }));
+
+    const std::string forget = profile_control("forget", "Cellar");
+    const std::string keep = profile_control("keep", "Cellar");
+    const std::string confirm = profile_control("forget_confirm", "Cellar");
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(forget); })) << tree();
+    ASSERT_TRUE(key_moves_keyboard_to("Return", keep)) << tree();
+    ASSERT_TRUE(key_moves_keyboard_to("shift+Tab", confirm)) << tree();
+    const json pressed = window_.node(confirm);
+    ASSERT_TRUE(in_view(pressed)) << pressed;
+    const double top = pressed["bounds"][1].get<double>();
+    const double bottom = pressed["bounds"][3].get<double>();
+    // Run diagnostics under the window's foot until the row goes.
+    ASSERT_FALSE(in_view(testing::node_with_id(tree(), diagnostics))) << tree();
+    testing::pause_to_look();
+    ASSERT_TRUE(hands_.keys({"Return"}));
+    ASSERT_TRUE(testing::becomes([&] { return profile_named("Cellar").empty(); }));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(diagnostics); }))
+        << window_.focused_id();
+    const json said = text_saying("Forgot Cellar.");
+    ASSERT_TRUE(said.is_object()) << tree();
+    // At the row pressed or right under it, in the window: never over it.
+    EXPECT_GE(said["bounds"][1].get<double>(), top - 4.0) << said << " pressed at " << top;
+    EXPECT_LT(said["bounds"][1].get<double>(), bottom + 40.0) << said << " pressed at " << top;
+    EXPECT_TRUE(in_view(said)) << said;
+    EXPECT_TRUE(in_view(testing::node_with_id(tree(), diagnostics)));
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-last-forgotten"));
 }
 
 // A join NetworkManager refuses for another reason than the password closes the form: the
