@@ -467,6 +467,34 @@ TEST_F(NetworkFormsByHand, TheLastNetworkForgottenIsAnsweredWhereItsRowStood) {
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-last-forgotten"));
 }
 
+// The enterprise form closed after NetworkManager stopped: Set up enterprise, which offers no
+// new form while the service is away, is disabled under the keyboard, and the keyboard goes on
+// to the next control after the form, or, with that out of the window, stays on the button
+// where it stood. It went up to Refresh, the page's first: the form's fields had taken all the
+// stops the window remembered after the button.
+TEST_F(NetworkFormsByHand, TheEnterpriseFormClosedWithTheServiceAwayHandsTheKeyboardOn) {
+    const std::string setup = "settings.network.enterprise.editor";
+    ASSERT_TRUE(hands_.click(setup));
+    ASSERT_TRUE(testing::becomes([&] { return shown("settings.network.enterprise.connect"); }))
+        << tree();
+    ASSERT_TRUE(bus_.stop_mock(kNm)) << bus_.error();
+    ASSERT_TRUE(hands_.click("settings.network.refresh"));
+    ASSERT_TRUE(text_saying("Could not refresh network list").is_object()) << tree();
+    testing::pause_to_look();
+    const auto button = hands_.reach(setup);
+    ASSERT_TRUE(button.has_value()) << tree();
+    ASSERT_EQ(button->value("label", ""), "Close enterprise setup");
+    ASSERT_TRUE(hands_.click(setup));
+    ASSERT_TRUE(testing::becomes([&] { return !shown("settings.network.enterprise.connect"); }))
+        << tree();
+    ASSERT_TRUE(testing::becomes([&] { return !window_.focused_id().empty(); })) << tree();
+    const json holder = window_.node(window_.focused_id());
+    // At the button or below it, in the window: never back up the page.
+    EXPECT_GE(holder["bounds"][1].get<double>(), (*button)["bounds"][1].get<double>()) << holder;
+    EXPECT_TRUE(in_view(holder)) << holder;
+    EXPECT_FALSE(window_.focused("settings.network.refresh"));
+}
+
 // A join NetworkManager refuses for another reason than the password closes the form: the
 // keyboard goes back to the network's own button, which opened it, never on down the page, where
 // a second Return refreshed the list.
