@@ -556,6 +556,32 @@ TEST_F(NetworkFormsByHand, ConnectionPolicyOpensItsEditorInViewWithTheKeyboardIn
     EXPECT_TRUE(in_view(text_saying("Connection policy for"))) << tree();
 }
 
+// Space and Return close and open both editors as a click does, opening them with the keyboard
+// in the first field, time after time.
+TEST_F(NetworkFormsByHand, KeysOpenTheEditorsAsAClickDoes) {
+    const std::pair<std::string, std::string> editors[] = {
+        {"settings.network.enterprise.editor", "network.enterprise.method"},
+        {"settings.network.advanced", "network.advanced.profile"},
+    };
+    for (const auto& [editor, first] : editors) {
+        SCOPED_TRACE(editor);
+        ASSERT_TRUE(hands_.click(editor));
+        ASSERT_TRUE(testing::becomes([&] { return window_.focused(first); })) << tree();
+        for (const std::string key : {"space", "Return", "space", "Return"}) {
+            SCOPED_TRACE(key);
+            ASSERT_TRUE(key_moves_keyboard_to("shift+Tab", editor)) << window_.focused_id();
+            testing::pause_to_look();
+            ASSERT_TRUE(hands_.keys({key}));
+            ASSERT_TRUE(testing::becomes([&] { return !shown(first); })) << tree();
+            ASSERT_TRUE(window_.focused(editor)) << window_.focused_id();
+            EXPECT_TRUE(key_moves_keyboard_to(key, first)) << window_.focused_id();
+            EXPECT_TRUE(in_view(window_.node(first))) << window_.node(first);
+        }
+        ASSERT_TRUE(hands_.click(editor));
+        ASSERT_TRUE(testing::becomes([&] { return !shown(first); })) << tree();
+    }
+}
+
 // What a press brings is told in true words, once: Connect on a secured network the device
 // keeps no password for asks for the password, and was told as "Connecting…"; Forget's question
 // was told as it came and again as its way back's own description.
