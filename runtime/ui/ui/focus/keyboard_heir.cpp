@@ -23,9 +23,11 @@ struct NoteWalk {
 // True when the walk is done.
 bool note_walk(Widget& widget, NoteWalk& walk) {
     if (walk.found) {
+        // Every stop after it on its page, not the first few: a form of many fields that
+        // closes takes all of those with it (its opener, disabled once closed, among them), and
+        // the next in order is the first stop after the form.
         if (takes_tab(widget)) {
             if (auto id = widget.id(); id && !id->empty()) walk.next.emplace_back(*id);
-            if (walk.next.size() >= KeyboardHeir::kNextNoted) return true;
         }
     } else if (&widget == walk.focused) {
         walk.found = true;
@@ -50,6 +52,11 @@ void every_widget(const Widget& widget, std::unordered_set<const Widget*>& seen)
         every_widget(child, seen);
         return mirn::toolkit::Walk::Continue;
     });
+}
+
+bool encloses(const mirn::toolkit::Rect& outer, const mirn::toolkit::Rect& inner) {
+    return inner.y0 >= outer.y0 && inner.y1 <= outer.y1 && inner.x0 >= outer.x0 &&
+           inner.x1 <= outer.x1;
 }
 
 bool holds_point(const mirn::toolkit::Rect& r, double x, double y) {
@@ -78,13 +85,22 @@ void KeyboardHeir::note(Widget& root, const Widget* focused) {
 
 Widget* KeyboardHeir::heir(Widget& root) const {
     if (!noted_) return nullptr;
-    if (Widget* enabled = among(root, focus_order(root), focus_order)) return enabled;
     const std::vector<Widget*> holders = keyboard_holders(root);
+    Widget* same = nullptr;
     if (!id_.empty()) {
-        const auto same = std::ranges::find_if(
+        const auto found = std::ranges::find_if(
             holders, [&](const Widget* holder) { return holder->id() == std::string_view(id_); });
-        if (same != holders.end()) return *same;
+        if (found != holders.end()) same = *found;
     }
+    if (Widget* enabled = among(root, focus_order(root), focus_order)) {
+        // Nothing scrolls for the heir. Where the next in order lies out of the window and the
+        // control itself stands where it was, disabled by its press (a form's opener once the
+        // form closed with its service away), it keeps the keyboard there, in view.
+        const bool seen = encloses(root.get_rect(), enabled->get_rect());
+        if (!seen && same != nullptr && encloses(root.get_rect(), same->get_rect())) return same;
+        return enabled;
+    }
+    if (same != nullptr) return same;
     return among(root, holders, keyboard_holders);
 }
 

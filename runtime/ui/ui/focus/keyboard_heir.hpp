@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,18 +11,18 @@ namespace mirn::ui::focus {
 // of the same id takes its place: to the control that now stands where it stood (a way back
 // where a press was, the next row moved up), else to the next control after it that is still
 // shown, else to the first control of its page (the scroll view that showed it, or, when that
-// went too, the innermost part of the window that held it and is still there). A page that shows
+// went too, the innermost part of the window that held it and is still there). Nothing scrolls
+// for the heir: one out of the window loses to the control itself, disabled where it stood and
+// in view (a form's opener, disabled once the form closed with its service away). A page that shows
 // no control at all (a placeholder while it reads its device again) leaves the keyboard waiting.
 // A page whose every control is disabled (its service stopped) still gives the keyboard a holder:
 // the same control, disabled, else the disabled one found the same way, which is no Tab stop but
 // tells the person where they are and where Tab goes on from. UI thread only.
 class KeyboardHeir {
   public:
-    // How many of the Tab stops after the focused control are remembered.
-    static constexpr std::size_t kNextNoted = 8;
-
     // Before the tree is synced, while the focused control still exists: where it stands, the
-    // Tab stops after it on its page, and what holds it. Nothing focused notes nothing.
+    // Tab stops after it on its page (all of them: the walk to it passed every widget before it
+    // already), and what holds it. Nothing focused notes nothing.
     void note(mirn::toolkit::Widget& root, const mirn::toolkit::Widget* focused);
     // After a layout that left nothing focused: the control that takes the keyboard in place of
     // the noted one; null when none was noted or none qualifies.

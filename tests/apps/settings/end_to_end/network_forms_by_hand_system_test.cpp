@@ -114,6 +114,12 @@ class NetworkFormsByHand : public ::testing::Test {
         return node.is_object() && node["bounds"][1].get<double>() >= 0.0 &&
                node["bounds"][3].get<double>() <= kWindowHeight;
     }
+    // A key pressed once the person has seen where the keyboard is, and the keyboard then on
+    // the control `id`.
+    bool key_moves_keyboard_to(const std::string& key, const std::string& id) {
+        testing::pause_to_look();
+        return hands_.keys({key}) && testing::becomes([&] { return window_.focused(id); });
+    }
     bool shown(const std::string& id) {
         return testing::node_with_id(tree(), id).is_object();
     }
@@ -420,6 +426,75 @@ TEST_F(NetworkFormsByHand, TheFirstNetworkForgottenIsAnsweredWhereItsRowStood) {
     EXPECT_TRUE(in_view(testing::node_with_id(tree(), cellar_forget)));
 }
 
+// The last saved network forgotten from the keyboard near the window's foot: no row moves up
+// into its place, and the keyboard goes on to Run diagnostics, then under the foot. Brought into
+// view there, it scrolled the page, and "Forgot …", said under the card's heading, stood above
+// the place pressed. Run diagnostics now takes the gone row's place, where the answer is told.
+TEST_F(NetworkFormsByHand, TheLastNetworkForgottenIsAnsweredWhereItsRowStood) {
+    ASSERT_TRUE(testing::becomes([&] { return !profile_named("Cellar").empty(); }));
+    const std::string diagnostics = "settings.network.diagnostics";
+    const std::string attic_confirm = profile_control("forget_confirm", "Attic");
+    ASSERT_TRUE(hands_.click(profile_control("forget", "Attic")));
+    ASSERT_TRUE(testing::becomes([&] { return shown(attic_confirm); })) << tree();
+    testing::pause_to_look();
+    ASSERT_TRUE(hands_.click(attic_confirm));
+    ASSERT_TRUE(testing::becomes([&] { return profile_named("Attic").empty(); }));
+
+    const std::string forget = profile_control("forget", "Cellar");
+    const std::string keep = profile_control("keep", "Cellar");
+    const std::string confirm = profile_control("forget_confirm", "Cellar");
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(forget); })) << tree();
+    ASSERT_TRUE(key_moves_keyboard_to("Return", keep)) << tree();
+    ASSERT_TRUE(key_moves_keyboard_to("shift+Tab", confirm)) << tree();
+    const json pressed = window_.node(confirm);
+    ASSERT_TRUE(in_view(pressed)) << pressed;
+    const double top = pressed["bounds"][1].get<double>();
+    const double bottom = pressed["bounds"][3].get<double>();
+    // Run diagnostics under the window's foot until the row goes.
+    ASSERT_FALSE(in_view(testing::node_with_id(tree(), diagnostics))) << tree();
+    testing::pause_to_look();
+    ASSERT_TRUE(hands_.keys({"Return"}));
+    ASSERT_TRUE(testing::becomes([&] { return profile_named("Cellar").empty(); }));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(diagnostics); }))
+        << window_.focused_id();
+    const json said = text_saying("Forgot Cellar.");
+    ASSERT_TRUE(said.is_object()) << tree();
+    // At the row pressed or right under it, in the window: never over it.
+    EXPECT_GE(said["bounds"][1].get<double>(), top - 4.0) << said << " pressed at " << top;
+    EXPECT_LT(said["bounds"][1].get<double>(), bottom + 40.0) << said << " pressed at " << top;
+    EXPECT_TRUE(in_view(said)) << said;
+    EXPECT_TRUE(in_view(testing::node_with_id(tree(), diagnostics)));
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-network-last-forgotten"));
+}
+
+// The enterprise form closed after NetworkManager stopped: Set up enterprise, which offers no
+// new form while the service is away, is disabled under the keyboard, and the keyboard goes on
+// to the next control after the form, or, with that out of the window, stays on the button
+// where it stood. It went up to Refresh, the page's first: the form's fields had taken all the
+// stops the window remembered after the button.
+TEST_F(NetworkFormsByHand, TheEnterpriseFormClosedWithTheServiceAwayHandsTheKeyboardOn) {
+    const std::string setup = "settings.network.enterprise.editor";
+    ASSERT_TRUE(hands_.click(setup));
+    ASSERT_TRUE(testing::becomes([&] { return shown("settings.network.enterprise.connect"); }))
+        << tree();
+    ASSERT_TRUE(bus_.stop_mock(kNm)) << bus_.error();
+    ASSERT_TRUE(hands_.click("settings.network.refresh"));
+    ASSERT_TRUE(text_saying("Could not refresh network list").is_object()) << tree();
+    testing::pause_to_look();
+    const auto button = hands_.reach(setup);
+    ASSERT_TRUE(button.has_value()) << tree();
+    ASSERT_EQ(button->value("label", ""), "Close enterprise setup");
+    ASSERT_TRUE(hands_.click(setup));
+    ASSERT_TRUE(testing::becomes([&] { return !shown("settings.network.enterprise.connect"); }))
+        << tree();
+    ASSERT_TRUE(testing::becomes([&] { return !window_.focused_id().empty(); })) << tree();
+    const json holder = window_.node(window_.focused_id());
+    // At the button or below it, in the window: never back up the page.
+    EXPECT_GE(holder["bounds"][1].get<double>(), (*button)["bounds"][1].get<double>()) << holder;
+    EXPECT_TRUE(in_view(holder)) << holder;
+    EXPECT_FALSE(window_.focused("settings.network.refresh"));
+}
+
 // A join NetworkManager refuses for another reason than the password closes the form: the
 // keyboard goes back to the network's own button, which opened it, never on down the page, where
 // a second Return refreshed the list.
@@ -479,6 +554,32 @@ TEST_F(NetworkFormsByHand, ConnectionPolicyOpensItsEditorInViewWithTheKeyboardIn
     EXPECT_TRUE(in_view(button)) << button;
     EXPECT_GT(window_.node(first)["bounds"][1].get<double>(), button["bounds"][3].get<double>());
     EXPECT_TRUE(in_view(text_saying("Connection policy for"))) << tree();
+}
+
+// Space and Return close and open both editors as a click does, opening them with the keyboard
+// in the first field, time after time.
+TEST_F(NetworkFormsByHand, KeysOpenTheEditorsAsAClickDoes) {
+    const std::pair<std::string, std::string> editors[] = {
+        {"settings.network.enterprise.editor", "network.enterprise.method"},
+        {"settings.network.advanced", "network.advanced.profile"},
+    };
+    for (const auto& [editor, first] : editors) {
+        SCOPED_TRACE(editor);
+        ASSERT_TRUE(hands_.click(editor));
+        ASSERT_TRUE(testing::becomes([&] { return window_.focused(first); })) << tree();
+        for (const std::string key : {"space", "Return", "space", "Return"}) {
+            SCOPED_TRACE(key);
+            ASSERT_TRUE(key_moves_keyboard_to("shift+Tab", editor)) << window_.focused_id();
+            testing::pause_to_look();
+            ASSERT_TRUE(hands_.keys({key}));
+            ASSERT_TRUE(testing::becomes([&] { return !shown(first); })) << tree();
+            ASSERT_TRUE(window_.focused(editor)) << window_.focused_id();
+            EXPECT_TRUE(key_moves_keyboard_to(key, first)) << window_.focused_id();
+            EXPECT_TRUE(in_view(window_.node(first))) << window_.node(first);
+        }
+        ASSERT_TRUE(hands_.click(editor));
+        ASSERT_TRUE(testing::becomes([&] { return !shown(first); })) << tree();
+    }
 }
 
 // What a press brings is told in true words, once: Connect on a secured network the device

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "log/log.hpp"
+#include "panes/kit/answer_place.hpp"
 #include "panes/network/network_announcements.hpp"
 #include "panes/network/network_catalogue.hpp"
 #include "panes/network/network_doc.hpp"
@@ -438,9 +439,12 @@ void NetworkPane::hand_on_after_forget(const std::string& uuid) {
         return;
     }
     const bool next = at + 1 != shown.end();
-    // The row below moves up into its place; after the last row comes the next card.
-    hand_keyboard_if_lost_to(next ? keys::control_id(keys::forget(*(at + 1)))
-                                  : std::string(keys::kDiagnosticsId));
+    if (!next) {
+        hand_on_past_the_last_row(uuid);
+        return;
+    }
+    // The row below moves up into its place.
+    hand_keyboard_if_lost_to(keys::control_id(keys::forget(*(at + 1))));
     // The answer stands where the gone row stood: under the row above it.
     if (at != shown.begin()) {
         answer_by(keys::control_id(keys::share(*(at - 1))));
@@ -449,12 +453,25 @@ void NetworkPane::hand_on_after_forget(const std::string& uuid) {
     // The first row: under the row below, which takes its place and the keyboard there. Judged
     // where it stands now, that row would have had its answer drawn over the card's heading
     // whenever the gone row stood near the window's foot.
-    if (next) {
-        answer_by(keys::control_id(keys::share(*(at + 1))));
-        state_.notice_in_place_of = keys::control_id(keys::share(uuid));
-        return;
+    answer_by(keys::control_id(keys::share(*(at + 1))));
+    state_.notice_in_place_of = keys::control_id(keys::share(uuid));
+}
+
+void NetworkPane::hand_on_past_the_last_row(const std::string& uuid) {
+    // No row moves up into the last one's place: the next card's Run diagnostics, next in order,
+    // takes the keyboard. Brought into view from under the window's foot, it would scroll the
+    // view and the card's words up past the place pressed; handed on in the gone row's place, it
+    // stands where the person pressed, and the answer is told by it, under it, there.
+    const std::string diagnostics(keys::kDiagnosticsId);
+    const std::string forget = keys::control_id(keys::forget(uuid));
+    if (child() != nullptr && focused_control(*child()) == forget) {
+        hand_keyboard_to(diagnostics);
+    } else {
+        // The person took the keyboard elsewhere meanwhile: it stays where they put it.
+        hand_keyboard_if_lost_to(diagnostics);
     }
-    answer_by(keys::control_id(keys::kAdvanced));
+    answer_by(diagnostics);
+    state_.notice_in_place_of = keys::control_id(keys::share(uuid));
 }
 
 void NetworkPane::apply_stopped_change(const ChangeOutcome& outcome) {

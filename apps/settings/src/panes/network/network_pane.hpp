@@ -153,10 +153,12 @@ class NetworkPane final : public OperationPane<actions::NetworkOperation> {
     void handle_profiles();
     // Forget asks; Keep network takes the question back; only the confirmation forgets.
     void handle_forget(const os_net::SavedProfile& profile);
-    // Once a forgotten network's row has gone, the keyboard goes on to the next one's Forget…,
-    // else to the next card's button; the answer to the forgetting is said by the row above
-    // the gone one, else the row that moves up into its place, else the card's own button.
+    // Once a forgotten network's row has gone, the keyboard goes on to the next one's Forget…;
+    // the answer to the forgetting is said by the row above the gone one, else the row that
+    // moves up into its place.
     void hand_on_after_forget(const std::string& uuid);
+    // After the last row, the next card's button takes the gone row's place and says the answer.
+    void hand_on_past_the_last_row(const std::string& uuid);
     void handle_share();
     void handle_hotspot_buttons();
     void handle_profile_choosers();
