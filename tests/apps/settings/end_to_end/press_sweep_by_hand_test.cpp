@@ -137,8 +137,8 @@ struct KnownFault {
 };
 const std::vector<KnownFault> kStillFailing = {
     {"sound  none", "service stopped: the page says \"PipeWire is not running on this system\" and holds no control, as levels and a mute switch would show values no server read; it finds the server again by itself when it returns, so it has no way to try again to press either"},
-    {"agent_models agent-models-add-openai moved", "simulated; simulated, lock held: from [431.796875,341.25,586.35546875,373.25] to [431.796875,180.0,586.35546875,212.0]"},
-    {"agent_models agent-models-save-provider-anthropic keys", "simulated: Return answered with the control itself, the click with a text by the control"},
+    {"agent_models agent-models-save-provider-anthropic keys", "simulated: Return answered with the control itself, the click with a text by the control; not found in six runs since (idle, and beside three and six busy loops), where a by-hand test finds Save details answered alike by click, Space and Return; kept for its kin below"},
+    {"agent_models agent-models-set-api-key-anthropic keys", "simulated: once in six runs, on a machine far busier than its cores (six busy loops beside two other sweeps): Return answered with the control itself, the click, made again from the state the key found, with a text by the control"},
     {"network settings.network.enterprise.editor keys", "simulated; live: Space answered with the control itself, the click with a form with the keyboard"},
     {"network settings.network.advanced keys", "simulated; live: Space answered with the control itself, the click with a form with the keyboard"},
     {"printers settings.printers.confirm_remove.label_printer silent", "simulated, Return: the third printer removed with the view held at the page's foot (the page was longer while the cancelled jobs stood listed, until their printers' removal purged them): the page shrinks by the row, the view keeps to the foot and moves every row some 90 px down, and \"Label_Printer was removed.\" stands under the next printer's Remove..., which holds the keyboard, below the card's heading come between it and the place pressed"},
