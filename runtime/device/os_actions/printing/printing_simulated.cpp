@@ -19,7 +19,11 @@ using stored::Queue;
 
 constexpr std::string_view kSection = "printing";
 
-bool job_listed(const Job& job) { return job.state != job_canceled && job.state != job_completed; }
+// A job that ended (canceled, failed or completed) stays listed, after those still to print, as
+// CUPS keeps its history: it can be printed again.
+bool job_ended(const Job& job) {
+    return job.state == job_canceled || job.state == job_failed || job.state == job_completed;
+}
 
 template <class P>
 auto* find_queue(P& printing, const std::string& name) {
@@ -71,7 +75,7 @@ std::unexpected<Error> unknown_job(const std::string& id) {
 void settle_jobs(Printing& printing) {
     const std::vector<std::string> stopped = {"printer-stopped"};
     for (Job& job : printing.jobs) {
-        if (!job_listed(job)) continue;
+        if (job_ended(job)) continue;
         const Queue* queue = find_queue(printing, job.printer);
         if (queue == nullptr) continue;
         if (!queue->enabled && (job.state == job_waiting || job.state == job_printing)) {
@@ -122,11 +126,13 @@ std::expected<std::vector<PrintJob>, Error> jobs() {
     return detail::read_section<Printing>(
         kSection, [](const Printing& printing) -> std::expected<std::vector<PrintJob>, Error> {
             std::vector<PrintJob> list;
-            for (const Job& j : printing.jobs) {
-                if (!job_listed(j)) continue;
-                list.push_back(PrintJob{j.id, j.title, j.user, j.printer, j.state_reasons,
-                                        j.impressions_completed, j.impressions_total, j.size,
-                                        j.state, false});
+            for (const bool ended : {false, true}) {
+                for (const Job& j : printing.jobs) {
+                    if (job_ended(j) != ended) continue;
+                    list.push_back(PrintJob{j.id, j.title, j.user, j.printer, j.state_reasons,
+                                            j.impressions_completed, j.impressions_total, j.size,
+                                            j.state, false});
+                }
             }
             return list;
         });
@@ -219,10 +225,8 @@ std::expected<void, Error> remove_queue(const std::string& queue) {
         const bool was_default = it->is_default;
         printing.queues.erase(it);
         if (was_default && !printing.queues.empty()) printing.queues.front().is_default = true;
-        // Removing a queue cancels what it still held.
-        for (Job& job : printing.jobs) {
-            if (job.printer == queue && job_listed(job)) job.state = job_canceled;
-        }
+        // Removing a queue purges its jobs, ended or not, as CUPS does.
+        std::erase_if(printing.jobs, [&](const Job& job) { return job.printer == queue; });
         return {};
     });
 }
@@ -230,7 +234,10 @@ std::expected<void, Error> remove_queue(const std::string& queue) {
 std::expected<void, Error> cancel_job(const std::string& id) {
     return change_printing([&](Printing& printing) -> std::expected<void, Error> {
         Job* job = find_job(printing, id);
-        if (job == nullptr || !job_listed(*job)) return unknown_job(id);
+        if (job == nullptr) return unknown_job(id);
+        if (job_ended(*job)) {
+            return fail(ErrorKind::Conflict, "print job " + id + " has already ended");
+        }
         job->state = job_canceled;
         job->state_reasons = {"job-canceled-by-user"};
         return {};
@@ -240,9 +247,9 @@ std::expected<void, Error> cancel_job(const std::string& id) {
 std::expected<void, Error> retry_job(const std::string& id) {
     return change_printing([&](Printing& printing) -> std::expected<void, Error> {
         Job* job = find_job(printing, id);
-        if (job == nullptr || !job_listed(*job)) return unknown_job(id);
-        if (job->state != job_stopped && job->state != job_failed) {
-            return fail(ErrorKind::Conflict, "print job " + id + " is not stopped or failed");
+        if (job == nullptr) return unknown_job(id);
+        if (job->state != job_stopped && !job_ended(*job)) {
+            return fail(ErrorKind::Conflict, "print job " + id + " is not stopped or ended");
         }
         const Queue* queue = find_queue(printing, job->printer);
         if (queue == nullptr) return unknown_queue(job->printer);

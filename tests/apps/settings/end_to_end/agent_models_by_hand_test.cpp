@@ -115,6 +115,62 @@ TEST_F(AgentModelsByHand, AnAddedProvidersKeyFieldTakesTheKeyboardInView) {
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-agent-models-provider-added"));
 }
 
+// A provider's "Save details" is answered alike by click, Space and Return: in words under it,
+// with the keyboard on it, for either kind of provider. Each press's words are withdrawn before
+// the next, by opening the page anew, so that one that said nothing is not taken for one that
+// said them again.
+TEST_F(AgentModelsByHand, SaveDetailsIsAnsweredAlikeByClickSpaceAndReturn) {
+    const std::string saved = "Provider details saved.";
+    const auto open = [&](const std::string& section) {
+        ASSERT_EQ(testing::finished(app_, testing::invoke(app_, "settings.section:" + section,
+                                                          "open", "{}"))["state"],
+                  "completed");
+    };
+    for (const std::string provider : {"anthropic", "openai-compatible"}) {
+        const std::string save = "agent-models-save-provider-" + provider;
+        ASSERT_TRUE(hands_.click(provider == "anthropic" ? "agent-models-add-anthropic"
+                                                         : "agent-models-add-openai"));
+        ASSERT_TRUE(testing::becomes([&] { return window_.shown(save); })) << window_.tree();
+        // The words stand under the button, in its card, and the button holds the keyboard.
+        const auto answered_under = [&](const std::string& way) {
+            EXPECT_TRUE(testing::becomes([&] {
+                const json tree = window_.tree();
+                const json button = testing::node_with_id(tree, save);
+                const auto text = testing::find_node(tree, [&](const json& node) {
+                    return node.value("label", "") == saved && node.value("role", "") != "button";
+                });
+                if (!button.is_object() || !text) return false;
+                const double gap = (*text)["bounds"][1].get<double>() -
+                                   button["bounds"][3].get<double>();
+                return button["states"].value("focused", false) && gap >= -1.0 && gap < 40.0;
+            })) << provider << ", " << way << ": " << window_.focused_id() << " "
+                << window_.tree();
+        };
+        testing::pause_to_look();
+        ASSERT_TRUE(hands_.click(save));
+        answered_under("click");
+        for (const char* key : {"space", "Return"}) {
+            open("about");
+            open("agent_models");
+            ASSERT_TRUE(
+                testing::becomes([&] { return window_.shown(save) && !window_.says(saved); }));
+            // Tabbed to from the model field above it, clicked into as a person does.
+            ASSERT_TRUE(hands_.click("agent-models-model-" + provider));
+            for (int tab = 0; tab < 5 && !window_.focused(save); ++tab) {
+                const std::string left = window_.focused_id();
+                ASSERT_TRUE(hands_.keys({"Tab"}));
+                ASSERT_TRUE(testing::becomes([&] { return window_.focused_id() != left; }));
+            }
+            ASSERT_TRUE(window_.focused(save)) << window_.focused_id();
+            testing::pause_to_look();
+            ASSERT_TRUE(hands_.keys({key}));
+            answered_under(key);
+        }
+        open("about");
+        open("agent_models");
+    }
+}
+
 class LocalModelsByHand : public AgentModelsByHand {
   protected:
     std::string path() const override { return fake_.path_value(); }

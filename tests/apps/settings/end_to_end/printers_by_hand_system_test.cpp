@@ -4,12 +4,16 @@
 // the window's accessibility tree reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "shared/cups_daemon.hpp"
 #include "shared/mock_system_bus.hpp"
@@ -141,6 +145,78 @@ TEST_F(PrintersByHand, ARemovalHandsTheKeyboardOnToWhatFollows) {
         << window_.tree();
     EXPECT_FALSE(window_.says("Office was removed."));
     EXPECT_FALSE(kept("Photo"));
+}
+
+// A job's control on the page, for the job CUPS named `job` ("Photo-1").
+std::string job_control(const std::string& action, std::string job) {
+    for (char& c : job) c = std::isalnum(static_cast<unsigned char>(c)) != 0
+                                ? static_cast<char>(std::tolower(static_cast<unsigned char>(c)))
+                                : '_';
+    return "settings.printers.job." + action + "." + job;
+}
+
+// A job cancelled leaves its place for the jobs that ended, listed after those still to print
+// as CUPS keeps them: the job that takes its place takes the keyboard and says so, where the
+// person pressed, by Space and by click alike; the last one still to print stays in its place,
+// its Retry where its Cancel was. Retried from the same state, by Space or by click, a job is
+// answered the same way.
+TEST_F(PrintersByHand, AJobPressedIsAnsweredWhereItWasPressed) {
+    ASSERT_TRUE(cups_.pause("Photo")) << cups_.error();
+    std::vector<std::string> jobs;
+    for (const char* title : {"Poster", "Minutes", "Flyer"}) {
+        const auto job = cups_.print("Photo", title);
+        ASSERT_TRUE(job) << cups_.error();
+        jobs.push_back(*job);
+    }
+    const auto cancel = [&](std::size_t job) { return job_control("cancel", jobs[job]); };
+    const auto retry = [&](std::size_t job) { return job_control("retry", jobs[job]); };
+    ASSERT_TRUE(testing::becomes([&] { return window_.shown(cancel(2)); })) << window_.tree();
+    // Tabbed to from the Refresh above, as a person goes down the page.
+    ASSERT_TRUE(hands_.click("settings.printers.refresh"));
+    for (int tab = 0; tab < 20 && !window_.focused(cancel(0)); ++tab) {
+        const std::string left = window_.focused_id();
+        ASSERT_TRUE(hands_.keys({"Tab"}));
+        ASSERT_TRUE(testing::becomes([&] { return window_.focused_id() != left; }));
+    }
+    ASSERT_TRUE(window_.focused(cancel(0))) << window_.tree();
+
+    // Presses `id` by Space (it holds the keyboard) or by click: the control then standing where
+    // it stood, one of `heirs`, holds the keyboard, and the page says `words`.
+    const auto pressed = [&](const std::string& id, bool space, const std::string& words,
+                             const std::vector<std::string>& heirs) {
+        const auto at = hands_.centre_of(id);
+        ASSERT_TRUE(at.has_value()) << id;
+        if (space) {
+            testing::pause_to_look();
+            ASSERT_TRUE(hands_.keys({"space"}));
+        } else {
+            ASSERT_TRUE(hands_.click(id));
+        }
+        EXPECT_TRUE(testing::becomes([&] {
+            const std::string held = window_.focused_id();
+            const auto there = held.empty() ? std::nullopt : hands_.centre_of(held);
+            return std::ranges::find(heirs, held) != heirs.end() && there &&
+                   std::abs(there->y - at->y) < 1.0 && window_.says(words);
+        })) << id << ": the keyboard on " << window_.focused_id() << ", the page saying \""
+            << words << "\" " << window_.says(words);
+    };
+    pressed(cancel(0), true, "Job " + jobs[0] + " was cancelled.", {cancel(1)});
+    pressed(cancel(1), false, "Job " + jobs[1] + " was cancelled.", {cancel(2)});
+    // The last still to print: the first of the jobs that ended takes its place, in the order
+    // CUPS keeps them, with a Retry where its Cancel was.
+    const std::vector<std::string> retries = {retry(0), retry(1), retry(2)};
+    pressed(cancel(2), true, "Job " + jobs[2], retries);
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-printers-last-job-cancelled"));
+    // All three ended: the first retried by Space goes up among those still to print, and the
+    // next, by click from the same state, too.
+    const auto held = std::ranges::find(retries, window_.focused_id());
+    ASSERT_NE(held, retries.end()) << window_.focused_id();
+    const std::size_t first = static_cast<std::size_t>(held - retries.begin());
+    const std::vector<std::string> every = {cancel(0), cancel(1), cancel(2),
+                                            retry(0),  retry(1),  retry(2)};
+    pressed(retries[first], true, "Job " + jobs[first] + ": ", every);
+    const std::size_t next = first == 0 ? 1 : 0;
+    pressed(retries[next], false, "Job " + jobs[next] + ": ", every);
 }
 
 // A printer found on the network is added by two presses, Find printers then Add, and CUPS gets

@@ -197,16 +197,25 @@ void PrintersPane::tell_job_press(const PagePress& press, const PrinterKeys& key
         return job_control_id(retry ? "retry" : "cancel", keys.jobs[index]);
     };
     const auto at = std::ranges::find(state_.jobs, press.name, &PrintJob::id);
-    if (at != state_.jobs.end()) {
-        const auto index = static_cast<std::size_t>(at - state_.jobs.begin());
+    const auto index = static_cast<std::size_t>(at - state_.jobs.begin());
+    // Still in the place pressed: its own row says how it stands.
+    if (at != state_.jobs.end() && index == press.position) {
         const std::string_view state = job_state_label(at->state);
         answer_press(first_button(index), fmt::format("Job {}: {}.", press.name, state));
         return;
     }
-    // The job's row went with it: the job that took its place says so, else the one before it.
-    std::string text = press.kind == PagePress::Kind::job_cancelled
-                           ? fmt::format("Job {} was cancelled.", press.name)
-                           : fmt::format("Job {} is no longer listed.", press.name);
+    // The job's row left the place pressed: gone, or moved among the jobs that ended (a job
+    // cancelled) or those still to print (one retried), as the print system lists them. The job
+    // that took its place says so, else the one before it; its row, still listed elsewhere, is
+    // not where the person is.
+    std::string text;
+    if (press.kind == PagePress::Kind::job_cancelled) {
+        text = fmt::format("Job {} was cancelled.", press.name);
+    } else if (at != state_.jobs.end()) {
+        text = fmt::format("Job {}: {}.", press.name, job_state_label(at->state));
+    } else {
+        text = fmt::format("Job {} is no longer listed.", press.name);
+    }
     if (state_.jobs.empty()) {
         // No job is left to take its place and no control follows the jobs: the keyboard and
         // the words go back to the control just above the list, in view where the job was,
@@ -217,9 +226,17 @@ void PrintersPane::tell_job_press(const PagePress& press, const PrinterKeys& key
         hand_keyboard_if_lost_to(std::move(heir));
         return;
     }
-    const std::size_t heir = std::min(press.position, state_.jobs.size() - 1);
-    answer_press(first_button(heir), std::move(text));
-    hand_keyboard_if_lost_to(first_button(heir));
+    // The heir's button like the one pressed, where its row has one, else its first.
+    const std::size_t row = std::min(press.position, state_.jobs.size() - 1);
+    const JobButton pressed =
+        press.kind == PagePress::Kind::job_cancelled ? JobButton::cancel : JobButton::retry;
+    const std::vector<JobButton> buttons = job_buttons(state_.jobs[row].state);
+    std::string heir = std::ranges::find(buttons, pressed) != buttons.end()
+                           ? job_control_id(pressed == JobButton::cancel ? "cancel" : "retry",
+                                            keys.jobs[row])
+                           : first_button(row);
+    answer_press(heir, std::move(text));
+    hand_keyboard_if_lost_to(std::move(heir));
 }
 
 void PrintersPane::take_presses(Clock::time_point now) {

@@ -863,6 +863,8 @@ std::vector<SweepFinding> PressSweep::sweep(const SweepPage& page, const std::st
     std::map<std::string, AnswerKind> by_kind;
     std::map<std::string, std::set<std::string>> said_by;
     std::map<std::string, std::set<std::string>> click_said;
+    // The controls whose click left them in their place.
+    std::set<std::string> click_kept;
     std::set<std::string> left;
     int turns = 0;
     // On a page whose removals come last, an item's removal takes the item's other controls
@@ -943,6 +945,7 @@ std::vector<SweepFinding> PressSweep::sweep(const SweepPage& page, const std::st
             said_by[id] = done.said;
             if (way == Way::Click) {
                 click_said[id] = done.said;
+                if (!done.gone) click_kept.insert(id);
                 by_control[id] = done.answer;
                 by_kind.try_emplace(kind_of(node), done.answer);
                 // A control made for each item (a notification's "Allow banners") is left
@@ -966,6 +969,17 @@ std::vector<SweepFinding> PressSweep::sweep(const SweepPage& page, const std::st
             const json after = node_with_id(tree, id);
             const bool same = after.is_object() &&
                               (!done.gone || kind_of(after) == kind_of(node));
+            // A click answered in words that left the control in its place, and a key that
+            // took it away with words of its own by the control now there, met the page in two
+            // states: the click refused where the key was carried out (a job's Retry while its
+            // printer was paused, then resumed by another press). From one state both are
+            // carried out alike; the control gone, the click cannot be made from the key's.
+            if (!same && own != by_control.end() && first == AnswerKind::Text &&
+                click_kept.contains(id) && !done.said.empty() &&
+                (done.answer == AnswerKind::WayBack || done.answer == AnswerKind::Text)) {
+                std::cout << "answered from another state than its click: " << id << "\n";
+                continue;
+            }
             const std::optional<AnswerKind> click =
                 same ? click_from_state_of_key(context, id, done.said, tree) : std::nullopt;
             if (click != done.answer) {

@@ -68,7 +68,15 @@ class ScriptedBackend final : public PrinterBackend {
     PrinterResult<std::vector<PrintJob>> jobs() const override {
         const InFlight counted(*this);
         if (auto failure = failing_jobs()) return std::unexpected(*failure);
-        return live_.jobs();
+        auto jobs = live_.jobs();
+        if (jobs && forget_ended_.load()) {
+            std::erase_if(*jobs, [](const PrintJob& job) {
+                return job.state == mirn::os_actions::printing::job_canceled ||
+                       job.state == mirn::os_actions::printing::job_failed ||
+                       job.state == mirn::os_actions::printing::job_completed;
+            });
+        }
+        return jobs;
     }
     PrinterResult<std::vector<DriverlessPrinter>> discover_driverless() const override {
         const InFlight counted(*this);
@@ -106,6 +114,8 @@ class ScriptedBackend final : public PrinterBackend {
         return live_.retry_job(id);
     }
 
+    // Lists only the jobs still to print, as CUPS does when it keeps no job history.
+    void forget_ended_jobs() { forget_ended_.store(true); }
     void hold_reads() { reads_.hold(); }
     void release_reads() { reads_.release(); }
     // Pausing and resuming wait until released, as a slow print server does.
@@ -169,6 +179,7 @@ class ScriptedBackend final : public PrinterBackend {
 
     LivePrinterBackend live_;
     mutable std::mutex mutex_;
+    std::atomic<bool> forget_ended_{false};
     Gate reads_;
     Gate changes_;
     std::optional<std::string> queues_failure_;
@@ -242,11 +253,41 @@ class PrintersPaneTest : public ::testing::Test {
         fixture_.cells().requests.publish(OperationRequest{operation, key_of(operation)});
         fixture_.settle();
     }
+    // The control holding the keyboard, by id.
+    std::string holder() {
+        const mirn::toolkit::Widget* held = fixture_.driver().interaction().focus().focused();
+        return held == nullptr ? std::string() : std::string(held->id().value_or(""));
+    }
+    // Presses `id` with the keyboard on it, as Space does.
+    void press_held(const std::string& id) {
+        mirn::toolkit::Widget* control = mirn::ui::focus::focusable_with_id(fixture_.pane(), id);
+        ASSERT_NE(control, nullptr) << id;
+        fixture_.driver().interaction().focus().focus(*control);
+        fixture_.turn();
+        press(id);
+    }
+    // A press and the control its keyboard goes to after it.
+    struct Case {
+        std::string pressed;
+        std::string heir;
+    };
     void press(const std::string& id) {
         const auto outcome = fixture_.activate(id, "click");
         ASSERT_NE(outcome.state, OutcomeState::Failed)
             << id << ": " << outcome.message.value_or("");
         fixture_.settle();
+    }
+    std::vector<std::string> job_ids() const {
+        std::vector<std::string> ids;
+        for (const auto& job : pane_->state().jobs) ids.push_back(job.id);
+        return ids;
+    }
+    // The state the page shows the job `id` in; none when it is not listed.
+    std::optional<std::uint8_t> job_state_of(std::string_view id) const {
+        for (const auto& job : pane_->state().jobs) {
+            if (job.id == id) return job.state;
+        }
+        return std::nullopt;
     }
     std::vector<std::string> queue_names() const {
         std::vector<std::string> names;
@@ -410,14 +451,17 @@ TEST_F(PrintersPaneTest, QueueAndJobRequestsCompleteAndChangeTheDevice) {
     fixture_.hand(cancel);
     fixture_.settle();
     EXPECT_EQ(fixture_.cells().status.get(), succeeded(cancel));
-    for (const auto& job : pane_->state().jobs) EXPECT_NE(job.id, "Office_LaserJet-143");
+    // Listed among the jobs that ended, after those still to print, as CUPS keeps them.
+    ASSERT_FALSE(pane_->state().jobs.empty());
+    EXPECT_EQ(pane_->state().jobs.back().id, "Office_LaserJet-139");
+    EXPECT_EQ(job_state_of("Office_LaserJet-143"), mirn::os_actions::printing::job_canceled);
 
     // The device refuses: the failure text is the outcome and the notice.
     const PrinterOperation retry = op::RetryJob{"Office_LaserJet-142"};
     fixture_.hand(retry);
     fixture_.settle();
     EXPECT_EQ(fixture_.cells().status.get(),
-              failed(retry, "print job Office_LaserJet-142 is not stopped or failed"));
+              failed(retry, "print job Office_LaserJet-142 is not stopped or ended"));
 }
 
 TEST_F(PrintersPaneTest, RequestsNamingNothingTheListsHoldFail) {
@@ -791,7 +835,7 @@ TEST_F(PrintersPaneTest, PageButtonsChangeTheDeviceAndReadItAgain) {
     press(printer_control_id("enabled", "photo_inkjet"));
     EXPECT_TRUE(queue(device(), "Photo_Inkjet")["enabled"].get<bool>());
     press(job_control_id("cancel", "photo_inkjet_57"));
-    for (const auto& job : pane_->state().jobs) EXPECT_NE(job.id, "Photo_Inkjet-57");
+    EXPECT_EQ(job_state_of("Photo_Inkjet-57"), mirn::os_actions::printing::job_canceled);
     fixture_.save_frame("printers_page_after_changes");
 }
 
@@ -868,25 +912,8 @@ TEST_F(PrintersPaneTest, ACancelledJobAndAnAddedPrinterAreAnsweredInWords) {
 }
 
 // A button that goes with its press hands the keyboard on: a printer made the default loses its
-// "Make default", which the next printer's takes, else the next button of its row; the last job
-// cancelled leaves no job to take its place and no control after the list, and the keyboard goes
-// to the control just above the list, which says it, not to the page's first control far above.
+// "Make default", which the next printer's takes, else the next button of its row.
 TEST_F(PrintersPaneTest, AButtonThatGoesWithItsPressHandsTheKeyboardOnNearby) {
-    const auto holder = [&] {
-        const mirn::toolkit::Widget* held = fixture_.driver().interaction().focus().focused();
-        return held == nullptr ? std::string() : std::string(held->id().value_or(""));
-    };
-    const auto press_held = [&](const std::string& id) {
-        mirn::toolkit::Widget* control = mirn::ui::focus::focusable_with_id(fixture_.pane(), id);
-        ASSERT_NE(control, nullptr) << id;
-        fixture_.driver().interaction().focus().focus(*control);
-        fixture_.turn();
-        press(id);
-    };
-    struct Case {
-        std::string pressed;
-        std::string heir;
-    };
     const Case cases[] = {
         {printer_control_id("default", "photo_inkjet"), printer_control_id("default", "label_printer")},
         {printer_control_id("default", "label_printer"), printer_control_id("enabled", "label_printer")},
@@ -895,7 +922,39 @@ TEST_F(PrintersPaneTest, AButtonThatGoesWithItsPressHandsTheKeyboardOnNearby) {
         press_held(c.pressed);
         EXPECT_EQ(holder(), c.heir) << c.pressed;
     }
+}
 
+// A job cancelled leaves its place for the jobs that ended, after those still to print, as the
+// print system lists them: the job that took its place takes the keyboard and says so, where the
+// person pressed, not the cancelled job's row further down. Retried, it goes up among those still
+// to print, and the same holds.
+TEST_F(PrintersPaneTest, AJobThatLeavesItsPlaceIsAnsweredByTheJobInItsPlace) {
+    // 142 printing, 143 waiting, 57 stopped (Retry, Cancel), 139 failed (Retry).
+    press_held(job_control_id("cancel", "office_laserjet_142"));
+    ASSERT_EQ(job_state_of("Office_LaserJet-142"), mirn::os_actions::printing::job_canceled);
+    EXPECT_EQ(job_ids(), (std::vector<std::string>{"Office_LaserJet-143", "Photo_Inkjet-57",
+                                                   "Office_LaserJet-142", "Office_LaserJet-139"}));
+    const std::string cancelled = "Job Office_LaserJet-142 was cancelled.";
+    EXPECT_EQ(holder(), job_control_id("cancel", "office_laserjet_143"));
+    EXPECT_EQ(text_after(fixture_.pane(), job_control_id("cancel", "office_laserjet_143")),
+              cancelled);
+    EXPECT_EQ(std::ranges::count(settings::testing::page_texts(fixture_.pane()), cancelled), 1);
+
+    // 142 retried goes up among those still to print, and 57, which takes its place, has a
+    // Retry like the one pressed.
+    press_held(job_control_id("retry", "office_laserjet_142"));
+    ASSERT_EQ(job_ids(), (std::vector<std::string>{"Office_LaserJet-142", "Office_LaserJet-143",
+                                                   "Photo_Inkjet-57", "Office_LaserJet-139"}));
+    EXPECT_EQ(holder(), job_control_id("retry", "photo_inkjet_57"));
+    EXPECT_EQ(text_after(fixture_.pane(), job_control_id("retry", "photo_inkjet_57")),
+              "Job Office_LaserJet-142: Waiting.");
+}
+
+// The only job cancelled stays in its place, listed as cancelled: its Retry, where its Cancel
+// stood, takes the keyboard and says so. A print system that keeps no history lists it no more:
+// no job is left to take its place and no control follows the list, and the keyboard goes to
+// the control just above the list, which says it, not to the page's first control far above.
+TEST_F(PrintersPaneTest, TheLastJobCancelledIsAnsweredWhereItWas) {
     edit_device([](nlohmann::json& printing) {
         nlohmann::json jobs = nlohmann::json::array();
         for (const auto& job : printing["jobs"]) {
@@ -904,6 +963,14 @@ TEST_F(PrintersPaneTest, AButtonThatGoesWithItsPressHandsTheKeyboardOnNearby) {
         printing["jobs"] = jobs;
     });
     press_held(job_control_id("cancel", "office_laserjet_143"));
+    EXPECT_EQ(holder(), job_control_id("retry", "office_laserjet_143"));
+    EXPECT_EQ(text_after(fixture_.pane(), job_control_id("retry", "office_laserjet_143")),
+              "Job Office_LaserJet-143: Canceled.");
+
+    press_held(job_control_id("retry", "office_laserjet_143"));
+    backend_->forget_ended_jobs();
+    press_held(job_control_id("cancel", "office_laserjet_143"));
+    EXPECT_TRUE(pane_->state().jobs.empty());
     EXPECT_EQ(holder(), std::string(kDiscoverId));
     EXPECT_EQ(text_after(fixture_.pane(), std::string(kDiscoverId)),
               "Job Office_LaserJet-143 was cancelled.");

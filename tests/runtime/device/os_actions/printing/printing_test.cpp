@@ -71,13 +71,23 @@ TEST_F(PrintingTest, UnknownQueuesAndJobsAreNamedInTheError) {
 }
 
 TEST_F(PrintingTest, CancelAndRetryFollowTheJobsState) {
+    // A cancelled job stays listed, after those still to print, as CUPS keeps its history, and
+    // can be printed again.
     ASSERT_TRUE(printing::cancel_job("Office_LaserJet-143"));
-    EXPECT_FALSE(job("Office_LaserJet-143"));
+    EXPECT_EQ(job("Office_LaserJet-143")->state, printing::job_canceled);
+    const auto listed = printing::jobs();
+    ASSERT_TRUE(listed);
+    std::vector<std::string> order;
+    for (const auto& j : *listed) order.push_back(j.id);
+    EXPECT_EQ(order, (std::vector<std::string>{"Office_LaserJet-142", "Photo_Inkjet-57",
+                                               "Office_LaserJet-143", "Office_LaserJet-139"}));
     EXPECT_EQ(printing::cancel_job("Office_LaserJet-143").error().text(),
-              "print job Office_LaserJet-143 does not exist");
+              "print job Office_LaserJet-143 has already ended");
+    ASSERT_TRUE(printing::retry_job("Office_LaserJet-143"));
+    EXPECT_EQ(job("Office_LaserJet-143")->state, printing::job_waiting);
 
     EXPECT_EQ(printing::retry_job("Office_LaserJet-142").error().text(),
-              "print job Office_LaserJet-142 is not stopped or failed");
+              "print job Office_LaserJet-142 is not stopped or ended");
     ASSERT_TRUE(printing::retry_job("Office_LaserJet-139"));
     EXPECT_EQ(job("Office_LaserJet-139")->state, printing::job_waiting);
     EXPECT_EQ(job("Office_LaserJet-139")->impressions_completed, 0U);
