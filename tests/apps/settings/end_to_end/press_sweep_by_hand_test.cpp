@@ -155,17 +155,6 @@ const std::vector<KnownFault> kStillFailing = {
     {"network settings.network.connect.Kiosk Open keys", "live: Space answered with a form with the keyboard, the click with a text by the control"},
     {"updates updates.auto keys", "live; service stopped: Space answered with a text by the control, the click with the control itself"},
     {"updates settings.updates.rollback.confirm keys", "live: Space answered with the control itself, the click with a text by the control"},
-    {"updates heading \"Details\" still", "live: moved from y 96.000000 to 82.250000 with nothing pressed"},
-    {"updates heading \"Go back to the previous image\" still", "live: moved from y 569.750000 to 556.000000 with nothing pressed"},
-    {"updates heading \"History & recovery health\" still", "live: moved from y 411.500000 to 397.750000 with nothing pressed"},
-    {"updates settings.updates.check still", "live: moved from y 323.500000 to 309.750000 with nothing pressed"},
-    {"updates updates.auto still", "live: moved from y 211.500000 to 197.750000 with nothing pressed"},
-    {"updates heading \"Update overview\" still", "live; service stopped: moved from y 125.250000 to 111.250000 (or down to 141.25, 162.25) with nothing pressed, the page's other headings as they do, when the last press leaves its top in view"},
-    {"updates heading \"Updates\" still", "live; service stopped: moved from y 43.000000 to 29.000000 (or down to 80.0) with nothing pressed, as \"Update overview\""},
-    {"updates updates.schedule moved", "service stopped: now and then on a busy machine: from [1020.0,567.5,1240.0,599.5] to [1020.0,554.5,1240.0,586.5], as the page moves with nothing pressed"},
-    {"updates updates.schedule focus", "service stopped: now and then on a busy machine, with the move: nothing holds the keyboard"},
-    {"updates updates.metered still", "live: moved from y 289.500000 to 275.750000 with nothing pressed"},
-    {"updates updates.schedule still", "live: moved from y 245.500000 to 231.750000 with nothing pressed"},
 };
 
 constexpr const char* kNm = "org.freedesktop.NetworkManager";
