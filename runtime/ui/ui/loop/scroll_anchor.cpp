@@ -14,8 +14,7 @@ using widget::Scrollable;
 constexpr double kMoved = 0.5;
 
 // The innermost scroll view of `root` that holds `target`; null when none does.
-Scrollable* view_holding(Widget& widget, const Widget& target, Scrollable* enclosing,
-                         bool& found) {
+Scrollable* view_holding(Widget& widget, const Widget& target, Scrollable* enclosing, bool& found) {
     if (&widget == &target) {
         found = true;
         return enclosing;
@@ -53,6 +52,22 @@ const Widget* with_id(const Widget& widget, std::string_view id) {
     return found;
 }
 
+// Whether `widget` or one of its descendants is the scroll view `id` names, or, for a view
+// without an id, `view` itself.
+bool holds_view(const Widget& widget, const std::optional<std::string>& id,
+                const Scrollable* view) {
+    if (const auto* own = dynamic_cast<const Scrollable*>(&widget);
+        own != nullptr && (id ? id_of(*own) == id : own == view)) {
+        return true;
+    }
+    bool found = false;
+    widget.children([&](const Widget& child) {
+        found = holds_view(child, id, view);
+        return found ? mirn::toolkit::Walk::Stop : mirn::toolkit::Walk::Continue;
+    });
+    return found;
+}
+
 // The top of `target` below the top of the view's content. The content was placed at the
 // offset of the last layout, as `target` was, whatever the view scrolled to since.
 double content_top(const Scrollable& view, const Widget& target) {
@@ -79,18 +94,35 @@ void ScrollAnchor::note(Widget& root, const Widget* focused, double zoom) {
     if (!(box.y1 > shown.y0 && box.y0 < shown.y1) || box.height() <= 0.0) return;
     std::optional<std::string> control = id_of(*focused);
     if (!control) return;
-    noted_ = Noted{std::move(*control), id_of(*view), view, content_top(*view, *focused),
-                   view->offset().y, zoom, shown.y0};
+    noted_ = Noted{std::move(*control), id_of(*view), view,     content_top(*view, *focused),
+                   view->offset().y,    zoom,         shown.y0, false};
 }
 
 bool ScrollAnchor::keep(Widget& root, const Widget* focused, double zoom) {
     if (!noted_) return false;
+    // Its page left the window (another section's took its place).
+    if (!holds_view(root, noted_->view, noted_->view_widget)) {
+        noted_->page_left = true;
+        return false;
+    }
     // The noted control anchors the view for as long as its page shows it, holding the keyboard
     // or not: a button that rests while the work it started runs cannot hold it meanwhile, and
     // what its press brought above it must not move it all the same.
     const Widget* anchor = focused != nullptr && id_of(*focused) == noted_->control
                                ? focused
                                : with_id(root, noted_->control);
+    if (noted_->page_left) {
+        // Opened anew, the page shows where the person left it when the control shows at once.
+        // One that reads its device first shows it only when the reading lands, a while later:
+        // the control takes the keyboard back then, but the view stays where the page opened,
+        // where keeping that control at its old place would make the page jump as the person
+        // reads it, with nothing pressed.
+        if (anchor == nullptr) {
+            noted_.reset();
+            return false;
+        }
+        noted_->page_left = false;
+    }
     if (anchor == nullptr) return false;
     Scrollable* view = view_holding(root, *anchor);
     if (view == nullptr || view->child() == nullptr) return false;

@@ -16,6 +16,8 @@ namespace mirn::ui::loop {
 // the view by as much, so that what was under the pointer or the keys is still there. The
 // control is the focused one (a press focuses what it lands on), found again by its accessible
 // id. One the person scrolled out of sight anchors nothing: the view stays where they left it.
+// Nor does one whose page they left for another, once that page opened anew shows without it
+// (it reads its device first): the page stays where it opened when the control comes back.
 // UI thread only.
 class ScrollAnchor {
   public:
@@ -49,6 +51,7 @@ class ScrollAnchor {
                                  // below the view's top
         double zoom = 1.0;       // the interface scale then
         double view_top = 0.0;   // the view's top in the window then
+        bool page_left = false;  // another section's page took the control's since
     };
     std::optional<Noted> noted_;
 };

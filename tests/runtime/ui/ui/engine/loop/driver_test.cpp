@@ -366,7 +366,8 @@ mirn::toolkit::Widget* with_id(mirn::toolkit::Widget& root, std::string_view id)
 }
 
 // The window's root as the application's is: it hands the keyboard to the control its page
-// names, once the page shows it.
+// names, once the page shows it, and shows one section's page at a time, replaced by another's
+// when the person opens it.
 class HandingRoot final : public OneChildNode, public focus::FocusRequester {
   public:
     std::optional<std::string> hand_to;
@@ -377,11 +378,46 @@ class HandingRoot final : public OneChildNode, public focus::FocusRequester {
     }
     std::string_view type_name() const override { return "test::HandingRoot"; }
     std::string_view widget_name() const override { return "HandingRoot"; }
+    void open(mirn::toolkit::WidgetBox page) {
+        set_child(std::move(page));
+        mark_structure_dirty();
+    }
     mirn::toolkit::Widget* take_focus_request() override {
         mirn::toolkit::Widget* found = hand_to ? with_id(*this, *hand_to) : nullptr;
         if (found != nullptr) hand_to.reset();
         return found;
     }
+};
+
+// A section's page in its scroll view `id`, `page` and `view` left pointing at them.
+mirn::toolkit::WidgetBox section(std::string id, StatePage*& page, widget::Scrollable*& view) {
+    auto made = std::make_unique<StatePage>();
+    page = made.get();
+    auto scroll = std::make_unique<widget::Scrollable>();
+    scroll->with_accessible_id(std::move(id));
+    scroll->with_child(std::move(made));
+    view = scroll.get();
+    return scroll;
+}
+
+// The window of a HandingRoot showing a page, turned as the loop turns.
+class HandingWindow {
+  public:
+    explicit HandingWindow(mirn::toolkit::WidgetBox page)
+        : HandingWindow(std::make_unique<HandingRoot>(std::move(page))) {}
+    HandingRoot& root() { return root_; }
+    Driver& driver() { return driver_; }
+    // One turn of the loop: sync, then layout.
+    void turn() {
+        driver_.sync(Clock::now());
+        driver_.layout(ScrolledPage::kWindow, 1.0);
+    }
+
+  private:
+    explicit HandingWindow(std::unique_ptr<HandingRoot> root)
+        : root_(*root), driver_(std::move(root), theme::Theme::light()) {}
+    HandingRoot& root_;
+    Driver driver_;
 };
 
 // A press that takes its control away with a note above it, and hands the keyboard to the
@@ -407,21 +443,14 @@ TEST(Driver, TheFocusedControlStaysWhereItWasOnTheScreenWhenTheInterfaceScaleCha
 }
 
 TEST(Driver, AControlHandedTheKeyboardInPlaceOfThePressedOneStaysWhereThePressWas) {
-    auto made = std::make_unique<StatePage>();
-    StatePage* page = made.get();
+    StatePage* page = nullptr;
+    widget::Scrollable* scroll = nullptr;
+    HandingWindow window(section("page", page, scroll));
     page->above = 113.0;
     page->changed();
-    auto view = std::make_unique<widget::Scrollable>();
-    view->with_accessible_id("page");
-    view->with_child(std::move(made));
-    widget::Scrollable* scroll = view.get();
-    auto root = std::make_unique<HandingRoot>(std::move(view));
-    HandingRoot* handing = root.get();
-    Driver driver(std::move(root), theme::Theme::light());
-    const auto turn = [&] {
-        driver.sync(Clock::now());
-        driver.layout(ScrolledPage::kWindow, 1.0);
-    };
+    Driver& driver = window.driver();
+    const auto turn = [&] { window.turn(); };
+    HandingRoot* handing = &window.root();
     turn();
     scroll->scroll_to(413.0);
     turn();
@@ -441,6 +470,56 @@ TEST(Driver, AControlHandedTheKeyboardInPlaceOfThePressedOneStaysWhereThePressWa
     EXPECT_EQ(driver.interaction().focus().focused(), keep);
     EXPECT_DOUBLE_EQ(keep->get_rect().y0, top);
     EXPECT_DOUBLE_EQ(scroll->offset().y, 300.0);
+}
+
+// A page left for another and opened anew: once it shows its controls, the control pressed on the
+// earlier visit takes the keyboard back. Shown at once, it stands where it stood, the page as the
+// person left it; shown only when the page's reading lands, a while after it opened, it leaves
+// the view where the page opened, which would otherwise jump by as much as the control stood
+// lower on the earlier visit's screen, with nothing pressed.
+TEST(Driver, APageOpenedAnewStaysWhereItOpensWhenTheControlPressedBeforeComesBack) {
+    for (const bool reads_first : {true, false}) {
+        SCOPED_TRACE(reads_first ? "the page reads its device first" : "the control shows at once");
+        StatePage* first = nullptr;
+        widget::Scrollable* view = nullptr;
+        HandingWindow window(section("page:updates", first, view));
+        window.turn();
+        view->scroll_to(300.0);
+        window.turn();
+        Driver& driver = window.driver();
+        driver.interaction().focus().focus(*with_id(*first, "apply"));
+        window.turn();
+        const double top = with_id(*first, "apply")->get_rect().y0;
+        ASSERT_GT(top, 0.0);
+
+        StatePage* other = nullptr;
+        window.root().open(section("page:about", other, view));
+        other->control_shown = false;
+        other->other_control = true;
+        other->changed();
+        window.turn();
+        window.turn();
+
+        StatePage* again = nullptr;
+        window.root().open(section("page:updates", again, view));
+        again->control_shown = !reads_first;
+        again->changed();
+        window.turn();
+        if (reads_first) {
+            ASSERT_DOUBLE_EQ(view->offset().y, 0.0);
+            again->control_shown = true;
+            again->changed();
+            window.turn();
+        }
+        mirn::toolkit::Widget* returned = with_id(*again, "apply");
+        ASSERT_NE(returned, nullptr);
+        EXPECT_EQ(driver.interaction().focus().focused(), returned);
+        if (reads_first) {
+            EXPECT_DOUBLE_EQ(view->offset().y, 0.0);
+        } else {
+            EXPECT_DOUBLE_EQ(returned->get_rect().y0, top);
+        }
+    }
 }
 
 // The answer to a press comes wholly into view, even when the control stays in place for it.
