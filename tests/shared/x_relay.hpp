@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -41,6 +42,11 @@ class XRelay {
             const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
             const int held = ::open(lock.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
             if (held < 0) continue;
+            // Named as an X server names itself there: a server finding an empty lock takes
+            // it for a stale one and the number with it.
+            char line[16];
+            const int length = std::snprintf(line, sizeof line, "%10d\n", ::getpid());
+            (void)!::write(held, line, static_cast<std::size_t>(length));
             ::close(held);
             number_ = number;
             const std::string path = socket_path();

@@ -45,13 +45,7 @@ class XorgDummy {
     }
 
     ~XorgDummy() {
-        if (server_) {
-            server_->kill_group();
-            (void)server_->reap();
-            std::error_code ignored;
-            std::filesystem::remove(lock_file(number_), ignored);
-            std::filesystem::remove(socket_file(number_), ignored);
-        }
+        if (server_) end_server();
         std::error_code ignored;
         if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
     }
@@ -105,12 +99,8 @@ class XorgDummy {
     // Ends the server at once, as a crash would.
     void kill() {
         if (!server_) return;
-        server_->kill_group();
-        (void)server_->reap();
+        end_server();
         server_.reset();
-        std::error_code ignored;
-        std::filesystem::remove(lock_file(number_), ignored);
-        std::filesystem::remove(socket_file(number_), ignored);
     }
 
   private:
@@ -124,6 +114,26 @@ class XorgDummy {
         "  EndSubSection\nEndSection\n"
         "Section \"ServerFlags\"\n  Option \"AutoAddDevices\" \"false\"\n"
         "  Option \"AutoAddGPU\" \"false\"\nEndSection\n";
+
+    // Kills the server and removes the lock and socket it leaves behind, while the lock still
+    // names it: a server that another test starts meanwhile takes the number once it finds the
+    // lock stale, and removing its socket would cut that test off from its own server.
+    void end_server() {
+        const long ours = lock_holder();
+        server_->kill_group();
+        (void)server_->reap();
+        if (ours == 0 || lock_holder() != ours) return;
+        std::error_code ignored;
+        std::filesystem::remove(lock_file(number_), ignored);
+        std::filesystem::remove(socket_file(number_), ignored);
+    }
+    // The process the display's lock names (an X server writes its own there); 0 when none.
+    long lock_holder() const {
+        std::ifstream in(lock_file(number_));
+        long pid = 0;
+        in >> pid;
+        return pid;
+    }
 
     static std::filesystem::path lock_file(int number) {
         return "/tmp/.X" + std::to_string(number) + "-lock";

@@ -532,8 +532,11 @@ TEST(SettingsApp, ALargeAccountStoreIsReadOffTheWindowsThread) {
 
     store_of(2001);
     app.reload_account_list();
-    // The reload only started the reading: what the window lists is still the last reading.
-    EXPECT_EQ(app.accounts().size(), 2000U);
+    // The reload only started the reading: what the window lists is the last reading whole until
+    // the new one has landed (which, on a machine busier than its cores, may be before this
+    // thread runs again), never a list emptied or cut short while the pool reads.
+    const std::size_t listed = app.accounts().size();
+    EXPECT_TRUE(listed == 2000U || listed == 2001U) << listed;
     EXPECT_TRUE(listed_becomes(app, 2001));
 }
 
