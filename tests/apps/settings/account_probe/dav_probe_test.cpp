@@ -139,9 +139,15 @@ TEST_F(DavProbeTest, JudgesScriptedServers) {
          // libcurl's "Recv failure: Connection reset by peer", said in words.
          "error: connection failed: the server closed the connection", 1},
         // A server that accepts and closes before any secure connection, with a reset or an
-        // orderly end: libcurl's "Send failure: Connection reset by peer" and "OpenSSL
-        // SSL_connect: SSL_ERROR_SYSCALL in connection to localhost:<port>", said in words.
-        {"a server that accepts and resets at once", [](FakeConnection& c) { c.reset(); },
+        // orderly end: libcurl's "Connection reset by peer" and "OpenSSL SSL_connect:
+        // SSL_ERROR_SYSCALL in connection to localhost:<port>", said in words. The reset waits
+        // for the client's greeting: one sent before the client has seen its connection made
+        // fails the connection itself ("could not connect"), which a busy machine may make of
+        // the same server.
+        {"a server that accepts and resets at once",
+         [](FakeConnection& c) {
+             if (c.await_greeting()) c.reset();
+         },
          "error: connection failed: the server closed the connection", 1},
         // Its end is a reset when the client's greeting came first, whose words the case above
         // gives.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <openssl/types.h>
+#include <poll.h>
 
 #include <atomic>
 #include <cstdint>
@@ -39,6 +40,9 @@ class FakeConnection {
 
     // Waits, reading and dropping whatever arrives, until the peer closes.
     void hold();
+    // Waits until the peer has said something (a client's greeting), leaving it unread; false
+    // when nothing came.
+    bool await_greeting() { return wait(POLLIN); }
     // Drops the connection at once with a reset, as a server that gives up on a request does.
     void reset();
 
