@@ -159,7 +159,12 @@ TEST_F(HandsOnControls, TheVolumeFollowsADragAndQuickKeysAllLand) {
     EXPECT_TRUE(PipeWireSession::wait_for([&] { return std::abs(wpctl_volume(pipewire) - 0.3) < 0.015; },
                                           std::chrono::seconds(10)))
         << wpctl_volume(pipewire);
-    EXPECT_NEAR(slider_value("audio.volume"), 0.3, 0.015);
+    // The page shows the device's own reading, which comes after the device has it: on a machine
+    // busier than its cores an earlier step's reading may still stand for a moment.
+    EXPECT_TRUE(PipeWireSession::wait_for(
+        [&] { return std::abs(slider_value("audio.volume") - 0.3) < 0.015; },
+        std::chrono::seconds(10)))
+        << slider_value("audio.volume");
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-sound-volume-dragged"));
 
     // A click on the middle of the track, then Left six times in quick succession: every press
