@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <regex>
 
 namespace settings::testing {
 namespace {
@@ -16,6 +17,14 @@ constexpr double kPageLeft = 264.0;
 // above it that answer may reach.
 constexpr double kFootRoom = 60.0;
 constexpr double kOverRoom = 90.0;
+
+// A clock's reading ("01:39", "1:39 PM", "13:39:07"): it moves once a minute, which two readings
+// a moment apart seldom see, and a press that happens to span the minute's turn would take it for
+// its answer.
+bool reads_a_time_of_day(const std::string& words) {
+    static const std::regex clock(R"(\d{1,2}:\d{2}(:\d{2})?(\s?[AaPp]\.?[Mm]\.?)?)");
+    return std::regex_match(words, clock);
+}
 
 void collect(const json& nodes, std::vector<json>& out) {
     for (const json& node : nodes) {
@@ -110,6 +119,11 @@ void LiveTexts::learn(const json& first, const json& second) {
         }
         return words;
     };
+    for (const json* tree : {&first, &second}) {
+        for (const auto& [place, words] : read(*tree)) {
+            if (reads_a_time_of_day(words)) places_.insert(place);
+        }
+    }
     const std::map<std::string, std::string> a = read(first);
     const std::map<std::string, std::string> b = read(second);
     for (const auto& [place, words] : a) {
