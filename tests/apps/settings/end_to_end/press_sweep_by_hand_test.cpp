@@ -149,8 +149,6 @@ const std::vector<KnownFault> kStillFailing = {
     {"displays display.night_light silent", "simulated, lock held: now and then on a busy machine: no answer by the control (nothing new)"},
     {"agent_models agent-models-save-provider-openai-compatible keys", "simulated: now and then on a busy machine: a key and the click answered differently"},
     {"network settings.network.connect.Kiosk Open keys", "live: Space answered with a form with the keyboard, the click with a text by the control"},
-    {"updates updates.auto keys", "live; service stopped: Space answered with a text by the control, the click with the control itself"},
-    {"updates settings.updates.rollback.confirm keys", "live: Space answered with the control itself, the click with a text by the control"},
 };
 
 constexpr const char* kNm = "org.freedesktop.NetworkManager";
@@ -279,6 +277,24 @@ class LiveServices {
     std::string error_;
 };
 
+// systemctl as the fake answers it, but as a machine runs it: a unit's state is told at once,
+// and every other change (enable, disable, start, reboot) takes longer than a page takes to
+// settle. A press is then judged by what it came to, quick or slow, never by a moment of its
+// wait, where its control says it is not done yet and the same press made quicker by another
+// way is answered in words.
+void slow_every_other_change(const testing::RunningApp& app) {
+    const std::filesystem::path fake = app.fakes_folder() / "systemctl";
+    std::ofstream(fake) << "#!/bin/sh\n"
+                           "dir=${0%/*}\n"
+                           "echo \"systemctl $*\" >> \"$dir/calls.log\"\n"
+                           "if [ \"$1\" != is-enabled ]; then\n"
+                           "  n=$(/bin/cat \"$dir/changes\" 2>/dev/null || echo 0)\n"
+                           "  echo $((n + 1)) > \"$dir/changes\"\n"
+                           "  [ $((n % 2)) = 0 ] && /bin/sleep 4\n"
+                           "fi\n"
+                           "/bin/cat \"$dir/systemctl.out\"\n";
+}
+
 class PressSweepByHand : public ::testing::Test {
   protected:
     // The program with the keyboard in a window on `display`.
@@ -338,6 +354,7 @@ class PressSweepByHand : public ::testing::Test {
             "rollback":{"image":{"image":{"image":"quay.io/mirn/os:41"}}}}})",
                          0);
         app_.answer_fake("systemctl", "enabled\n", 0);
+        slow_every_other_change(app_);
         start(services.display(), services.environment());
         testing::PressSweep sweep(app_, services.display());
         for (const PageRow& row : kPages) {
