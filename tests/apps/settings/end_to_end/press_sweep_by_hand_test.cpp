@@ -145,16 +145,14 @@ const std::vector<KnownFault> kStillFailing = {
     {"agent_models agent-models-set-api-key-anthropic keys", "simulated: once in six runs, on a machine far busier than its cores (six busy loops beside two other sweeps): Return answered with the control itself, the click, made again from the state the key found, with a text by the control"},
     {"printers settings.printers.confirm_remove.label_printer silent", "simulated, Return: the third printer removed with the view held at the page's foot (the page was longer while the cancelled jobs stood listed, until their printers' removal purged them): the page shrinks by the row, the view keeps to the foot and moves every row some 90 px down, and \"Label_Printer was removed.\" stands under the next printer's Remove..., which holds the keyboard, below the card's heading come between it and the place pressed"},
     {"printers settings.printers.confirm_remove.label_printer keys", "simulated: Return answered with nothing by the place pressed (as for silent), the click with a way back at the press"},
-    {"network settings.network.join.Flat 4B keys", "simulated: Return answered with a text by the control, the click with nothing"},
+    {"network settings.network.join.Flat 4B keys", "simulated: Return answered with a text by the control, the click with nothing; not found in fourteen runs since (idle, and beside four to six busy loops among other sweeps), where Return on its Join, the form left empty, is answered by \"Type the password of \"Flat 4B\" to join it.\" under it, as a click on another network's Join is"},
     {"agent_models agent-models-set-api-key-anthropic away", "simulated, lock held: now and then on a busy machine: no refusal by the control on coming back. The refusal of Save key pressed with its field empty comes some 2 s after the press (likely queued behind the details save pressed before it, which waits on the held lock), as the sweep leaves: drawn a moment before the other page opens, it is not kept for the page opened anew"},
     {"agent_models agent-models-set-api-key-openai-compatible away", "simulated, lock held: now and then on a busy machine, as for Anthropic"},
     {"displays settings.display.apply far", "live: now and then, since Displays opened anew stays where it opens when its controls come with its reading, so that Apply is pressed near the window's foot: its refusal \"Display change was not applied\" and \"DUMMY0 cannot be turned a quarter to the right.\" stood above it, at y 633.75 and 664.5, the control at 691.5"},
     {"displays settings.display.apply focus", "live: now and then, with the refusal above Apply: the keyboard on display.night_light, out of view at y 937.75"},
     {"displays display.night_light silent", "simulated, lock held: now and then on a busy machine: no answer by the control (nothing new)"},
     {"agent_models agent-models-save-provider-openai-compatible keys", "simulated: now and then on a busy machine: a key and the click answered differently"},
-    {"network settings.network.connect.Kiosk Open keys", "live: Space answered with a form with the keyboard, the click with a text by the control"},
-    {"updates updates.auto keys", "live; service stopped: Space answered with a text by the control, the click with the control itself"},
-    {"updates settings.updates.rollback.confirm keys", "live: Space answered with the control itself, the click with a text by the control"},
+    {"network settings.network.connect.Kiosk Open keys", "live: Space answered with a form with the keyboard, the click with a text by the control; not found in sixteen runs since (beside four to six busy loops among other sweeps), where click, Space and Return each answer \"Connected to Kiosk Open.\" by the control"},
 };
 
 constexpr const char* kNm = "org.freedesktop.NetworkManager";
@@ -283,6 +281,24 @@ class LiveServices {
     std::string error_;
 };
 
+// systemctl as the fake answers it, but as a machine runs it: a unit's state is told at once,
+// and every other change (enable, disable, start, reboot) takes longer than a page takes to
+// settle. A press is then judged by what it came to, quick or slow, never by a moment of its
+// wait, where its control says it is not done yet and the same press made quicker by another
+// way is answered in words.
+void slow_every_other_change(const testing::RunningApp& app) {
+    const std::filesystem::path fake = app.fakes_folder() / "systemctl";
+    std::ofstream(fake) << "#!/bin/sh\n"
+                           "dir=${0%/*}\n"
+                           "echo \"systemctl $*\" >> \"$dir/calls.log\"\n"
+                           "if [ \"$1\" != is-enabled ]; then\n"
+                           "  n=$(/bin/cat \"$dir/changes\" 2>/dev/null || echo 0)\n"
+                           "  echo $((n + 1)) > \"$dir/changes\"\n"
+                           "  [ $((n % 2)) = 0 ] && /bin/sleep 4\n"
+                           "fi\n"
+                           "/bin/cat \"$dir/systemctl.out\"\n";
+}
+
 class PressSweepByHand : public ::testing::Test {
   protected:
     // The program with the keyboard in a window on `display`.
@@ -342,6 +358,7 @@ class PressSweepByHand : public ::testing::Test {
             "rollback":{"image":{"image":{"image":"quay.io/mirn/os:41"}}}}})",
                          0);
         app_.answer_fake("systemctl", "enabled\n", 0);
+        slow_every_other_change(app_);
         start(services.display(), services.environment());
         testing::PressSweep sweep(app_, services.display());
         for (const PageRow& row : kPages) {

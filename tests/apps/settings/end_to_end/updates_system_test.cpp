@@ -118,6 +118,29 @@ TEST_F(UpdatesOnTheSystem, WhenBootcAnswersThePageIsAsBefore) {
     EXPECT_TRUE(offered("updates.auto"));
 }
 
+// A check stages what there is and then asks bootc what is staged: when bootc gives no answer
+// then, the check says it could not tell, where it said the system was up to date.
+TEST_F(UpdatesOnTheSystem, ACheckAfterWhichBootcGivesNoStatusSaysItCouldNotTell) {
+    app().answer_fake("bootc", R"({"status":{"staged":null,"rollback":null}})", 0);
+    app().answer_fake("systemctl", "enabled\n", 0);
+    launch();
+    ASSERT_TRUE(shows("Your system is up to date.")) << testing::accessibility(app()).dump();
+
+    app().answer_fake("bootc", "", 1, "error: the update daemon is not running\n");
+    const json checked =
+        testing::finished(app(), testing::invoke(app(), kUpdatesOnTheMachine, "check", "{}"));
+    EXPECT_EQ(checked["state"], "failed") << checked;
+    const std::string why = "Updates could not be checked: bootc status exited with status 1";
+    const std::string said = checked["message"].is_string() ? checked["message"].get<std::string>() : "";
+    EXPECT_TRUE(said.starts_with(why)) << checked;
+    EXPECT_TRUE(shows(said));
+    EXPECT_TRUE(shows("Update status cannot be checked"));
+    const std::string page = testing::accessibility(app()).dump();
+    for (const char* claim : {"Checked for updates", "Your system is up to date."}) {
+        EXPECT_EQ(page.find(claim), std::string::npos) << claim;
+    }
+}
+
 TEST_F(UpdatesOnTheSystem, WithoutSystemctlNoChangeIsOfferedAndARequestSaysWhatFails) {
     app().answer_fake("bootc", R"({"status":{"staged":{"version":"43"},
         "rollback":{"image":{"image":{"image":"quay.io/mirn/os:41"}}}}})",

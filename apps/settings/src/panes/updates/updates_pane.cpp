@@ -171,6 +171,13 @@ void UpdatesPane::receive_check_result() {
     state_.os_image = std::move(result->os_image);
     state_.rollback_label = std::move(result->rollback_label);
     state_.diagnostics = std::move(result->diagnostics);
+    // The update was fetched, but bootc gave no status after it: nobody can tell whether an
+    // image is staged, and "up to date" would claim what nobody read.
+    if (const auto& problem = state_.os_image.status_problem) {
+        state_.set_notice(msg::with(msg::kCheckFailedPrefix, problem->reason));
+        report_completion(up::Check{}, false, *state_.notice);
+        return;
+    }
     state_.prefs.last_checked = clock_();
     shown_prefs_.last_checked = state_.prefs.last_checked;
     state_.set_notice(std::string(state_.os_image.staged ? msg::kCheckedStaged : msg::kCheckedUpToDate),

@@ -30,6 +30,9 @@ constexpr auto kSecondClick = 150ms;
 constexpr auto kLook = mirn::ui::focus::SecondPress::kInterval + 150ms;
 // How far apart two clicks at one place may be.
 constexpr double kSamePoint = mirn::ui::focus::SecondPress::kSamePoint;
+// How long a change whose control says it waits is given to answer beyond a page's settling:
+// the programs it runs (systemctl, bootc) take seconds on a machine busier than its cores.
+constexpr auto kChangeAnswered = 20s;
 // How long the sweep watches a page with nothing pressed after its last press.
 constexpr auto kStill = 10s;
 constexpr auto kStillPastTheLock = 2s;
@@ -281,12 +284,19 @@ json PressSweep::settled_tree(std::chrono::milliseconds at_least) {
     int unchanged = 0;
     // A change waiting on the lock is answered once the lock's wait is out, a while after the
     // press, and one a worker carries out once the worker is done: it is waited for while its
-    // control says it waits, however long the page is still.
-    const auto deadline = std::chrono::steady_clock::now() + 3s + lock_wait_;
+    // control says it waits, however long the page is still. A program the change runs takes
+    // its time on a busy machine, where the control still waiting is no answer yet: judged
+    // then, one press is taken for answered by its control and the same press made again, on
+    // a quieter moment, by its words.
+    const auto start = std::chrono::steady_clock::now();
+    const auto still_by = start + 3s + lock_wait_;
+    const auto answered_by = still_by + kChangeAnswered;
     // Unchanged over a few turns of the program's loop: an answer that comes from a worker shows
     // a moment after the press, and what stands between is no place to judge it.
-    while ((unchanged < 3 || a_change_waits(last)) &&
-           std::chrono::steady_clock::now() < deadline) {
+    while (true) {
+        const bool waits = a_change_waits(last);
+        if (!waits && unchanged >= 3) break;
+        if (std::chrono::steady_clock::now() >= (waits ? answered_by : still_by)) break;
         std::this_thread::sleep_for(60ms);
         json now = accessibility(app_);
         if (now == last) {
