@@ -24,6 +24,10 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 
 constexpr const char* kSaved = "API key saved in the Mirn vault.";
+// The window's height, and the room an answer takes under its control: a control nearer the
+// foot than that has its answer over its row.
+constexpr double kWindowHeight = 800.0;
+constexpr double kAnswerRoom = 56.0;
 const std::string kProvider = "openai-compatible";
 
 class AgentModelsByHand : public ::testing::Test {
@@ -115,10 +119,11 @@ TEST_F(AgentModelsByHand, AnAddedProvidersKeyFieldTakesTheKeyboardInView) {
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-agent-models-provider-added"));
 }
 
-// A provider's "Save details" is answered alike by click, Space and Return: in words under it,
-// with the keyboard on it, for either kind of provider. Each press's words are withdrawn before
-// the next, by opening the page anew, so that one that said nothing is not taken for one that
-// said them again.
+// A provider's "Save details" is answered alike by click, Space and Return: in words under it
+// (over its row where it stands at the window's foot, as the hand that scrolls it into view may
+// leave it on a busy machine), with the keyboard on it, for either kind of provider. Each
+// press's words are withdrawn before the next, by opening the page anew, so that one that said
+// nothing is not taken for one that said them again.
 TEST_F(AgentModelsByHand, SaveDetailsIsAnsweredAlikeByClickSpaceAndReturn) {
     const std::string saved = "Provider details saved.";
     const auto open = [&](const std::string& section) {
@@ -131,8 +136,9 @@ TEST_F(AgentModelsByHand, SaveDetailsIsAnsweredAlikeByClickSpaceAndReturn) {
         ASSERT_TRUE(hands_.click(provider == "anthropic" ? "agent-models-add-anthropic"
                                                          : "agent-models-add-openai"));
         ASSERT_TRUE(testing::becomes([&] { return window_.shown(save); })) << window_.tree();
-        // The words stand under the button, in its card, and the button holds the keyboard.
-        const auto answered_under = [&](const std::string& way) {
+        // The words stand under the button, in its card, or over its row at the window's foot,
+        // where words under it would fall out of the window; the button holds the keyboard.
+        const auto answered_by = [&](const std::string& way) {
             EXPECT_TRUE(testing::becomes([&] {
                 const json tree = window_.tree();
                 const json button = testing::node_with_id(tree, save);
@@ -140,15 +146,20 @@ TEST_F(AgentModelsByHand, SaveDetailsIsAnsweredAlikeByClickSpaceAndReturn) {
                     return node.value("label", "") == saved && node.value("role", "") != "button";
                 });
                 if (!button.is_object() || !text) return false;
-                const double gap = (*text)["bounds"][1].get<double>() -
-                                   button["bounds"][3].get<double>();
-                return button["states"].value("focused", false) && gap >= -1.0 && gap < 40.0;
+                const double top = button["bounds"][1].get<double>();
+                const double foot = button["bounds"][3].get<double>();
+                const double gap = (*text)["bounds"][1].get<double>() - foot;
+                const double above = top - (*text)["bounds"][3].get<double>();
+                const bool at_window_foot = foot + kAnswerRoom > kWindowHeight;
+                const bool by_it = (gap >= -1.0 && gap < 40.0) ||
+                                   (at_window_foot && above >= -1.0 && above < 40.0);
+                return button["states"].value("focused", false) && by_it;
             })) << provider << ", " << way << ": " << window_.focused_id() << " "
                 << window_.tree();
         };
         testing::pause_to_look();
         ASSERT_TRUE(hands_.click(save));
-        answered_under("click");
+        answered_by("click");
         for (const char* key : {"space", "Return"}) {
             open("about");
             open("agent_models");
@@ -164,7 +175,7 @@ TEST_F(AgentModelsByHand, SaveDetailsIsAnsweredAlikeByClickSpaceAndReturn) {
             ASSERT_TRUE(window_.focused(save)) << window_.focused_id();
             testing::pause_to_look();
             ASSERT_TRUE(hands_.keys({key}));
-            answered_under(key);
+            answered_by(key);
         }
         open("about");
         open("agent_models");

@@ -3,11 +3,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <expected>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 #include <variant>
 
+#include "actions/action_error.hpp"
+#include "actions/later_answer.hpp"
 #include "agent_provider_config/provider_config.hpp"
 #include "model_gateway/api_keys.hpp"
 #include "panes/agent_models/agent_models_catalogue.hpp"
@@ -397,12 +400,20 @@ void AgentModelsPane::provider_presses() {
             mirn::secret::SecretString taken;
             field.edit([&](mirn::secret::SecretString& text) { taken.swap(text); });
             field.clear();
-            mirn::secret::SecretBuffer carried;
-            carried.set(std::move(taken));
-            save_provider(fmt::format("agent-models-set-api-key-{}", id),
-                          [store = store_, id, carried = std::move(carried)]() mutable {
-                              return save_provider_key(store, id, carried);
-                          });
+            std::string control = fmt::format("agent-models-set-api-key-{}", id);
+            // An empty field is refused at the press, in the person's sight: behind a save that
+            // waits on another program's lock it would be said only after that wait, when the
+            // person may have gone on, for nothing the lock has a part in.
+            if (std::optional<std::string> refusal = unsavable_key(taken.view())) {
+                refuse_at_press(std::move(control), std::move(*refusal));
+            } else {
+                mirn::secret::SecretBuffer carried;
+                carried.set(std::move(taken));
+                save_provider(std::move(control),
+                              [store = store_, id, carried = std::move(carried)]() mutable {
+                                  return save_provider_key(store, id, carried);
+                              });
+            }
         }
         if (doc_take_flag(doc, root, provider_key_removal_press(id))) {
             save_provider(fmt::format("agent-models-remove-api-key-{}", id),
@@ -421,6 +432,15 @@ void AgentModelsPane::provider_presses() {
 void AgentModelsPane::save_provider(std::string control, ProviderSaves::Save save) {
     mirn::actions::LaterAnswer answer = control_save_began({control});
     provider_saves_->run_answering(std::move(control), std::move(answer), std::move(save));
+}
+
+void AgentModelsPane::refuse_at_press(std::string control, std::string refusal) {
+    mirn::actions::LaterAnswer answer;
+    answer.give(std::unexpected(mirn::actions::ActionError::rejected(refusal)));
+    // The press (an Activate too) is answered by this refusal, as by a save's.
+    mirn::actions::answer_later(answer);
+    tell_provider_message(std::move(refusal), std::move(control));
+    state_changed();
 }
 
 void AgentModelsPane::take_provider_saves() {

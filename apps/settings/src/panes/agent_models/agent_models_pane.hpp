@@ -100,6 +100,9 @@ class AgentModelsPane final : public OperationPane<actions::AgentModelOperation>
     // The card's saves, begun on the providers' worker: the pressed control waits for it, and
     // its notice shows on the card.
     void save_provider(std::string control, ProviderSaves::Save save);
+    // A card's press refused before any save begins: said under `control`, and the press
+    // answered so at once.
+    void refuse_at_press(std::string control, std::string refusal);
     void take_provider_saves();
     struct HostedProvider {
         std::string id;

@@ -81,12 +81,19 @@ ProviderNotice save_provider_details(const ProviderStore& store, std::string_vie
     return "Provider details saved.";
 }
 
+std::optional<std::string> unsavable_key(std::string_view key) {
+    if (!blank(key)) return std::nullopt;
+    return key_not_saved(kBlankApiKey).error();
+}
+
 ProviderNotice save_provider_key(const ProviderStore& store, std::string_view provider_id,
                                  mirn::secret::SecretBuffer& key) {
     mirn::secret::SecretString taken;
     key.edit([&](mirn::secret::SecretString& text) { taken.swap(text); });
     key.clear();
-    if (blank(taken.view())) return key_not_saved(kBlankApiKey);
+    if (std::optional<std::string> refusal = unsavable_key(taken.view())) {
+        return std::unexpected(std::move(*refusal));
+    }
 
     const apc::ProviderConfig config = apc::ProviderConfig::load_from(store.config);
     const apc::ProviderProfile* profile = config.find(provider_id);

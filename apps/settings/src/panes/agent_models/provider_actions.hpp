@@ -7,6 +7,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,6 +45,9 @@ using ProviderNotice = std::expected<std::string, std::string>;
 // Saves the typed name, endpoint and model of the provider.
 ProviderNotice save_provider_details(const ProviderStore& store, std::string_view provider_id,
                                      const ProviderFields& fields);
+// The refusal of a key no save could store (nothing but blanks typed), known at the press:
+// none for a key worth saving.
+std::optional<std::string> unsavable_key(std::string_view key);
 // Moves the typed key into the vault; the buffer is left empty and zeroed whatever happens.
 ProviderNotice save_provider_key(const ProviderStore& store, std::string_view provider_id,
                                  mirn::secret::SecretBuffer& key);

@@ -479,6 +479,51 @@ TEST(AgentModelsPane, SaveDetailsSavesTheFieldsAsTypedWhenPressed) {
     EXPECT_EQ(saved.find("anthropic")->label, "Mine");
 }
 
+// Save key pressed with its field empty while Save details waits on another program's hold of
+// the providers' lock is refused at the press, under its button, and the press answered so: the
+// refusal owes nothing to the lock, and said only after its wait it would come as the person
+// goes on, drawn a moment before another page opens and lost with its page. The details save
+// still waits, is carried out once the lock is free though the page was left, and is said by
+// its own button on the page opened anew.
+TEST(AgentModelsPane, AnEmptyKeyIsRefusedAtThePressNotBehindASaveWaitingOnTheLock) {
+    AgentModelsHarness h(false);
+    ASSERT_NO_FATAL_FAILURE(store_anthropic_provider());
+    h.answered();
+    auto other = std::make_unique<testing::HeldPreferencesLock>(
+        mirn::agent_provider_config::ProviderConfig::default_path());
+    ASSERT_TRUE(other->held());
+    const std::string details = "agent-models-save-provider-anthropic";
+    const std::string key = "agent-models-set-api-key-anthropic";
+    const std::string refusal = "API key was not saved: enter an API key";
+
+    const auto saving = h.fixture.activate(details, "click");
+    ASSERT_EQ(saving.state, mirn::ui::host::OutcomeState::Pending);
+    ASSERT_TRUE(h.until([&] {
+        const auto button = node_with_id(h.fixture.pane(), details);
+        return button && button->description == std::string(panes::kWaitingNote);
+    }));
+    const auto refused = h.fixture.activate(key, "click");
+    EXPECT_EQ(refused.state, mirn::ui::host::OutcomeState::Failed);
+    EXPECT_EQ(refused.message.value_or(""), refusal);
+    h.fixture.turn();
+    // Under the row of the key's buttons, as any answer of the key's.
+    EXPECT_EQ(texts_after(h.fixture.pane(), "agent-models-remove-api-key-anthropic", 1),
+              std::vector<std::string>{refusal});
+    EXPECT_EQ(std::ranges::count(page_texts(h.fixture.pane()), refusal), 1);
+    EXPECT_NE(node_with_id(h.fixture.pane(), key)->description,
+              std::string(panes::kWaitingNote));
+    EXPECT_EQ(h.fixture.poll(saving).state, mirn::ui::host::OutcomeState::Pending);
+
+    dynamic_cast<panes::Pane&>(h.fixture.pane()).leave();
+    h.fixture.rebuild_pane();
+    h.fixture.turn();
+    other.reset();
+    EXPECT_EQ(h.answer_of(saving).state, mirn::ui::host::OutcomeState::Completed);
+    ASSERT_TRUE(h.until([&] { return h.shows("Provider details saved."); }));
+    EXPECT_EQ(texts_after(h.fixture.pane(), "agent-models-remove-provider-anthropic", 1),
+              std::vector<std::string>{"Provider details saved."});
+}
+
 // A key file that cannot be opened is never taken for one without the key, and a save it
 // refuses says why, on the page and in the log.
 TEST(AgentModelsPane, AnUnreadableKeyVaultIsToldAndASaveItRefusesSaysWhy) {
