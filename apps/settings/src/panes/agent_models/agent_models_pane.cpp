@@ -439,6 +439,10 @@ void AgentModelsPane::refuse_at_press(std::string control, std::string refusal) 
     answer.give(std::unexpected(mirn::actions::ActionError::rejected(refusal)));
     // The press (an Activate too) is answered by this refusal, as by a save's.
     mirn::actions::answer_later(answer);
+    // The refusal is of the press, not of the files: a change of them this page has not taken
+    // in yet is taken now, so that its late reading does not drop the refusal as news of files
+    // gone by.
+    take_provider_files(read_provider_files(store_));
     tell_provider_message(std::move(refusal), std::move(control));
     state_changed();
 }
