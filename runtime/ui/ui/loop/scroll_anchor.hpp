@@ -42,6 +42,11 @@ class ScrollAnchor {
     bool hand_on(mirn::toolkit::Widget& root, const mirn::toolkit::Widget& successor);
 
   private:
+    // After a layout in which the noted control went (its item removed, its row with it): the
+    // view stays where it stood, past the foot of content that shrank under it, so that what
+    // took the control's place is under the pointer. True when the view moved.
+    bool stand_where_it_stood(mirn::toolkit::Widget& root, double zoom);
+
     struct Noted {
         std::string control;              // the control's accessible id
         std::optional<std::string> view;  // the scroll view's, when it has one
