@@ -88,14 +88,14 @@ struct PageRow {
     bool saves = false;
 };
 
-// The 22 pages in sidebar order.
+// The 22 pages in sidebar order; those whose items have removals press them last.
 const PageRow kPages[] = {
-    {Group::Network, {"network", "Network"}, Service::NetworkManager},
-    {Group::Bluetooth, {"bluetooth", "Bluetooth"}, Service::BlueZ},
-    {Group::Sync, {"devices_sync", "Devices & Sync"}, Service::None, true},
+    {Group::Network, {"network", "Network", true}, Service::NetworkManager},
+    {Group::Bluetooth, {"bluetooth", "Bluetooth", true}, Service::BlueZ},
+    {Group::Sync, {"devices_sync", "Devices & Sync", true}, Service::None, true},
     {Group::Sound, {"sound", "Sound"}, Service::PipeWire, true},
     {Group::Displays, {"displays", "Displays"}, Service::XServer, true},
-    {Group::Input, {"mouse_keyboard", "Mouse & Keyboard"}, Service::None, true},
+    {Group::Input, {"mouse_keyboard", "Mouse & Keyboard", true}, Service::None, true},
     {Group::Shortcuts, {"keyboard_shortcuts", "Keyboard Shortcuts"}, Service::None, true},
     {Group::Printers, {"printers", "Printers", true}, Service::Cups},
     {Group::Appearance, {"appearance", "Appearance"}, Service::None, true},
@@ -105,10 +105,10 @@ const PageRow kPages[] = {
     {Group::Apps, {"storage", "Storage"}},
     {Group::System, {"power", "Power"}, Service::UPower, true},
     {Group::System, {"time_date", "Time & Date"}, Service::Timedated, true},
-    {Group::System, {"users", "Users"}, Service::Accounts},
+    {Group::System, {"users", "Users", true}, Service::Accounts},
     {Group::System, {"region_formats", "Region & Formats"}, Service::None, true},
-    {Group::Accounts, {"external_accounts", "External Accounts"}},
-    {Group::Accounts, {"agent_models", "Agent Models"}, Service::None, true},
+    {Group::Accounts, {"external_accounts", "External Accounts", true}},
+    {Group::Accounts, {"agent_models", "Agent Models", true}, Service::None, true},
     {Group::Accounts, {"permissions", "Device Privacy & Security"}},
     {Group::Maintenance, {"updates", "Updates"}, Service::Bootc},
     {Group::Maintenance, {"about", "About"}},
