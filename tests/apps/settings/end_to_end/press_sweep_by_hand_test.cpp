@@ -86,6 +86,10 @@ struct PageRow {
     Service service = Service::None;
     // Its presses save to the preferences: swept again while another program holds their lock.
     bool saves = false;
+    // With its service stopped the page holds nothing to press and says this instead: all it
+    // shows is read from the service (levels, switches), and it follows the service's return by
+    // itself, so that there is nothing to try again either.
+    const char* stopped_says = nullptr;
 };
 
 // The 22 pages in sidebar order; those whose items have removals press them last.
@@ -93,7 +97,8 @@ const PageRow kPages[] = {
     {Group::Network, {"network", "Network", true}, Service::NetworkManager},
     {Group::Bluetooth, {"bluetooth", "Bluetooth", true}, Service::BlueZ},
     {Group::Sync, {"devices_sync", "Devices & Sync", true}, Service::None, true},
-    {Group::Sound, {"sound", "Sound"}, Service::PipeWire, true},
+    {Group::Sound, {"sound", "Sound"}, Service::PipeWire, true,
+     "PipeWire is not running on this system"},
     {Group::Displays, {"displays", "Displays"}, Service::XServer, true},
     {Group::Input, {"mouse_keyboard", "Mouse & Keyboard", true}, Service::None, true},
     {Group::Shortcuts, {"keyboard_shortcuts", "Keyboard Shortcuts"}, Service::None, true},
@@ -136,7 +141,6 @@ struct KnownFault {
     }
 };
 const std::vector<KnownFault> kStillFailing = {
-    {"sound  none", "service stopped: the page says \"PipeWire is not running on this system\" and holds no control, as levels and a mute switch would show values no server read; it finds the server again by itself when it returns, so it has no way to try again to press either"},
     {"agent_models agent-models-save-provider-anthropic keys", "simulated: Return answered with the control itself, the click with a text by the control; not found in six runs since (idle, and beside three and six busy loops), where a by-hand test finds Save details answered alike by click, Space and Return; kept for its kin below"},
     {"agent_models agent-models-set-api-key-anthropic keys", "simulated: once in six runs, on a machine far busier than its cores (six busy loops beside two other sweeps): Return answered with the control itself, the click, made again from the state the key found, with a text by the control"},
     {"network settings.network.join.Flat 4B keys", "simulated: Return answered with a text by the control, the click with nothing"},
@@ -347,7 +351,7 @@ class PressSweepByHand : public ::testing::Test {
                 // answer to the stop, which the sweep would otherwise learn as a live value and
                 // take for no answer when a press brings words to the same place.
                 std::this_thread::sleep_for(kStopTakenIn);
-                judge(sweep.sweep(row.page, "service stopped"));
+                judge_stopped(row, sweep.sweep(row.page, "service stopped"));
             }
         }
         std::cout << "presses: " << sweep.presses() << "\n";
@@ -359,6 +363,18 @@ class PressSweepByHand : public ::testing::Test {
     void end_before_the_display() {
         hands_.reset();
         app_.stop();
+    }
+
+    // As `judge`; a page that says why it holds nothing to press with its service stopped is
+    // held to saying it, in its own words, and nothing else.
+    void judge_stopped(const PageRow& row, std::vector<SweepFinding> findings) {
+        if (row.stopped_says != nullptr) {
+            EXPECT_TRUE(testing::shows_soon(app_, row.stopped_says))
+                << row.page.section << ": service stopped, the page does not say \""
+                << row.stopped_says << "\"";
+            std::erase_if(findings, [](const SweepFinding& f) { return f.check == "none"; });
+        }
+        judge(findings);
     }
 
     // Fails on every finding that is not on the list of those still known.

@@ -161,7 +161,9 @@ TEST(PressRefusal, AChangeDroppedBehindARefusalIsSaidWhereNothingByItSaysIt) {
             return text.find("not carried out") != text.npos;
         });
         EXPECT_EQ(said, c.said != nullptr ? 1 : 0) << shown;
-        if (c.said != nullptr) EXPECT_NE(std::ranges::find(texts, c.said), texts.end()) << shown;
+        if (c.said != nullptr) {
+            EXPECT_NE(std::ranges::find(texts, c.said), texts.end()) << shown;
+        }
     }
 }
 

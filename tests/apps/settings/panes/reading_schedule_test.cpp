@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "os_actions/device_backend.hpp"
 #include "shared/mock_system_bus.hpp"
 
 namespace settings::panes {
@@ -34,6 +35,11 @@ Clock::time_point read_once(ReadingSchedule& schedule, Clock::time_point at) {
 // between the two is announced to nobody, so a reading started before the watch listened is
 // followed by a whole one, and a reading started after it by nothing more.
 TEST(ReadingSchedule, AReadingStartedBeforeTheWatchListenedIsFollowedByAWholeOne) {
+    // The device is chosen once per process: after a test of the simulated device in the same
+    // process (the whole binary run as one) no watch starts, and nothing here can be judged.
+    if (mirn::os_actions::simulated_device()) {
+        GTEST_SKIP() << "this process chose the simulated device before: run this test alone";
+    }
     mirn::testing::MockSystemBus bus;
     ASSERT_FALSE(bus.address().empty()) << bus.error();
 
