@@ -12,6 +12,9 @@ using widget::Scrollable;
 
 // A difference smaller than this is rounding, not content that moved.
 constexpr double kMoved = 0.5;
+// The share of its window a view keeps empty past the foot of content that shrank under it,
+// at most: a removed row leaves a band, a page built anew with little on it would leave nothing.
+constexpr double kMostRoomPastTheFoot = 0.5;
 
 // The innermost scroll view of `root` that holds `target`; null when none does.
 Scrollable* view_holding(Widget& widget, const Widget& target, Scrollable* enclosing, bool& found) {
@@ -52,18 +55,18 @@ const Widget* with_id(const Widget& widget, std::string_view id) {
     return found;
 }
 
-// Whether `widget` or one of its descendants is the scroll view `id` names, or, for a view
-// without an id, `view` itself.
-bool holds_view(const Widget& widget, const std::optional<std::string>& id,
-                const Scrollable* view) {
-    if (const auto* own = dynamic_cast<const Scrollable*>(&widget);
+// The scroll view `id` names in `root`, or, for a view without an id, `view` itself; null when
+// `root` holds neither.
+Scrollable* view_named(Widget& widget, const std::optional<std::string>& id,
+                       const Scrollable* view) {
+    if (auto* own = dynamic_cast<Scrollable*>(&widget);
         own != nullptr && (id ? id_of(*own) == id : own == view)) {
-        return true;
+        return own;
     }
-    bool found = false;
-    widget.children([&](const Widget& child) {
-        found = holds_view(child, id, view);
-        return found ? mirn::toolkit::Walk::Stop : mirn::toolkit::Walk::Continue;
+    Scrollable* found = nullptr;
+    widget.children_mut([&](Widget& child) {
+        found = view_named(child, id, view);
+        return found != nullptr ? mirn::toolkit::Walk::Stop : mirn::toolkit::Walk::Continue;
     });
     return found;
 }
@@ -101,7 +104,7 @@ void ScrollAnchor::note(Widget& root, const Widget* focused, double zoom) {
 bool ScrollAnchor::keep(Widget& root, const Widget* focused, double zoom) {
     if (!noted_) return false;
     // Its page left the window (another section's took its place).
-    if (!holds_view(root, noted_->view, noted_->view_widget)) {
+    if (view_named(root, noted_->view, noted_->view_widget) == nullptr) {
         noted_->page_left = true;
         return false;
     }
@@ -123,7 +126,7 @@ bool ScrollAnchor::keep(Widget& root, const Widget* focused, double zoom) {
         }
         noted_->page_left = false;
     }
-    if (anchor == nullptr) return false;
+    if (anchor == nullptr) return stand_where_it_stood(root, zoom);
     Scrollable* view = view_holding(root, *anchor);
     if (view == nullptr || view->child() == nullptr) return false;
     // Another section's page is no successor of the noted one.
@@ -143,6 +146,20 @@ bool ScrollAnchor::keep(Widget& root, const Widget* focused, double zoom) {
     const bool held = view->hold_by(moved);
     noted_->offset = view->offset().y;
     return held;
+}
+
+bool ScrollAnchor::stand_where_it_stood(Widget& root, double zoom) {
+    Scrollable* view = view_named(root, noted_->view, noted_->view_widget);
+    if (view == nullptr || zoom != noted_->zoom) return false;
+    // Only content that shrank under a view showing its foot pulls it back; the person's wheel
+    // or a reveal moved it otherwise, and those stand.
+    const double offset = view->offset().y;
+    const double pulled = noted_->offset - offset;
+    if (pulled < kMoved || offset < view->max_offset() - kMoved) return false;
+    // A page that shows a placeholder while it reads its device again would leave the window
+    // mostly empty: it keeps to the foot, and the control is kept in place when it comes back.
+    if (pulled > view->viewport().height() * kMostRoomPastTheFoot) return false;
+    return view->hold_by(pulled);
 }
 
 bool ScrollAnchor::hand_on(Widget& root, const Widget& successor) {

@@ -32,7 +32,8 @@ class ScrollAnchor {
     // or the control the page shows under its id while it cannot hold the keyboard) by as much
     // as it moved in the view (the content above it grew or shrank,
     // or the view was pulled back inside content that shrank), past an end of the content when
-    // the view cannot scroll that far (Scrollable::hold_by). True when a view moved: the tree is
+    // the view cannot scroll that far (Scrollable::hold_by). When the noted control went (its
+    // row removed), the view stays where it stood instead. True when a view moved: the tree is
     // laid out again.
     bool keep(mirn::toolkit::Widget& root, const mirn::toolkit::Widget* focused, double zoom);
     // After a layout in which the noted control went with its page: `successor`, the control the
@@ -42,6 +43,11 @@ class ScrollAnchor {
     bool hand_on(mirn::toolkit::Widget& root, const mirn::toolkit::Widget& successor);
 
   private:
+    // After a layout in which the noted control went (its item removed, its row with it): the
+    // view stays where it stood, past the foot of content that shrank under it, so that what
+    // took the control's place is under the pointer. True when the view moved.
+    bool stand_where_it_stood(mirn::toolkit::Widget& root, double zoom);
+
     struct Noted {
         std::string control;              // the control's accessible id
         std::optional<std::string> view;  // the scroll view's, when it has one

@@ -251,5 +251,58 @@ TEST_F(NetworkEndToEnd, ABrokenSealedStoreIsReportedAndTheProgramLives) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(store), {}), R"([{"network":5,"class":0}])");
 }
 
+// Each saved network's Share is answered under its own row, also in the same words a Share
+// pressed before it brought: those words leave that row for the one pressed.
+TEST_F(NetworkEndToEnd, EachShareIsAnsweredUnderItsOwnRowInTheWordsOfTheOneBefore) {
+    open_page();
+    const std::string refused =
+        "Could not configure saved Wi-Fi profile: Wi-Fi sharing is turned off in Devices & Sync";
+    const std::string prefix = "settings.network.profile.share.";
+    // The window's nodes in the order they are read.
+    const auto in_order = [&] {
+        std::vector<json> nodes;
+        std::function<void(const json&)> walk = [&](const json& node) {
+            if (node.is_array()) {
+                for (const json& child : node) walk(child);
+                return;
+            }
+            nodes.push_back(node);
+            if (node.contains("children")) walk(node["children"]);
+        };
+        walk(accessibility());
+        return nodes;
+    };
+    const auto id_of = [](const json& node) {
+        return node["id"].is_string() ? node["id"].get<std::string>() : std::string();
+    };
+    std::vector<std::string> shares;
+    // The saved networks come with the device's reading.
+    ASSERT_TRUE(testing::becomes([&] {
+        shares.clear();
+        for (const json& node : in_order()) {
+            if (id_of(node).starts_with(prefix)) shares.push_back(id_of(node));
+        }
+        return shares.size() >= 2;
+    })) << shares.size();
+    // The rows held above the window's foot, where an answer stands in its row rather than over
+    // it: a field further down the page brought into view.
+    ASSERT_EQ(activate("network.mobile.pin", "focus")["state"], "completed");
+    // Where the words stand: after which row's Share, once in the window; empty when nowhere.
+    const auto said_after = [&] {
+        std::string row;
+        std::vector<std::string> rows;
+        for (const json& node : in_order()) {
+            if (id_of(node).starts_with(prefix)) row = id_of(node);
+            if (node.value("label", json()) == refused) rows.push_back(row);
+        }
+        return rows.size() == 1 ? rows.front() : std::string();
+    };
+    for (const std::string& share : shares) {
+        SCOPED_TRACE(share);
+        EXPECT_EQ(activate(share)["state"], "completed");
+        EXPECT_TRUE(testing::becomes([&] { return said_after() == share; })) << said_after();
+    }
+}
+
 }  // namespace
 }  // namespace settings

@@ -92,15 +92,15 @@ struct PageRow {
     const char* stopped_says = nullptr;
 };
 
-// The 22 pages in sidebar order.
+// The 22 pages in sidebar order; those whose items have removals press them last.
 const PageRow kPages[] = {
-    {Group::Network, {"network", "Network"}, Service::NetworkManager},
-    {Group::Bluetooth, {"bluetooth", "Bluetooth"}, Service::BlueZ},
-    {Group::Sync, {"devices_sync", "Devices & Sync"}, Service::None, true},
+    {Group::Network, {"network", "Network", true}, Service::NetworkManager},
+    {Group::Bluetooth, {"bluetooth", "Bluetooth", true}, Service::BlueZ},
+    {Group::Sync, {"devices_sync", "Devices & Sync", true}, Service::None, true},
     {Group::Sound, {"sound", "Sound"}, Service::PipeWire, true,
      "PipeWire is not running on this system"},
     {Group::Displays, {"displays", "Displays"}, Service::XServer, true},
-    {Group::Input, {"mouse_keyboard", "Mouse & Keyboard"}, Service::None, true},
+    {Group::Input, {"mouse_keyboard", "Mouse & Keyboard", true}, Service::None, true},
     {Group::Shortcuts, {"keyboard_shortcuts", "Keyboard Shortcuts"}, Service::None, true},
     {Group::Printers, {"printers", "Printers", true}, Service::Cups},
     {Group::Appearance, {"appearance", "Appearance"}, Service::None, true},
@@ -110,10 +110,10 @@ const PageRow kPages[] = {
     {Group::Apps, {"storage", "Storage"}},
     {Group::System, {"power", "Power"}, Service::UPower, true},
     {Group::System, {"time_date", "Time & Date"}, Service::Timedated, true},
-    {Group::System, {"users", "Users"}, Service::Accounts},
+    {Group::System, {"users", "Users", true}, Service::Accounts},
     {Group::System, {"region_formats", "Region & Formats"}, Service::None, true},
-    {Group::Accounts, {"external_accounts", "External Accounts"}},
-    {Group::Accounts, {"agent_models", "Agent Models"}, Service::None, true},
+    {Group::Accounts, {"external_accounts", "External Accounts", true}},
+    {Group::Accounts, {"agent_models", "Agent Models", true}, Service::None, true},
     {Group::Accounts, {"permissions", "Device Privacy & Security"}},
     {Group::Maintenance, {"updates", "Updates"}, Service::Bootc},
     {Group::Maintenance, {"about", "About"}},
@@ -142,8 +142,6 @@ struct KnownFault {
 };
 const std::vector<KnownFault> kStillFailing = {
     {"agent_models agent-models-save-provider-anthropic keys", "simulated: Return answered with the control itself, the click with a text by the control; not found in six runs since (idle, and beside three and six busy loops), where a by-hand test finds Save details answered alike by click, Space and Return; kept for its kin, the compatible provider's Save details"},
-    {"printers settings.printers.confirm_remove.label_printer silent", "simulated, Return: the third printer removed with the view held at the page's foot (the page was longer while the cancelled jobs stood listed, until their printers' removal purged them): the page shrinks by the row, the view keeps to the foot and moves every row some 90 px down, and \"Label_Printer was removed.\" stands under the next printer's Remove..., which holds the keyboard, below the card's heading come between it and the place pressed"},
-    {"printers settings.printers.confirm_remove.label_printer keys", "simulated: Return answered with nothing by the place pressed (as for silent), the click with a way back at the press"},
     {"network settings.network.join.Flat 4B keys", "simulated: Return answered with a text by the control, the click with nothing; not found in fourteen runs since (idle, and beside four to six busy loops among other sweeps), where Return on its Join, the form left empty, is answered by \"Type the password of \"Flat 4B\" to join it.\" under it, as a click on another network's Join is"},
     {"displays settings.display.apply far", "live: now and then, since Displays opened anew stays where it opens when its controls come with its reading, so that Apply is pressed near the window's foot: its refusal \"Display change was not applied\" and \"DUMMY0 cannot be turned a quarter to the right.\" stood above it, at y 633.75 and 664.5, the control at 691.5"},
     {"displays settings.display.apply focus", "live: now and then, with the refusal above Apply: the keyboard on display.night_light, out of view at y 937.75"},

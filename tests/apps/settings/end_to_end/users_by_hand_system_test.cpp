@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -213,6 +216,99 @@ TEST_F(UsersByHand, ARemovalBegunCanBeBackedOutOfByMouseAndKeyboard) {
     ASSERT_TRUE(testing::becomes([&] { return window_.focused(remove_identity); }))
         << window_.tree();
     EXPECT_TRUE(testing::shows_soon(app_, "Old laptop"));
+}
+
+// A removal AccountsService refuses leaves the account, and the keyboard back on its "Remove…",
+// where the person asked, whichever of the question's two answers was pressed, by mouse or by
+// keyboard: the pressed button goes with the question.
+TEST_F(UsersByHand, ARefusedRemovalLeavesTheKeyboardOnTheAccountsRemove) {
+    bus_.mock_call(kAccounts, kAccountsPath, "AddMethod", std::string(kAccounts),
+                   std::string("DeleteUser"), std::string("xb"), std::string(""),
+                   std::string("raise dbus.exceptions.DBusException('kim is signed in elsewhere', "
+                               "name='org.freedesktop.Accounts.Error.Failed')"));
+    const std::string remove = "settings.users.remove.kim";
+    ASSERT_TRUE(hands_.click(remove));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused("settings.users.keep.kim"); }));
+    ASSERT_TRUE(hands_.click("settings.users.confirm_remove_keep.kim"));
+    ASSERT_TRUE(testing::becomes([&] { return window_.says("kim is signed in elsewhere"); }))
+        << window_.tree();
+    EXPECT_TRUE(testing::becomes([&] { return window_.focused(remove); })) << window_.tree();
+
+    // A person takes in the refusal before pressing again.
+    testing::pause_to_look();
+    ASSERT_TRUE(hands_.keys({"Return"}));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused("settings.users.keep.kim"); }));
+    ASSERT_TRUE(hands_.keys({"Tab", "Tab"}));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused("settings.users.confirm_remove.kim"); }))
+        << window_.tree();
+    ASSERT_TRUE(hands_.keys({"Return"}));
+    ASSERT_TRUE(testing::becomes([&] { return calls(kAccountsPath, "DeleteUser") == 2U; }));
+    EXPECT_TRUE(testing::becomes([&] { return window_.focused(remove); })) << window_.tree();
+    EXPECT_TRUE(window_.shown("settings.users.role.kim"));
+}
+
+// An account removed is answered where its row stood: under the row that moves up into its
+// place, which takes the keyboard on its "Remove…"; the last row gone, at the foot of the list,
+// the keyboard on the page's first control when no control follows the list.
+TEST_F(UsersByHand, ARemovedAccountIsAnsweredWhereItsRowStood) {
+    sdbus::ObjectPath made;
+    bus_.proxy(kAccounts, kAccountsPath)
+        ->callMethod("CreateUser")
+        .onInterface(kAccounts)
+        .withArguments(std::string("lee"), std::string("Lee Park"), std::int32_t{0})
+        .storeResultsTo(made);
+    const std::string remove_lee = "settings.users.remove.lee";
+    ASSERT_TRUE(testing::becomes([&] { return window_.shown(remove_lee); })) << window_.tree();
+    // Whether the window reads `first`, `then` and `last` in that order (ids or labels).
+    const auto in_order = [&](const std::string& first, const std::string& then,
+                              const std::string& last) {
+        std::vector<std::string> read;
+        std::function<void(const json&)> walk = [&](const json& node) {
+            if (node.is_array()) {
+                for (const json& child : node) walk(child);
+                return;
+            }
+            read.push_back(node["id"].is_string() ? node["id"].get<std::string>()
+                                                  : node.value("label", std::string()));
+            if (node.contains("children")) walk(node["children"]);
+        };
+        walk(window_.tree());
+        const auto at = [&](const std::string& what) { return std::ranges::find(read, what); };
+        return at(first) < at(then) && at(then) < at(last) && at(last) != read.end();
+    };
+    const std::string next_card = "Your Mirn identities";
+
+    ASSERT_TRUE(hands_.click("settings.users.remove.kim"));
+    ASSERT_TRUE(testing::becomes(
+        [&] { return window_.shown("settings.users.confirm_remove_keep.kim"); }));
+    ASSERT_TRUE(hands_.click("settings.users.confirm_remove_keep.kim"));
+    EXPECT_TRUE(testing::becomes([&] {
+        return in_order(remove_lee, "Kim Ito was removed.", next_card);
+    })) << window_.tree();
+    EXPECT_TRUE(testing::becomes([&] { return window_.focused(remove_lee); })) << window_.tree();
+    EXPECT_FALSE(window_.shown("settings.users.role.kim"));
+
+    // The other identity removed, no control stands after the list.
+    testing::pause_to_look();
+    ASSERT_TRUE(hands_.click("settings.users.identity.remove.old"));
+    ASSERT_TRUE(testing::becomes(
+        [&] { return window_.shown("settings.users.identity.confirm_remove.old"); }));
+    ASSERT_TRUE(hands_.click("settings.users.identity.confirm_remove.old"));
+    ASSERT_TRUE(testing::becomes(
+        [&] { return !window_.shown("settings.users.identity.activate.old"); }));
+    testing::pause_to_look();
+    ASSERT_TRUE(hands_.click(remove_lee));
+    ASSERT_TRUE(
+        testing::becomes([&] { return window_.shown("settings.users.confirm_remove.lee"); }));
+    ASSERT_TRUE(hands_.click("settings.users.confirm_remove.lee"));
+    // No row is left after it: the words stand at the foot of the list, before the next card.
+    EXPECT_TRUE(testing::becomes([&] {
+        return in_order("dana \u00b7 UID 1000 \u00b7 signed in", "Lee Park was removed.",
+                        next_card);
+    })) << window_.tree();
+    EXPECT_FALSE(window_.says("Kim Ito was removed."));
+    EXPECT_TRUE(testing::becomes([&] { return window_.focused("settings.users.add"); }))
+        << window_.tree();
 }
 
 // An identity index that no longer reads is said as such, with its reason, not as no identity;

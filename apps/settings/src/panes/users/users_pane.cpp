@@ -1,8 +1,11 @@
 #include "panes/users/users_pane.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include <variant>
+
+#include <fmt/format.h>
 
 #include "device_fleet/fleet_check.hpp"
 #include "log/log.hpp"
@@ -121,6 +124,7 @@ void UsersPane::take_request() {
     state_.message_place = MessagePlace::page;
     if (!inbox_.running(request->key)) {
         state_.message = std::string(msg::kStale);
+        state_.message_done = false;
         state_changed();
         return;
     }
@@ -208,7 +212,7 @@ void UsersPane::read_accounts() {
 
 void UsersPane::take_account_work(AccountWork work) {
     accounts_read_ = true;
-    state_.users = std::move(work.users);
+    const std::vector<LocalUser> before = std::exchange(state_.users, std::move(work.users));
     state_.accounts_unread = std::move(work.list_failure);
     state_.reading_failure = std::move(work.reading_failure);
     // A refusal that said the service was away stops being true once a reading finds it.
@@ -225,6 +229,28 @@ void UsersPane::take_account_work(AccountWork work) {
         password_.clear();
     }
     finish_user_change(*work.answer, work.key, /*accounts_read=*/true);
+    if (*work.answer) say_removal(before);
+}
+
+void UsersPane::say_removal(const std::vector<LocalUser>& before) {
+    if (state_.message_place != MessagePlace::accounts || !state_.message_user) return;
+    const auto listed = [this](const std::string& name) {
+        return std::ranges::find(state_.users, name, &LocalUser::username);
+    };
+    const auto was = std::ranges::find(before, *state_.message_user, &LocalUser::username);
+    if (was == before.end() || listed(was->username) != state_.users.end()) return;
+    state_.message =
+        fmt::format("{} was removed.", was->full_name.empty() ? was->username : was->full_name);
+    state_.message_done = true;
+    // The row after it moves up into its place: the words stand under it, and the keyboard goes
+    // to its "Remove…", as it would to the next like control of the list.
+    for (auto next = std::next(was); next != before.end(); ++next) {
+        const auto now = listed(next->username);
+        if (now == state_.users.end()) continue;
+        state_.message_user = now->username;
+        if (!now->current) hand_keyboard_if_lost_to(control_for(control::kRemove, now->username));
+        return;
+    }
 }
 
 void UsersPane::open_form() {
@@ -297,13 +323,17 @@ void UsersPane::user_controls() {
             state_.pending_user_removal.reset();
             state_changed();
         }
-        if (pressed(control::kConfirmRemove)) {
+        // The question goes at once with either answer to it, and the pressed button with it:
+        // the keyboard goes back to the account's "Remove…", where the person asked, which
+        // stands again for as long as the account does (its removal refused).
+        const bool remove_files = pressed(control::kConfirmRemove);
+        const bool keep_files = pressed(control::kConfirmRemoveKeep);
+        if (remove_files || keep_files) {
             state_.pending_user_removal.reset();
-            change_accounts([user](UserAccountBackend& b) { return b.delete_user(user, true); });
-        }
-        if (pressed(control::kConfirmRemoveKeep)) {
-            state_.pending_user_removal.reset();
-            change_accounts([user](UserAccountBackend& b) { return b.delete_user(user, false); });
+            hand_keyboard_if_lost_to(control_for(control::kRemove, name));
+            change_accounts([user, remove_files](UserAccountBackend& b) {
+                return b.delete_user(user, remove_files);
+            });
         }
     }
 }
@@ -366,6 +396,7 @@ void UsersPane::finish_user_change(const Answer& answer, const std::optional<std
         state_.message.reset();
     } else {
         state_.message = answer.error();
+        state_.message_done = false;
     }
     if (!accounts_read) read_accounts();
     reload_identities();

@@ -75,6 +75,9 @@ class UsersPane final : public OperationPane<actions::UserOperation> {
     // Queues a reading of the accounts with their automatic-login marks.
     void read_accounts();
     void take_account_work(AccountWork work);
+    // A row's press whose change took its account away (`before`: the accounts as listed
+    // before the change) is answered where the row stood.
+    void say_removal(const std::vector<LocalUser>& before);
     void open_form();
     void close_form();
     void create_account();

@@ -37,6 +37,9 @@ struct UsersState {
     std::optional<std::string> reading_failure;
     // The account whose row's press brought the message, which then stands in that row.
     std::optional<std::string> message_user;
+    // The message says what a row's press came to, not why it failed: with no row to stand in
+    // (the last account removed), it stands at the foot of the list, where the row stood.
+    bool message_done = false;
     bool form_open = false;
 
     bool operator==(const UsersState&) const = default;

@@ -326,16 +326,19 @@ mirn::toolkit::WidgetBox users_page(const UsersState& state, mirn::collab::Docum
     } else if (!state.accounts_unread && !state.reading_failure) {
         accounts.push_back(hint_text(kNoAccounts));
     }
-    page.push_back(card_with_action(
-        "Login accounts", change_button(controls, std::string(control::kAdd), "Add user"),
-        card_column(std::move(accounts))));
     // A row's press is answered in its row; the card after the list says what came of a form
-    // closed since, or of a row no longer listed.
+    // closed since, or of a row no longer listed; a row's removal, where the row stood.
     const bool in_row = state.message_place == MessagePlace::accounts &&
                         std::ranges::any_of(state.users, [&](const LocalUser& user) {
                             return state.message_user == user.username;
                         });
-    if (!in_row) message_after(MessagePlace::accounts);
+    const bool at_foot = !in_row && state.message && state.message_done &&
+                         place == MessagePlace::accounts;
+    if (at_foot) accounts.push_back(answer_text(*state.message, new_message));
+    page.push_back(card_with_action(
+        "Login accounts", change_button(controls, std::string(control::kAdd), "Add user"),
+        card_column(std::move(accounts))));
+    if (!in_row && !at_foot) message_after(MessagePlace::accounts);
 
     WidgetList identities;
     for (const IdentityEntry& identity : state.identities) {

@@ -103,9 +103,9 @@ std::string kind_of(const json& node) {
     return node["role"].get<std::string>() + " " + node.value("label", "");
 }
 
-// The next Tab stop after the control `id` in the tree's order.
+// The next Tab stop after the control `id` in the tree's order; the page's first for none ("").
 std::string next_stop(const json& tree, const std::string& id) {
-    bool past = false;
+    bool past = id.empty();
     for (const json& node : page_nodes(tree)) {
         if (!node["id"].is_string()) continue;
         if (past && node["states"].value("focusable", false) &&
@@ -255,12 +255,44 @@ SweepPage other_page(const SweepPage& page) {
     return page.section == "about" ? SweepPage{"storage", "Storage"} : SweepPage{"about", "About"};
 }
 
+// The place of the item `control` serves, as `before` showed it, when the item went with the
+// press (`after` shows none of it): where the words of its removal may stand in its stead.
+std::optional<Box> place_of_item_gone(const json& control, const json& before,
+                                      const json& after) {
+    if (!control.contains("item")) return std::nullopt;
+    const auto of_item = [&](const json& tree) {
+        std::vector<Box> boxes;
+        for (const json& node : page_nodes(tree)) {
+            if (node.value("item", json()) == control["item"]) boxes.push_back(box_of(node));
+        }
+        return boxes;
+    };
+    if (!of_item(after).empty()) return std::nullopt;
+    const std::vector<Box> boxes = of_item(before);
+    if (boxes.empty()) return std::nullopt;
+    Box place = boxes.front();
+    for (const Box& box : boxes) {
+        place.y0 = std::min(place.y0, box.y0);
+        place.y1 = std::max(place.y1, box.y1);
+    }
+    return place;
+}
+
 // Whether one of `said` stands on the page: the same words said again by a press would not be
 // new, wherever the earlier stand (a view scrolled since may have taken them away from the
 // control).
 bool still_stands(const json& tree, const std::set<std::string>& said) {
     return std::ranges::any_of(page_nodes(tree), [&](const json& text) {
         return is_text(text) && said.contains(text["label"].get<std::string>());
+    });
+}
+
+// Whether any of `said` stands by `control`, where its own press's words would.
+bool stands_by(const json& tree, const std::set<std::string>& said, const json& control) {
+    const Box at = box_of(control);
+    return std::ranges::any_of(page_nodes(tree), [&](const json& text) {
+        return is_text(text) && said.contains(text["label"].get<std::string>()) &&
+               near_control(text, at, tree);
     });
 }
 
@@ -463,11 +495,18 @@ AnswerKind PressSweep::judge(Context& context, const json& control, const json& 
     bool in_window = false;
     std::vector<json> out_of_sight;
     std::vector<std::string> brought;
+    // An item taken away by its press (a removal) may be answered in its place: words that start
+    // where its row stood stand in its row.
+    const std::optional<Box> gone = place_of_item_gone(control, before, after);
+    const auto in_place_of_item = [&](const json& text) {
+        const Box t = box_of(text);
+        return gone && wholly_in_window(text) && t.y0 >= gone->y0 - 1.0 && t.y0 < gone->y1;
+    };
     for (const json& text : new_texts(before, after, context.live)) {
         const std::string words = text["label"].get<std::string>();
         brought.push_back(words);
         const Box t = box_of(text);
-        if (near_control(text, at, after)) {
+        if (near_control(text, at, after) || in_place_of_item(text)) {
             near = true;
             context.said.insert(words);
         } else if (says_refusal(words)) {
@@ -535,6 +574,8 @@ AnswerKind PressSweep::judge(Context& context, const json& control, const json& 
             found("focus", "the keyboard is on " + held + " out of view at " + where(holder));
         } else if (held != id && !lies_on(holder, x, y) && !form &&
                    held != next_stop_kept(before, after, id) && held != next_stop(after, id) &&
+                   // Nothing after it in order: the keyboard goes to the page's first.
+                   !(next_stop_kept(before, after, id).empty() && held == next_stop(after, "")) &&
                    !like(holder, control)) {
             found("focus", "the keyboard is on " + held + " at " + where(holder) +
                                ", neither at the press nor the next stop after " + id);
@@ -872,6 +913,10 @@ std::vector<SweepFinding> PressSweep::sweep(const SweepPage& page, const std::st
     std::map<std::string, AnswerKind> by_control;
     std::map<std::string, AnswerKind> by_kind;
     std::map<std::string, std::set<std::string>> said_by;
+    // The same for each kind of control: a like control of another item may say the same words
+    // (Share of each saved network, refused alike), which, standing by this one before its press
+    // (over it at the window's foot), would leave its own answer nothing new.
+    std::map<std::string, std::set<std::string>> said_by_kind;
     std::map<std::string, std::set<std::string>> click_said;
     // The controls whose click left them in their place.
     std::set<std::string> click_kept;
@@ -937,13 +982,16 @@ std::vector<SweepFinding> PressSweep::sweep(const SweepPage& page, const std::st
             }
             json node = reach(id, tree);
             if (!node.is_object()) continue;
-            // Its last answer still standing by it would make a press that does nothing look
-            // like one that says the same again: the page is opened anew, which withdraws it.
+            // Its last answer still standing, or a like control's in the same words by it, would
+            // make a press that does nothing look like one that says the same again: the page
+            // is opened anew, which withdraws it.
             // What stands still after that is the page's state (a layout staged), no answer: the
             // press may answer by its control alone where its click brought the words, as it may
             // where the click's words stand anywhere on the page.
             bool stood = false;
-            if (still_stands(tree, said_by[id]) && open(other_page(page)) && open(page)) {
+            if ((still_stands(tree, said_by[id]) ||
+                 stands_by(tree, said_by_kind[kind_of(node)], node)) &&
+                open(other_page(page)) && open(page)) {
                 tree = settled_tree();
                 stood = still_stands(tree, said_by[id]);
                 node = reach(id, tree);
@@ -953,6 +1001,7 @@ std::vector<SweepFinding> PressSweep::sweep(const SweepPage& page, const std::st
             const Pressed done = press(context, node, tree, way);
             tree = done.tree;
             said_by[id] = done.said;
+            said_by_kind[kind_of(node)].insert(done.said.begin(), done.said.end());
             if (way == Way::Click) {
                 click_said[id] = done.said;
                 if (!done.gone) click_kept.insert(id);

@@ -5,7 +5,8 @@
 // window is read once it has settled and the rules of a press are held against it:
 //   - "silent":  the press is answered near its control by something of its own: the control
 //                itself changes, a text comes in its row or under it in its card (over it at
-//                the window's foot), a way back takes the press's place, a form's field takes
+//                the window's foot; where its row stood, for an item the press took away),
+//                a way back takes the press's place, a form's field takes
 //                the keyboard, a form's control that closed it hands the keyboard back to the
 //                control that opened the form, in view, or the press leads to another page;
 //                live values (clocks, meters)
@@ -13,7 +14,8 @@
 //                standing (the page is opened anew before the press, to withdraw it);
 //   - "far":     no refusal or failure the press brought stands away from its control;
 //   - "moved":   the pressed control, if it is still there, stands where it was pressed;
-//   - "focus":   the keyboard's holder is on the page, in view, at the press or the next stop;
+//   - "focus":   the keyboard's holder is on the page, in view, at the press or the next stop
+//                (the page's first when none follows);
 //   - "outside": every text the press brought lies wholly inside the window, or below or
 //                above it while the press was answered in view;
 //   - "keys":    a button or switch pressed by Space and by Return answers as by a click;

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "toolkit/single_child.hpp"
 #include "ui/focus/focus_request.hpp"
@@ -134,7 +135,33 @@ class OneChildNode : public mirn::toolkit::SingleChild {
     mirn::toolkit::LayoutNode node_;
 };
 
-class StatePage final : public OneChildNode {
+// Built anew from its state at the sync once `changed`, as a pane's page is.
+class PageFromState : public OneChildNode {
+  public:
+    void changed() { stale_ = true; }
+    void sync(mirn::toolkit::SyncContext& context) override {
+        if (stale_) {
+            set_child(build());
+            mark_structure_dirty();
+            stale_ = false;
+        }
+        SingleChild::sync(context);
+    }
+
+  protected:
+    virtual mirn::toolkit::WidgetBox build() const = 0;
+    static mirn::toolkit::WidgetBox block(double height) {
+        layout::Style style;
+        style.height = layout::Dimension::points(height);
+        style.shrink = 0.0;
+        return std::make_unique<widget::Container>(style);
+    }
+
+  private:
+    bool stale_ = false;
+};
+
+class StatePage final : public PageFromState {
   public:
     double above = 0.0;
     std::optional<std::string> answer;
@@ -152,30 +179,15 @@ class StatePage final : public OneChildNode {
     StatePage() { set_child(build()); }
     std::string_view type_name() const override { return "test::StatePage"; }
     std::string_view widget_name() const override { return "StatePage"; }
-    void changed() { stale_ = true; }
     // Built anew at once, outside the sync, as a section is when an operation ends: the focused
     // control is gone before the loop's next sync.
     void replace_now() {
         set_child(build());
         mark_structure_dirty();
     }
-    void sync(mirn::toolkit::SyncContext& context) override {
-        if (stale_) {
-            set_child(build());
-            mark_structure_dirty();
-            stale_ = false;
-        }
-        SingleChild::sync(context);
-    }
 
   private:
-    static mirn::toolkit::WidgetBox block(double height) {
-        layout::Style style;
-        style.height = layout::Dimension::points(height);
-        style.shrink = 0.0;
-        return std::make_unique<widget::Container>(style);
-    }
-    mirn::toolkit::WidgetBox build() const {
+    mirn::toolkit::WidgetBox build() const override {
         auto column = std::make_unique<widget::Column>();
         if (above > 0.0) column->push(block(above));
         for (int i = 0; i < 10; ++i) {
@@ -194,8 +206,6 @@ class StatePage final : public OneChildNode {
         if (other_control) column->push(std::make_unique<controls::Button>("other", "Other"));
         return column;
     }
-
-    bool stale_ = false;
 };
 
 // The page in a 300-point scroll view, with "apply" focused as a press leaves it.
@@ -387,6 +397,13 @@ class HandingRoot final : public OneChildNode, public focus::FocusRequester {
         if (found != nullptr) hand_to.reset();
         return found;
     }
+    // The control named to take the keyboard if it found no other place.
+    std::optional<std::string> fall_back_to;
+    mirn::toolkit::Widget* take_focus_fallback() override {
+        mirn::toolkit::Widget* found = fall_back_to ? with_id(*this, *fall_back_to) : nullptr;
+        if (found != nullptr) fall_back_to.reset();
+        return found;
+    }
 };
 
 // A section's page in its scroll view `id`, `page` and `view` left pointing at them.
@@ -519,6 +536,106 @@ TEST(Driver, APageOpenedAnewStaysWhereItOpensWhenTheControlPressedBeforeComesBac
         } else {
             EXPECT_DOUBLE_EQ(returned->get_rect().y0, top);
         }
+    }
+}
+
+// A list of items under a block, each item a row that starts with its "remove.N",
+// built anew from `items` at the sync as a pane's page is.
+class ListPage final : public PageFromState {
+  public:
+    std::vector<int> items{1, 2, 3, 4, 5, 6};
+
+    ListPage() { set_child(build()); }
+    std::string_view type_name() const override { return "test::ListPage"; }
+    std::string_view widget_name() const override { return "ListPage"; }
+
+  private:
+    mirn::toolkit::WidgetBox build() const override {
+        auto column = std::make_unique<widget::Column>();
+        column->push(block(150.0));
+        for (const int item : items) {
+            auto row = std::make_unique<widget::Column>();
+            row->push(std::make_unique<controls::Button>("remove." + std::to_string(item),
+                                                         "Remove…"));
+            row->push(block(70.0));
+            column->push(std::move(row));
+        }
+        return column;
+    }
+};
+
+// A ListPage in its scroll view, shown at its foot, with "remove.5" focused as its press left it.
+struct ListAtItsFoot {
+    ListPage* page = nullptr;
+    widget::Scrollable* view = nullptr;
+    std::optional<HandingWindow> window;
+    double pressed_top = 0.0;
+
+    ListAtItsFoot() {
+        auto made = std::make_unique<ListPage>();
+        page = made.get();
+        auto scroll = std::make_unique<widget::Scrollable>();
+        scroll->with_accessible_id("page");
+        scroll->with_child(std::move(made));
+        view = scroll.get();
+        window.emplace(std::move(scroll));
+        window->turn();
+        view->scroll_to(view->max_offset());
+        window->turn();
+        mirn::toolkit::Widget* pressed = with_id(*page, "remove.5");
+        window->driver().interaction().focus().focus(*pressed);
+        window->turn();
+        pressed_top = pressed->get_rect().y0;
+    }
+};
+
+// An item removed by its own control while the view shows the page's foot shrinks the page by
+// its row. The pressed place keeps what took it (the next item's like control, however the
+// keyboard is handed to it): the view stands past the page's end, empty there until the person
+// scrolls, rather than keeping to the foot and moving every row down by the removed one.
+TEST(Driver, AnItemRemovedAtThePagesFootLeavesTheNextItemWhereThePressWas) {
+    enum class Heir { Requested, Fallback, Loop };
+    const struct {
+        const char* name;
+        Heir heir;
+    } cases[] = {{"the page hands the keyboard on", Heir::Requested},
+                 {"the page names the keyboard's place if it finds none", Heir::Fallback},
+                 {"the loop hands the keyboard on", Heir::Loop}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListAtItsFoot f;
+        ASSERT_GT(f.view->offset().y, 0.0);
+        ASSERT_GT(f.pressed_top, 0.0);
+        ASSERT_LT(f.pressed_top, ScrolledPage::kWindow.height);
+        f.page->items = {1, 2, 3, 4, 6};
+        f.page->changed();
+        if (c.heir == Heir::Requested) f.window->root().hand_to = "remove.6";
+        if (c.heir == Heir::Fallback) f.window->root().fall_back_to = "remove.6";
+        f.window->turn();
+        mirn::toolkit::Widget* next = with_id(*f.page, "remove.6");
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(f.window->driver().interaction().focus().focused(), next);
+        EXPECT_DOUBLE_EQ(next->get_rect().y0, f.pressed_top);
+        EXPECT_TRUE(f.view->held());
+
+        // Nothing moves while nothing is pressed; the wheel takes the room past the end away.
+        f.window->turn();
+        EXPECT_DOUBLE_EQ(next->get_rect().y0, f.pressed_top);
+        f.view->scroll_by(widget::Scrollable::kWheelStep);
+        f.window->turn();
+        EXPECT_FALSE(f.view->held());
+        EXPECT_LE(f.view->offset().y, f.view->max_offset());
+    }
+    {
+        // A page built anew with little on it (its placeholder while it reads its device
+        // again) would leave the window mostly empty: the view keeps to its foot.
+        SCOPED_TRACE("most of the page goes with the pressed control");
+        ListAtItsFoot f;
+        f.page->items = {1, 2};
+        f.page->changed();
+        f.window->turn();
+        EXPECT_FALSE(f.view->held());
+        EXPECT_DOUBLE_EQ(f.view->offset().y, f.view->max_offset());
     }
 }
 
