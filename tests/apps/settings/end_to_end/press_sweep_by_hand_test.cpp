@@ -144,8 +144,6 @@ const std::vector<KnownFault> kStillFailing = {
     {"network settings.network.join.Flat 4B keys", "simulated: Return answered with a text by the control, the click with nothing"},
     {"agent_models agent-models-set-api-key-anthropic away", "simulated, lock held: now and then on a busy machine: no refusal by the control on coming back. The refusal of Save key pressed with its field empty comes some 2 s after the press (likely queued behind the details save pressed before it, which waits on the held lock), as the sweep leaves: drawn a moment before the other page opens, it is not kept for the page opened anew"},
     {"agent_models agent-models-set-api-key-openai-compatible away", "simulated, lock held: now and then on a busy machine, as for Anthropic"},
-    {"displays settings.display.apply far", "live: now and then, since Displays opened anew stays where it opens when its controls come with its reading, so that Apply is pressed near the window's foot: its refusal \"Display change was not applied\" and \"DUMMY0 cannot be turned a quarter to the right.\" stood above it, at y 633.75 and 664.5, the control at 691.5"},
-    {"displays settings.display.apply focus", "live: now and then, with the refusal above Apply: the keyboard on display.night_light, out of view at y 937.75"},
     {"displays display.night_light silent", "simulated, lock held: now and then on a busy machine: no answer by the control (nothing new)"},
     {"agent_models agent-models-save-provider-openai-compatible keys", "simulated: now and then on a busy machine: a key and the click answered differently"},
     {"network settings.network.connect.Kiosk Open keys", "live: Space answered with a form with the keyboard, the click with a text by the control"},
