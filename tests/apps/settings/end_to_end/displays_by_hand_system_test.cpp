@@ -28,6 +28,7 @@ using namespace std::chrono_literals;
 constexpr double kWindowHeight = 800.0;
 // What the transaction card says of its last press, holding the keyboard where its button was.
 constexpr const char* kAnswer = "settings.display.transaction_answer";
+constexpr const char* kApply = "settings.display.apply";
 
 std::string control(const std::string& connector, const std::string& field) {
     return "display.output." + connector + "." + field;
@@ -111,6 +112,27 @@ class DisplaysByHand : public ::testing::Test {
         return value_of(id) == wanted;
     }
 
+    // A layout the dummy driver cannot take staged: DUMMY0 turned a quarter to the right.
+    void stage_a_turn() {
+        open_displays();
+        choose(control("DUMMY0", "transform"), {"Down"});
+        ASSERT_TRUE(shows("Apply display changes"));
+    }
+    struct Refused {
+        json said;       // the refusal's words
+        json try_again;  // the button in Apply's place
+    };
+    // Once Apply, standing at `before`, was pressed: the server's refusal, in the window, and Try
+    // again where Apply was.
+    Refused refusal_of_apply(const json& before) {
+        Refused refused{text_with("cannot be turned a quarter to the right"), node(kApply)};
+        EXPECT_TRUE(in_window(refused.said)) << refused.said;
+        EXPECT_EQ(refused.try_again.value("label", ""), "Try again") << refused.try_again;
+        EXPECT_EQ(refused.try_again.value("bounds", json())[1], before["bounds"][1])
+            << refused.try_again;
+        return refused;
+    }
+
     XorgDummy x_;
     testing::RunningApp app_;
     testing::XHands hands_{x_.display(), app_};
@@ -166,6 +188,63 @@ TEST_F(DisplaysByHand, ARefusedPressIsSaidUnderTheControlPressed) {
     EXPECT_LT(said["bounds"][1].get<double>() - after["bounds"][3].get<double>(), 60.0) << said;
     EXPECT_EQ(after["states"]["checked"], true) << after;
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-displays-by-hand-refused-in-place"));
+}
+
+// Apply pressed where the page opens, in the lower part of the window with room under it: the
+// server's refusal comes after the card has said, in Apply's place, that the change is being
+// applied. The refusal stands under Try again, which takes Apply's place, and the keyboard stays
+// there, in view: not on the next control of the page, Night light, below the window.
+TEST_F(DisplaysByHand, ARefusedApplyIsSaidUnderTryAgainWhichKeepsTheKeyboard) {
+    stage_a_turn();
+    // Brought up with the wheel until it has room under it for an answer: there what stands
+    // over it would be far from the press.
+    const auto low = [&] { return node(kApply)["bounds"][3].get<double>() > kWindowHeight - 80.0; };
+    for (int notch = 0; notch < 20 && low(); ++notch) {
+        const json was = node(kApply);
+        ASSERT_TRUE(hands_.scroll(true));
+        ASSERT_TRUE(testing::becomes([&] { return node(kApply)["bounds"] != was["bounds"]; }));
+    }
+    const json before = node(kApply);
+    ASSERT_TRUE(in_window(before)) << before;
+    ASSERT_LT(before["bounds"][3].get<double>(), kWindowHeight - 60.0) << before;
+
+    ASSERT_TRUE(hands_.click(kApply));
+    const auto [said, after] = refusal_of_apply(before);
+    ASSERT_TRUE(said.is_object() && after.is_object());
+    EXPECT_GE(said["bounds"][1].get<double>(), after["bounds"][3].get<double>())
+        << said << " over " << after;
+    // Over it stands only the card's own name, right over its row.
+    const json title = text_with("Display change was not applied");
+    EXPECT_EQ(title.value("role", ""), "heading") << title;
+    const double gap = after["bounds"][1].get<double>() - title["bounds"][3].get<double>();
+    EXPECT_TRUE(gap >= 0.0 && gap < 40.0) << title << " over " << after;
+    EXPECT_TRUE(holds_keyboard_in_view(kApply)) << focused_id() << node(focused_id());
+    EXPECT_TRUE(testing::save_frame(app_, "settings-window-displays-by-hand-refused-apply"));
+}
+
+// The same press of Apply at the window's foot, where it stands once the keyboard has come to
+// it: under Try again the refusal would be out of sight, or brought into view by moving the
+// button away from the press. It stands over it, in the window, and Try again keeps the place.
+TEST_F(DisplaysByHand, ARefusedApplyAtTheWindowsFootIsSaidOverTryAgain) {
+    stage_a_turn();
+    // Tab shows the control it reaches with no more scrolling than it needs.
+    const testing::Window window(app_);
+    for (int tab = 0; tab < 12 && !window.focused(kApply); ++tab) {
+        const std::string left = focused_id();
+        ASSERT_TRUE(hands_.keys({"Tab"}));
+        ASSERT_TRUE(testing::becomes([&] { return focused_id() != left; }));
+    }
+    ASSERT_TRUE(holds_keyboard_in_view(kApply)) << focused_id();
+    const json before = node(kApply);
+    ASSERT_GT(before["bounds"][3].get<double>(), kWindowHeight - 56.0) << before;
+
+    testing::pause_to_look();
+    ASSERT_TRUE(hands_.keys({"space"}));
+    const auto [said, after] = refusal_of_apply(before);
+    ASSERT_TRUE(said.is_object() && after.is_object());
+    EXPECT_LE(said["bounds"][3].get<double>(), after["bounds"][1].get<double>())
+        << said << " under " << after;
+    EXPECT_TRUE(holds_keyboard_in_view(kApply)) << focused_id() << node(focused_id());
 }
 
 // A refusal goes with the layout it refused: thrown away, it says nothing of the next choice.

@@ -4,6 +4,7 @@
 
 #include "panes/displays/display_pane.hpp"
 #include "panes/displays/display_texts.hpp"
+#include "panes/displays/display_view.hpp"
 #include "ui/controls/document_key.hpp"
 
 namespace settings::panes::displays {
@@ -90,7 +91,7 @@ void DisplaysPane::take_turn(TransactionTurn turn) {
         state_changed();
         if (current && (current->phase == phase::kRequested || current->phase == phase::kApplying ||
                         current->phase == phase::kCommitting)) {
-            keep_keyboard_at_answer();
+            keep_keyboard_in_card(kTransactionAnswer);
         }
     }
     transaction_ = current;
@@ -129,6 +130,11 @@ void DisplaysPane::take_turn(TransactionTurn turn) {
     if (current->phase == phase::kRejected && running &&
         std::holds_alternative<op::Apply>(running->second)) {
         refused_staged_ = current->id;
+        refusal_over_try_again_ =
+            stands_at_window_foot(kTransactionAnswer) || stands_at_window_foot(kApplyButton);
+        // What Apply was doing goes with its refusal: the keyboard stays where Apply was pressed,
+        // on Try again, rather than going on to the next control of the page, below the window.
+        keep_keyboard_in_card(kApplyButton);
     }
     seed_shown_layout();
     state_changed();

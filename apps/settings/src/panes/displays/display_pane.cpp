@@ -179,7 +179,8 @@ mirn::toolkit::WidgetBox DisplaysPane::view() const {
                          seconds_left_, keep_seconds_told, has_ambient_light_sensor_, loaded_prefs_, document(),
                          displays_read_ ? notice_ : reading_notice_, problem_, problem_place_,
                          new_problem, transaction_note_,
-                         std::exchange(transaction_note_new_, false), refusal_staged, reveal_keep,
+                         std::exchange(transaction_note_new_, false), refusal_staged,
+                         refusal_over_try_again_, reveal_keep,
                          brightness_failure_});
 }
 
@@ -307,18 +308,18 @@ void DisplaysPane::note_outcome(const DeviceLocalOutcome& outcome, std::string p
 void DisplaysPane::note_transaction(std::string text, bool answers_press) {
     transaction_note_ = std::move(text);
     transaction_note_new_ = answers_press;
-    keep_keyboard_at_answer();
+    keep_keyboard_in_card(kTransactionAnswer);
     state_changed();
 }
 
-void DisplaysPane::keep_keyboard_at_answer() {
+void DisplaysPane::keep_keyboard_in_card(std::string_view to) {
     if (child() == nullptr) return;
-    static constexpr std::array<std::string_view, 4> kCardButtons{
-        "settings.display.apply", "settings.display.keep", "settings.display.revert",
-        "settings.display.discard"};
+    static constexpr std::array<std::string_view, 5> kCardControls{
+        kApplyButton, "settings.display.keep", "settings.display.revert",
+        "settings.display.discard", kTransactionAnswer};
     const std::optional<std::string> held = focused_control(*child());
-    if (held && std::ranges::find(kCardButtons, *held) != kCardButtons.end()) {
-        hand_keyboard_to(std::string(kTransactionAnswer));
+    if (held && *held != to && std::ranges::find(kCardControls, *held) != kCardControls.end()) {
+        hand_keyboard_to(std::string(to));
     }
 }
 

@@ -171,9 +171,9 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     void note_outcome(const DeviceLocalOutcome& outcome, std::string place);
     // Says `text` in the transaction card; `answers_press`: the answer to one of its buttons.
     void note_transaction(std::string text, bool answers_press);
-    // The card's button that held the keyboard goes: the card's answer, built in its place,
-    // takes the keyboard there.
-    void keep_keyboard_at_answer();
+    // The card's control that held the keyboard goes: the one built in its place (the card's
+    // answer, or Try again in the place of the answer Apply left) takes the keyboard there.
+    void keep_keyboard_in_card(std::string_view to);
     // The display operation the status cell shows running, with its key.
     std::optional<std::pair<std::string, Operation>> running_operation() const;
     void reload_live();
@@ -213,6 +213,9 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     // layout, or one mended from it, stays staged. A refusal seen elsewhere, or one whose layout
     // was discarded, says nothing of a later layout.
     std::optional<std::uint64_t> refused_staged_;
+    // Where Apply was pressed, the card's answer in its place, stood at the window's foot when
+    // the refusal came: the refusal is said over Try again.
+    bool refusal_over_try_again_ = false;
     // The deadline of the change waiting for Keep, by transaction: a backend may drop it from
     // the record as it puts the layout back.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> keep_deadline_;

@@ -62,11 +62,12 @@ class ProblemSpot {
   public:
     explicit ProblemSpot(const DisplayViewState& state) : state_(state) {}
 
-    // Says the problem after `rows` when it answers the control with this key.
-    void say_at(WidgetList& rows, std::string_view key) {
-        if (said_ || !state_.problem || state_.problem_place != key) return;
+    // Says the problem after `rows` when it answers the control with this key; whether it did.
+    bool say_at(WidgetList& rows, std::string_view key) {
+        if (said_ || !state_.problem || state_.problem_place != key) return false;
         said_ = true;
         rows.push_back(answer_text(*state_.problem, state_.new_problem));
+        return true;
     }
     // The problem no control of the page took.
     std::optional<std::string> left() const {
@@ -263,7 +264,7 @@ WidgetBox output_card(const DisplayViewState& state, const controls::ControlDocu
 }
 
 WidgetBox apply_button(std::string_view label) {
-    return button("settings.display.apply", label, "apply", "display apply action is published");
+    return button(kApplyButton, label, "apply", "display apply action is published");
 }
 
 WidgetBox discard_button() {
@@ -323,12 +324,20 @@ WidgetBox transaction_card(const DisplayViewState& state, ProblemSpot& problem) 
     if (current == phase::kRejected && state.refusal_staged) {
         const std::string reason =
             transaction->message.value_or("The compositor rejected this output plan.");
-        rows.push_back(hint_text(reason));
-        // The refusal is said here already, by Try again: not twice.
-        if (state.problem && state.problem->find(reason) != std::string::npos) {
-            problem.said_elsewhere();
-        }
-        rows.push_back(labeled_row("Test the newly edited layout", apply_button("Try again")));
+        // The refusal is Apply's answer, told as news; said once, not again at the card's foot.
+        WidgetList refusal;
+        const bool answered = state.problem && state.problem->find(reason) != std::string::npos;
+        const bool told = answered && problem.say_at(refusal, kTransactionPlace);
+        if (!told) refusal.push_back(hint_text(reason));
+        if (answered) problem.said_elsewhere();
+        // Try again takes Apply's place, and the refusal reads under it, where Apply was pressed:
+        // over it, it would stand far from a press with room under it. Only at the window's foot,
+        // where under it would be out of sight, does it stand over it.
+        WidgetBox try_again =
+            labeled_row("Test the newly edited layout", apply_button("Try again"));
+        if (!state.refusal_over_try_again) rows.push_back(std::move(try_again));
+        for (WidgetBox& line : refusal) rows.push_back(std::move(line));
+        if (state.refusal_over_try_again) rows.push_back(std::move(try_again));
         rows.push_back(labeled_row("Return to the current layout", discard_button()));
         return titled("Display change was not applied");
     }

@@ -23,6 +23,8 @@ namespace settings::panes::displays {
 // The transaction card's own answer (what Apply, Keep, Revert now or Discard came to), which
 // takes the keyboard from the button that went with the press.
 inline constexpr std::string_view kTransactionAnswer = "settings.display.transaction_answer";
+// Apply, and Try again in its place once the layout it applied was refused.
+inline constexpr std::string_view kApplyButton = "settings.display.apply";
 
 struct DisplayViewState {
     std::vector<settings::display::DisplayOutput> connected;
@@ -50,6 +52,9 @@ struct DisplayViewState {
     bool new_transaction_note;
     // The staged layout is the one the last transaction refused (or mended from it).
     bool refusal_staged;
+    // Apply stood at the window's foot when the refusal came: it is said over Try again, which
+    // takes Apply's place, where under it would be out of sight.
+    bool refusal_over_try_again;
     // The Keep card is new: its buttons are brought into view.
     bool reveal_keep;
     // Why the brightness could not be read: the slider is not offered until it is.

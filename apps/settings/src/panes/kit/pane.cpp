@@ -402,6 +402,12 @@ namespace {
 // with less than this between it and the window's foot has its answer over it.
 constexpr double kAnswerRoom = 56.0;
 
+// Where the person sees the control at the window's foot, an answer under it would be out of
+// sight.
+bool at_window_foot(const mirn::toolkit::Rect& box, double window) {
+    return window > 0.0 && box.y0 >= 0.0 && box.y1 <= window && box.y1 + kAnswerRoom > window;
+}
+
 std::optional<std::string> accessible_id(const mirn::toolkit::Widget& widget) {
     auto node = widget.accessibility();
     if (!node || !node->id || node->id->empty()) return std::nullopt;
@@ -462,16 +468,18 @@ void Pane::set_answer(PlacedAnswer& slot, std::optional<std::string> control, st
         box = press->box;
         if (window <= 0.0) window = press->window_height;
     }
-    // Where the person sees the control at the window's foot, under it would be out of sight.
-    if (box && window > 0.0 && box->y0 >= 0.0 && box->y1 <= window &&
-        box->y1 + kAnswerRoom > window) {
-        slot.side = AnswerSide::Above;
-    }
+    if (box && at_window_foot(*box, window)) slot.side = AnswerSide::Above;
     slot.control = std::move(control);
     slot.said.set(std::move(text));
     slot.naming_by_id.reset();
     slot.drawn = false;
     state_changed();
+}
+
+bool Pane::stands_at_window_foot(std::string_view control) const {
+    if (child() == nullptr) return false;
+    const std::optional<mirn::toolkit::Rect> box = control_box(*child(), control);
+    return box && at_window_foot(*box, window_height_);
 }
 
 void Pane::place(mirn::toolkit::WidgetBox& page, const PlacedAnswer& slot) const {

@@ -187,6 +187,9 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
     // is built again.
     void answer_press(std::string control, std::string text,
                       std::optional<std::string> in_place_of = std::nullopt);
+    // Whether the page's control `control` stands in the window, as the last layout placed it,
+    // with too little room under it for an answer: there an answer stands over it.
+    bool stands_at_window_foot(std::string_view control) const;
     void withdraw_answer();
     // A pane's standing answer, which it works out anew at every sync from its state: said by
     // its control (`answer_press`) when it changes, or when `anew` (the same words answer a new

@@ -189,26 +189,39 @@ std::vector<json> texts_come_to(const json& before, const json& after, const Box
     return come;
 }
 
+namespace {
+
+// No heading but the control's own label between `from` and `to`: the control's card.
+bool same_card(const json& tree, const Box& control, double from, double to) {
+    for (const json& node : page_nodes(tree)) {
+        if (node.value("role", "") != "heading") continue;
+        const Box h = box_of(node);
+        if (h.y0 < control.y1 && h.y1 > control.y0) continue;
+        if (h.y0 >= from && h.y1 <= to) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool near_control(const json& text, const Box& control, const json& tree) {
     if (!wholly_in_window(text)) return false;
     const Box t = box_of(text);
     if (t.x0 < kPageLeft) return false;
     // In its row.
     if (t.y0 < control.y1 && t.y1 > control.y0) return true;
-    // No heading but the control's own label between the control and the text: the same card.
-    const auto same_card = [&](double from, double to) {
-        for (const json& node : page_nodes(tree)) {
-            if (node.value("role", "") != "heading") continue;
-            const Box h = box_of(node);
-            if (h.y0 < control.y1 && h.y1 > control.y0) continue;
-            if (h.y0 >= from && h.y1 <= to) return false;
-        }
-        return true;
-    };
-    if (t.y0 >= control.y1 - 1.0) return same_card(control.y1, t.y0);
+    if (t.y0 >= control.y1 - 1.0) return same_card(tree, control, control.y1, t.y0);
     const bool at_foot = control.y1 + kFootRoom > kWindowHeight;
     return at_foot && t.y1 <= control.y0 + 1.0 && t.y0 >= control.y0 - kOverRoom &&
-           same_card(t.y1, control.y0);
+           same_card(tree, control, t.y1, control.y0);
+}
+
+bool titles_card_of(const json& text, const Box& control, const json& tree) {
+    if (text.value("role", "") != "heading" || text.value("level", 0) == 1) return false;
+    if (!wholly_in_window(text)) return false;
+    const Box t = box_of(text);
+    return t.x0 >= kPageLeft && t.y1 <= control.y0 + 1.0 && t.y0 >= control.y0 - kOverRoom &&
+           same_card(tree, control, t.y1, control.y0);
 }
 
 std::string name_of(AnswerKind kind) {

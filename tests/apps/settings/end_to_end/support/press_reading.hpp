@@ -65,6 +65,11 @@ std::vector<nlohmann::json> texts_come_to(const nlohmann::json& before, const nl
 // the window.
 bool near_control(const nlohmann::json& text, const Box& control, const nlohmann::json& tree);
 
+// Whether `text` is the heading of the card `control` stands in, right over it: the card's name,
+// which the card's state may change with the press (a refused layout's card), not an answer
+// drawn away from the control. It is no answer by the control either.
+bool titles_card_of(const nlohmann::json& text, const Box& control, const nlohmann::json& tree);
+
 // How a press was answered, the weakest first.
 // `Opener`: the control went with the form it closed, and the keyboard is back, in view, at the
 // control that opened that form (a form's Cancel).

@@ -509,7 +509,7 @@ AnswerKind PressSweep::judge(Context& context, const json& control, const json& 
         if (near_control(text, at, after) || in_place_of_item(text)) {
             near = true;
             context.said.insert(words);
-        } else if (says_refusal(words)) {
+        } else if (says_refusal(words) && !titles_card_of(text, at, after)) {
             found("far", "\"" + words.substr(0, 120) + "\" at " + where(text) +
                              ", the control at " + where(was));
         }

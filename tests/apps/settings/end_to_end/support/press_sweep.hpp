@@ -12,7 +12,9 @@
 //                live values (clocks, meters)
 //                are no answer, nor is an earlier press's answer in the same words still
 //                standing (the page is opened anew before the press, to withdraw it);
-//   - "far":     no refusal or failure the press brought stands away from its control;
+//   - "far":     no refusal or failure the press brought stands away from its control (the
+//                name of the card it stands in, right over it, changed with its state, is
+//                none: a refused layout's card says so in its heading);
 //   - "moved":   the pressed control, if it is still there, stands where it was pressed;
 //   - "focus":   the keyboard's holder is on the page, in view, at the press or the next stop
 //                (the page's first when none follows);

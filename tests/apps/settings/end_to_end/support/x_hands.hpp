@@ -39,6 +39,8 @@ class XHands {
     // reached.
     bool click(const std::string& id);
     bool click_at(double x, double y);
+    // One notch of the wheel over the page's column, towards its foot or its top.
+    bool scroll(bool down) { return wheel(900.0, 400.0, down); }
     // Keys by xdotool's names ("Return", "End"), one after the other.
     bool keys(const std::vector<std::string>& names);
     // Text typed key by key.
