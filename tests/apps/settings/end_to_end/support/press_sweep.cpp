@@ -815,6 +815,7 @@ json PressSweep::leave_before_refusal(Context& context, const json& control, jso
     const std::string named = button ? "" : " naming \"" + label + "\"";
     int told = 0;
     std::string refusal;
+    std::string all_told;  // each, with where it stands, for the finding
     for (const json& text : page_nodes(tree)) {
         if (!is_text(text)) continue;
         const std::string words = text["label"].get<std::string>();
@@ -822,14 +823,18 @@ json PressSweep::leave_before_refusal(Context& context, const json& control, jso
         const bool names_it = lowered(words).find(lowered(label)) != std::string::npos;
         const bool by_it = near_control(text, at, tree);
         if ((names_it || button) && by_it) refusal = words;
-        if (names_it || (button && by_it)) ++told;
+        if (names_it || (button && by_it)) {
+            ++told;
+            all_told += " \"" + words + "\" at y " + std::to_string(box_of(text).y0) + ";";
+        }
     }
     if (refusal.empty() && answered_first) {
         std::cout << "answered before leaving: " << id << "\n";
     } else if (refusal.empty()) {
         found("no refusal" + named + " by the control on coming back");
     } else if (told > 1) {
-        found("the refusal" + named + " stands " + std::to_string(told) + " times");
+        found("the refusal" + named + " stands " + std::to_string(told) + " times (the control at y " +
+              std::to_string(at.y0) + "):" + all_told);
     }
     // Read: the page is opened anew, so that the next press's answer, in the same words under
     // the lock still held, is not taken for this one still standing.
