@@ -175,7 +175,7 @@ bool ScrollAnchor::hand_on(Widget& root, const Widget& successor) {
     noted_->control = std::move(*control);
     noted_->content_y += grown;
     if (std::abs(grown) < kMoved) return false;
-    return view->scroll_by(grown);
+    return view->scroll_to(view->offset().y + grown);
 }
 
 }  // namespace mirn::ui::loop

@@ -69,6 +69,20 @@ bool Scrollable::hold_by(double dy) {
     return true;
 }
 
+bool Scrollable::scroll_by(double dy) {
+    if (!held_ || !std::isfinite(dy)) return scroll_to(offset_ + dy);
+    kept_offset_.reset();
+    const double to =
+        std::clamp(offset_ + dy, std::min(0.0, offset_), std::max(max_offset(), offset_));
+    held_ = to < 0.0 || to > max_offset();
+    foot_room_ = std::max(0.0, to - max_offset());
+    if (to == offset_) return false;
+    offset_ = to;
+    scrolled_ = true;
+    relayout_ = true;
+    return true;
+}
+
 bool Scrollable::scroll_to(double y) {
     kept_offset_.reset();
     held_ = false;

@@ -38,7 +38,10 @@ class Scrollable final : public mirn::toolkit::Widget, public mirn::toolkit::Scr
     Scrollable& keep_held(double y);
     // Scrolls to `y` (clamped to the content); true when the offset changed.
     bool scroll_to(double y);
-    bool scroll_by(double dy) { return scroll_to(offset_ + dy); }
+    // Scrolls by `dy` (the wheel, the arrow and page keys). Room a hold left past an end goes
+    // as the person scrolls back from it, step by step; a step further into it moves nothing:
+    // the page never jumps against the hand to the end of its content.
+    bool scroll_by(double dy);
     // Scrolls by `dy` to keep a control the person is using where it is on the screen, past
     // either end of the content when it must: what stood above it went while the view showed the
     // top, or what stood below it while the view showed the foot. The room past the end stays

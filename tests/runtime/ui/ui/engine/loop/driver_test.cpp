@@ -314,13 +314,21 @@ TEST(Driver, APageBuiltAnewKeepsTheViewAndTheFocusedControlWhereTheyWere) {
         EXPECT_DOUBLE_EQ(f.control_top(), top);
         EXPECT_EQ(f.view->held(), c.held);
         if (!c.held) continue;
-        // Built again with nothing moved, it stays held; the wheel takes the room away.
+        // Built again with nothing moved, it stays held; the wheel takes the room away step by
+        // step, the page following the hand, and a step further into the room moves nothing.
         f.page->changed();
         f.turn();
         EXPECT_DOUBLE_EQ(f.control_top(), top);
-        f.view->scroll_by(widget::Scrollable::kWheelStep);
+        f.view->scroll_by(-widget::Scrollable::kWheelStep);
         f.turn();
-        EXPECT_FALSE(f.view->held());
+        EXPECT_DOUBLE_EQ(f.control_top(), top);
+        for (int steps = 0; f.view->held(); ++steps) {
+            ASSERT_LT(steps, 10);
+            const double before = f.control_top();
+            f.view->scroll_by(widget::Scrollable::kWheelStep);
+            f.turn();
+            EXPECT_DOUBLE_EQ(f.control_top(), before - widget::Scrollable::kWheelStep);
+        }
         EXPECT_GE(f.view->offset().y, 0.0);
         EXPECT_LE(f.view->offset().y, f.view->max_offset());
     }
@@ -618,12 +626,22 @@ TEST(Driver, AnItemRemovedAtThePagesFootLeavesTheNextItemWhereThePressWas) {
         EXPECT_DOUBLE_EQ(next->get_rect().y0, f.pressed_top);
         EXPECT_TRUE(f.view->held());
 
-        // Nothing moves while nothing is pressed; the wheel takes the room past the end away.
+        // Nothing moves while nothing is pressed, nor by a wheel further into the room past the
+        // end; the wheel back takes the room away step by step, the page following the hand.
         f.window->turn();
         EXPECT_DOUBLE_EQ(next->get_rect().y0, f.pressed_top);
         f.view->scroll_by(widget::Scrollable::kWheelStep);
         f.window->turn();
-        EXPECT_FALSE(f.view->held());
+        EXPECT_DOUBLE_EQ(next->get_rect().y0, f.pressed_top);
+        EXPECT_TRUE(f.view->held());
+        const double room = f.view->offset().y - f.view->max_offset();
+        for (double top = f.pressed_top; f.view->held();) {
+            f.view->scroll_by(-widget::Scrollable::kWheelStep);
+            f.window->turn();
+            EXPECT_DOUBLE_EQ(next->get_rect().y0, top + widget::Scrollable::kWheelStep);
+            top = next->get_rect().y0;
+            ASSERT_LT(top, f.pressed_top + room + 2 * widget::Scrollable::kWheelStep);
+        }
         EXPECT_LE(f.view->offset().y, f.view->max_offset());
     }
     {
