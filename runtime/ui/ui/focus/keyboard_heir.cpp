@@ -69,6 +69,7 @@ void KeyboardHeir::note(Widget& root, const Widget* focused) {
     noted_ = false;
     next_.clear();
     holders_.clear();
+    page_.reset();
     if (focused == nullptr) return;
     NoteWalk walk;
     walk.focused = focused;
@@ -78,6 +79,11 @@ void KeyboardHeir::note(Widget& root, const Widget* focused) {
     id_ = std::string(focused->id().value_or(""));
     box_ = focused->get_rect();
     next_ = std::move(walk.next);
+    if (walk.view != nullptr) {
+        if (auto node = walk.view->accessibility(); node && node->id && !node->id->empty()) {
+            page_ = std::move(node->id);
+        }
+    }
     for (const Widget* holder : walk.holders) {
         holders_.push_back(Holder{holder, holder->as_scrollable() != nullptr});
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ class KeyboardHeir {
     // After a layout that left nothing focused: the control that takes the keyboard in place of
     // the noted one; null when none was noted or none qualifies.
     mirn::toolkit::Widget* heir(mirn::toolkit::Widget& root) const;
+    // Whether the focused control was found in the tree at the last note.
+    bool noted() const { return noted_; }
+    // The accessible id of the innermost scroll view that showed the noted control (its page);
+    // none when nothing was noted or the view has no id.
+    const std::optional<std::string>& page() const { return page_; }
 
   private:
     struct Holder {
@@ -47,6 +53,7 @@ class KeyboardHeir {
     std::vector<std::string> next_;
     // From the root down to the focused control's parent.
     std::vector<Holder> holders_;
+    std::optional<std::string> page_;
 };
 
 }  // namespace mirn::ui::focus
