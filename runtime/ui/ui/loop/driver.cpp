@@ -221,6 +221,7 @@ void Driver::sync(Clock::time_point now) {
         anchor_.note(*root_, interaction_.focus().focused(), laid_out_zoom_);
     }
     heir_.note(*root_, interaction_.focus().focused());
+    return_.note(heir_.noted(), heir_.page());
     TurnSync context(now, *document_);
     root_->sync(context);
     updating_ = root_->update();
@@ -248,6 +249,7 @@ bool Driver::layout(mirn::toolkit::Size viewport, double scale) {
     if (!(structure || resized || relayout_ || root_->layout_needs_measure())) return false;
     viewport_ = viewport;
     scale_ = scale;
+    const bool awaited = interaction_.focus().focused() == nullptr;
     // A pass that leaves the structure changed (a list that found items to build near the
     // window) is followed by another at once, so that the frame shows what it built.
     for (int pass = 0; pass < kLayoutPasses; ++pass) {
@@ -261,7 +263,10 @@ bool Driver::layout(mirn::toolkit::Size viewport, double scale) {
         // and stays where it was on the screen; a rebuild alone never scrolls to it (the
         // person may have scrolled away to read).
         if (structure) interaction_.forget_missing(*root_);
+        if (structure && interaction_.focus().focused() == nullptr) return_.look(*root_);
     }
+    // The control that held the keyboard before its page was left, given it back by its id.
+    mirn::toolkit::Widget* returned = awaited ? interaction_.focus().focused() : nullptr;
     // A new interface scale grows or shrinks everything as a rebuild may move it: the pressed
     // control stays where it was on the screen all the same.
     const bool zoomed = theme_.ui_scale != laid_out_zoom_;
@@ -294,10 +299,18 @@ bool Driver::layout(mirn::toolkit::Size viewport, double scale) {
     if (structure && interaction_.focus().focused() == nullptr) hand_on_lost_keyboard();
     // What answers the person's last press comes into view whole, even from far up the page;
     // it is asked for last, so that it wins over keeping the pressed control in place.
+    bool answer_shown = false;
     if (structure) {
-        if (mirn::toolkit::Widget* shown = take_reveal_requests(*root_);
-            shown != nullptr && root_->reveal_descendant(*shown)) {
-            relay_out();
+        if (mirn::toolkit::Widget* shown = take_reveal_requests(*root_)) {
+            answer_shown = true;
+            if (root_->reveal_descendant(*shown)) relay_out();
+        }
+    }
+    // Nothing scrolls for a returned control out of view: it does not take the keyboard there.
+    if (returned != nullptr && interaction_.focus().focused() == returned) {
+        if (mirn::toolkit::Widget* seen = return_.instead(*root_, *returned, answer_shown)) {
+            interaction_.focus().focus(*seen);
+            full_redraw_ = true;
         }
     }
     // Wherever the pass left the keyboard, a second press that would follow it there, away from

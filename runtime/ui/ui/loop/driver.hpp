@@ -13,6 +13,7 @@
 #include "ui/draw/image_surface.hpp"
 #include "ui/focus/interaction.hpp"
 #include "ui/focus/keyboard_heir.hpp"
+#include "ui/focus/keyboard_return.hpp"
 #include "ui/layout/session.hpp"
 #include "ui/loop/scroll_anchor.hpp"
 #include "ui/text/text_renderer.hpp"
@@ -128,6 +129,7 @@ class Driver {
     // The interface scale of the last layout: the window grows the whole content by it.
     double laid_out_zoom_ = 1.0;
     focus::KeyboardHeir heir_;
+    focus::KeyboardReturn return_;
     // The time of the turn's sync: a hand-over of the keyboard in its layout happened then.
     Clock::time_point synced_at_{};
     std::uint64_t layouts_ = 0;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <utility>
 
@@ -18,6 +19,7 @@
 #include "panes/external_accounts/accounts_messages.hpp"
 #include "panes/external_accounts/accounts_view.hpp"
 #include "panes/external_accounts/form_check.hpp"
+#include "panes/kit/answer_place.hpp"
 #include "preferences/control_doc.hpp"
 #include "preferences/doc_flag.hpp"
 #include "ui/controls/document_key.hpp"
@@ -416,7 +418,9 @@ void ExternalAccountsPane::removal_controls() {
                 // the row's place, where the answer is told. Left to land under the press and
                 // be handed on when the answer comes, it would move between two shown controls,
                 // which a screen reader takes for the person's own move and says no answer.
-                hand_keyboard_to(removal_heir(*removal));
+                // Only from what the removal takes: a script's confirmation leaves the person's
+                // keyboard elsewhere on the page where they left it.
+                if (keyboard_goes_with(*removal)) hand_keyboard_to(removal_heir(*removal));
                 removing_ = std::move(removal);
             } else {
                 state_.removal_message = std::string(msg::kRemovalStopped);
@@ -461,6 +465,16 @@ void ExternalAccountsPane::answer_removal(const PendingRemoval& removal) {
     listed_at_removal_.clear();
     answer_press(heir, fmt::format("{} was removed from this device.", name));
     hand_keyboard_if_lost_to(std::move(heir));
+}
+
+bool ExternalAccountsPane::keyboard_goes_with(const PendingRemoval& removal) const {
+    if (child() == nullptr) return false;
+    const std::optional<std::string> held = focused_control(*child());
+    if (!held) return false;
+    if (*held == control::kRemoveConfirm || *held == control::kRemoveCancel) return true;
+    return std::ranges::any_of(
+        std::array{control::kEdit, control::kReauth, control::kTest, control::kRemove},
+        [&](std::string_view prefix) { return *held == control_for(prefix, removal.id); });
 }
 
 std::string ExternalAccountsPane::removal_heir(const PendingRemoval& removal) const {

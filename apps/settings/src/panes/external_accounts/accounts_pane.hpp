@@ -94,6 +94,8 @@ class ExternalAccountsPane final : public Pane {
     // Says that `removal` was made, by the control that takes the removed row's place, and hands
     // that control the keyboard should it have gone with the row.
     void answer_removal(const PendingRemoval& removal);
+    // Whether the keyboard stands where `removal` takes it from: in its question or on its row.
+    bool keyboard_goes_with(const PendingRemoval& removal) const;
     // The control that takes the removed row's place: the next account of the kind still
     // listed, else the nearest one before it, else the kind's "Add account".
     std::string removal_heir(const PendingRemoval& removal) const;

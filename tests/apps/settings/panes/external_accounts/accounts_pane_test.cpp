@@ -10,6 +10,7 @@
 #include "accounts_harness.hpp"
 #include "json/json.hpp"
 #include "preferences/control_doc.hpp"
+#include "support/long_list_reach.hpp"
 #include "support/page_nodes.hpp"
 #include "support/silent_secret_service.hpp"
 
@@ -232,6 +233,41 @@ TEST(AccountsPane, ARowsRemoveOnlyAsksAndTheConfirmationRemoves) {
     h.fixture.activate("settings.accounts.remove.confirm", "click");
     h.fixture.settle();
     EXPECT_EQ(h.store().get(AccountId("kim@example.com")), nullptr);
+}
+
+// A confirmation that reaches the page without a press of the question's (its flag set in the
+// page's control document) hands the keyboard on only from what the removal takes: the question and the removed row. It took the person's keyboard from
+// wherever it stood on the page to the next account's Remove, where their next Return asked to
+// remove an account they never chose.
+TEST(AccountsPane, AConfirmationMovesTheKeyboardOnlyFromWhatTheRemovalTakes) {
+    const std::string next_remove = "settings.accounts.remove.caldav-home";
+    struct Case {
+        const char* removed;
+        const char* held;
+        std::string heir;
+    };
+    const Case cases[] = {
+        {"caldav-a", "settings.accounts.edit.caldav-home", "settings.accounts.edit.caldav-home"},
+        {"caldav-b", "settings.accounts.remove.cancel", next_remove},
+        {"caldav-c", "settings.accounts.remove.confirm", next_remove},
+        {"caldav-d", "settings.accounts.test.caldav-d", next_remove},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.removed);
+        AccountsHarness h;
+        h.put_account(dav_account(c.removed, "caldav", "https://dav.example.com"));
+        h.put_account(dav_account("caldav-home", "caldav", "https://home.example.com"));
+        h.open();
+        h.fixture.activate(std::string("settings.accounts.remove.") + c.removed, "click");
+        h.fixture.settle();
+        ASSERT_TRUE(h.fixture.driver().grab_focus(c.held));
+        h.fixture.settle();
+        h.press("settings.accounts.remove.confirm");
+        ASSERT_TRUE(h.fixture.settles_to([&] {
+            return !h.has_node(std::string("settings.accounts.remove.") + c.removed);
+        }));
+        EXPECT_EQ(focused_id(h.fixture), c.heir);
+    }
 }
 
 TEST(AccountsPane, AFailedRemovalIsShownAndChangesNothing) {

@@ -175,6 +175,8 @@ class StatePage final : public PageFromState {
     bool control_shown = true;
     // Another button at the page's foot, which can hold the keyboard in the button's stead.
     bool other_control = false;
+    // A button at the page's top, in view where the page opens.
+    bool top_control = false;
 
     StatePage() { set_child(build()); }
     std::string_view type_name() const override { return "test::StatePage"; }
@@ -189,6 +191,7 @@ class StatePage final : public PageFromState {
   private:
     mirn::toolkit::WidgetBox build() const override {
         auto column = std::make_unique<widget::Column>();
+        if (top_control) column->push(std::make_unique<controls::Button>("top", "Top"));
         if (above > 0.0) column->push(block(above));
         for (int i = 0; i < 10; ++i) {
             column->push(block(100.0));
@@ -654,6 +657,67 @@ TEST(Driver, AnItemRemovedAtThePagesFootLeavesTheNextItemWhereThePressWas) {
         f.window->turn();
         EXPECT_FALSE(f.view->held());
         EXPECT_DOUBLE_EQ(f.view->offset().y, f.view->max_offset());
+    }
+}
+
+// The control that held the keyboard on the earlier visit, come back with the reading of its page
+// opened anew, takes the keyboard back only where the person sees it, or where the answer to its
+// press is brought into view with it: out of the window, it held the keyboard unseen, and a Space
+// pressed it. Otherwise the page's first control in view takes the keyboard.
+TEST(Driver, AControlComingBackOutOfViewOnItsPageOpenedAnewDoesNotTakeTheKeyboard) {
+    struct Case {
+        const char* name;
+        int control_after;
+        double scrolled;
+        std::optional<std::string> answer;
+        const char* holder;
+    };
+    const Case cases[] = {
+        {"out of view where the page opens", 3, 300.0, std::nullopt, "top"},
+        {"in view where the page opens", 0, 0.0, std::nullopt, "apply"},
+        {"out of view with its answer brought into view", 3, 300.0, "Not saved", "apply"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto arrange = [&](StatePage& page) {
+            page.top_control = true;
+            page.control_after = c.control_after;
+            page.changed();
+        };
+        StatePage* first = nullptr;
+        widget::Scrollable* view = nullptr;
+        HandingWindow window(section("page:updates", first, view));
+        arrange(*first);
+        window.turn();
+        view->scroll_to(c.scrolled);
+        window.turn();
+        Driver& driver = window.driver();
+        driver.interaction().focus().focus(*with_id(*first, "apply"));
+        window.turn();
+        ASSERT_GT(with_id(*first, "apply")->get_rect().y0, 0.0);
+
+        StatePage* other = nullptr;
+        window.root().open(section("page:about", other, view));
+        other->control_shown = false;
+        other->changed();
+        window.turn();
+        window.turn();
+        ASSERT_EQ(driver.interaction().focus().focused(), nullptr);
+
+        StatePage* again = nullptr;
+        window.root().open(section("page:updates", again, view));
+        arrange(*again);
+        again->control_shown = false;
+        window.turn();
+        again->control_shown = true;
+        again->answer = c.answer;
+        again->changed();
+        window.turn();
+        const mirn::toolkit::Widget* holder = driver.interaction().focus().focused();
+        ASSERT_NE(holder, nullptr);
+        EXPECT_EQ(holder, with_id(*again, c.holder));
+        EXPECT_GE(holder->get_rect().y0, 0.0);
+        EXPECT_LE(holder->get_rect().y1, ScrolledPage::kWindow.height);
     }
 }
 
