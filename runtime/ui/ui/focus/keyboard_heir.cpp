@@ -18,9 +18,6 @@ struct NoteWalk {
     const Widget* view = nullptr;
     std::vector<const Widget*> holders;
     std::vector<std::string> next;
-    // The Tab stops before it, in order: the focused widget may be gone (its page replaced
-    // outside the sync), so what kind of control it is is known only once it is found.
-    std::vector<const Widget*> before;
 };
 
 // True when the walk is done.
@@ -32,10 +29,7 @@ bool note_walk(Widget& widget, NoteWalk& walk) {
         if (takes_tab(widget)) {
             if (auto id = widget.id(); id && !id->empty()) walk.next.emplace_back(*id);
         }
-    } else if (&widget != walk.focused && takes_tab(widget)) {
-        walk.before.push_back(&widget);
-    }
-    if (!walk.found && &widget == walk.focused) {
+    } else if (&widget == walk.focused) {
         walk.found = true;
         walk.holders = walk.path;
         for (const Widget* holder : walk.path) {
@@ -50,19 +44,6 @@ bool note_walk(Widget& widget, NoteWalk& walk) {
     });
     walk.path.pop_back();
     return done || (walk.found && &widget == walk.view);
-}
-
-// The kind of an item's control, as its id names it: `<page>.<part>.<kind>.<item>`, the item
-// being the rest after the third dot (it may hold dots of its own: an address). Empty for an id
-// of fewer parts, which names no item.
-std::string item_kind(std::string_view id) {
-    std::size_t at = 0;
-    for (int dot = 0; dot < 3; ++dot) {
-        at = id.find('.', at);
-        if (at == std::string_view::npos) return {};
-        ++at;
-    }
-    return at < id.size() ? std::string(id.substr(0, at)) : std::string();
 }
 
 void every_widget(const Widget& widget, std::unordered_set<const Widget*>& seen) {
@@ -87,8 +68,6 @@ bool holds_point(const mirn::toolkit::Rect& r, double x, double y) {
 void KeyboardHeir::note(Widget& root, const Widget* focused) {
     noted_ = false;
     next_.clear();
-    kind_.clear();
-    like_before_.reset();
     holders_.clear();
     page_.reset();
     if (focused == nullptr) return;
@@ -100,16 +79,6 @@ void KeyboardHeir::note(Widget& root, const Widget* focused) {
     id_ = std::string(focused->id().value_or(""));
     box_ = focused->get_rect();
     next_ = std::move(walk.next);
-    kind_ = item_kind(id_);
-    if (!kind_.empty()) {
-        for (auto stop = walk.before.rbegin(); stop != walk.before.rend(); ++stop) {
-            const auto id = (*stop)->id();
-            if (id && id->starts_with(kind_)) {
-                like_before_ = std::string(*id);
-                break;
-            }
-        }
-    }
     if (walk.view != nullptr) {
         if (auto node = walk.view->accessibility(); node && node->id && !node->id->empty()) {
             page_ = std::move(node->id);
@@ -143,32 +112,6 @@ Widget* KeyboardHeir::heir(Widget& root) const {
 
 Widget* KeyboardHeir::among(Widget& root, const std::vector<Widget*>& stops,
                             std::vector<Widget*> (*inside)(Widget&)) const {
-    const auto stop_with_id = [&](std::string_view id) -> Widget* {
-        const auto found = std::ranges::find_if(
-            stops, [&](const Widget* stop) { return stop->id() == id; });
-        return found != stops.end() ? *found : nullptr;
-    };
-    // An item's control went with its item: the like control of the item now in its place, the
-    // next item's, else the one before's, where the person sees it. An item still shown (its
-    // Disconnect turned Connect) keeps the keyboard in its own row, below.
-    const std::string_view item = std::string_view(id_).substr(kind_.size());
-    const auto of_item = [&](const Widget* stop) {
-        const std::string_view id = stop->id().value_or("");
-        const std::string kind = item_kind(id);
-        return !kind.empty() && id.substr(kind.size()) == item;
-    };
-    if (!kind_.empty() && std::ranges::none_of(stops, of_item)) {
-        const auto seen = [&](Widget* like) {
-            return like != nullptr && encloses(root.get_rect(), like->get_rect());
-        };
-        for (const std::string& id : next_) {
-            if (!id.starts_with(kind_)) continue;
-            if (Widget* like = stop_with_id(id); seen(like)) return like;
-        }
-        if (like_before_) {
-            if (Widget* like = stop_with_id(*like_before_); seen(like)) return like;
-        }
-    }
     // Where the pressed control stood, something else may stand now.
     if (box_.width() > 0.0 && box_.height() > 0.0) {
         const double x = (box_.x0 + box_.x1) / 2.0;
@@ -178,7 +121,9 @@ Widget* KeyboardHeir::among(Widget& root, const std::vector<Widget*>& stops,
         if (in_place != stops.end()) return *in_place;
     }
     for (const std::string& id : next_) {
-        if (Widget* next = stop_with_id(id)) return next;
+        const auto next = std::ranges::find_if(
+            stops, [&](const Widget* stop) { return stop->id() == std::string_view(id); });
+        if (next != stops.end()) return *next;
     }
     // The first control of the innermost holder still there; not past the page's own view,
     // which shows nothing to take the keyboard yet.

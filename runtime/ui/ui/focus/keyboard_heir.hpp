@@ -9,19 +9,16 @@
 namespace mirn::ui::focus {
 
 // Where the keyboard goes when the control holding it goes with a page built anew and no control
-// of the same id takes its place: a control of a list's item (its id `<page>.<part>.<kind>.<item>`)
-// hands it to the like control of the item now in its place, the next item's, else the one
-// before's (a removed account's Remove to the next account's Remove); else to the control that
-// now stands where it stood (a way back where a press was, the next row moved up), else to the
-// next control after it that is still shown, else to the first control of its page (the scroll
-// view that showed it, or, when that went too, the innermost part of the window that held it and
-// is still there). Nothing scrolls for the heir: one out of the window loses to the control
-// itself, disabled where it stood and in view (a form's opener, disabled once the form closed
-// with its service away). A page that shows no control at all (a placeholder while it reads its
-// device again) leaves the keyboard waiting. A page whose every control is disabled (its service
-// stopped) still gives the keyboard a holder: the same control, disabled, else the disabled one
-// found the same way, which is no Tab stop but tells the person where they are and where Tab goes
-// on from. UI thread only.
+// of the same id takes its place: to the control that now stands where it stood (a way back
+// where a press was, the next row moved up), else to the next control after it that is still
+// shown, else to the first control of its page (the scroll view that showed it, or, when that
+// went too, the innermost part of the window that held it and is still there). Nothing scrolls
+// for the heir: one out of the window loses to the control itself, disabled where it stood and
+// in view (a form's opener, disabled once the form closed with its service away). A page that shows
+// no control at all (a placeholder while it reads its device again) leaves the keyboard waiting.
+// A page whose every control is disabled (its service stopped) still gives the keyboard a holder:
+// the same control, disabled, else the disabled one found the same way, which is no Tab stop but
+// tells the person where they are and where Tab goes on from. UI thread only.
 class KeyboardHeir {
   public:
     // Before the tree is synced, while the focused control still exists: where it stands, the
@@ -57,10 +54,6 @@ class KeyboardHeir {
     // From the root down to the focused control's parent.
     std::vector<Holder> holders_;
     std::optional<std::string> page_;
-    // The kind of item control the noted one is (empty: none), and the last of that kind before
-    // it on its page.
-    std::string kind_;
-    std::optional<std::string> like_before_;
 };
 
 }  // namespace mirn::ui::focus
