@@ -60,9 +60,11 @@ struct HeldInProgram {
     std::map<std::string, int, std::less<>> turnstiles;
 };
 
+// Never destroyed: a worker of the program's runtime may let go of a lock while the program
+// ends, after what was made since the runtime began is destroyed and before the runtime joins it.
 HeldInProgram& held_in_program() {
-    static HeldInProgram held;
-    return held;
+    static auto* held = new HeldInProgram();
+    return *held;
 }
 
 void count(std::map<std::string, int, std::less<>>& held, const std::string& key, int by) {

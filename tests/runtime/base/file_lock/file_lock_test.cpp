@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -140,6 +141,61 @@ TEST_F(FileLockTest, AWaitIsToldAsOneForAnotherProgramOnlyWhenAnotherProgramHold
     EXPECT_EQ(told_while_waiting(), (std::vector<bool>{true, false}));
     ::close(other);
     EXPECT_EQ(told_while_waiting(), std::vector<bool>{});
+}
+
+
+// A save still running on a worker as the program ends lets go of its lock after the program's
+// own objects have begun to be destroyed: the runtime whose workers run saves is made before the
+// first lock is taken, so it joins them only after what was made since is gone. What the
+// program knows of its own locks must outlive that. A record destroyed under the release is
+// freed memory read and freed again: a build with the address sanitizer stops the program on
+// it; others only now and then, with a corrupted heap.
+struct HeldOnAWorker {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool taken = false;
+    bool let_go = false;
+    std::thread worker;
+    fs::path folder;  // removed once the lock is let go: the program ends with no TearDown
+};
+HeldOnAWorker* held_on_a_worker = nullptr;
+
+TEST_F(FileLockTest, ALockLetGoOnAWorkerAsTheProgramEndsIsLetGoWhole) {
+    // A program of its own, in which nothing took a lock before.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            held_on_a_worker = new HeldOnAWorker();
+            held_on_a_worker->folder = folder_;
+            // Registered before the first lock, so it runs after what the lock made is destroyed,
+            // as a runtime made before it is.
+            std::atexit([] {
+                HeldOnAWorker& held = *held_on_a_worker;
+                {
+                    std::lock_guard guard(held.mutex);
+                    held.let_go = true;
+                }
+                held.changed.notify_all();
+                held.worker.join();
+                std::error_code ignored;
+                fs::remove_all(held.folder, ignored);
+            });
+            held_on_a_worker->worker = std::thread([file = lock_file()] {
+                HeldOnAWorker& held = *held_on_a_worker;
+                auto lock = FileLock::acquire(file, "the settings");
+                if (!lock) std::_Exit(2);
+                std::unique_lock guard(held.mutex);
+                held.taken = true;
+                held.changed.notify_all();
+                held.changed.wait(guard, [&] { return held.let_go; });
+            });
+            {
+                std::unique_lock guard(held_on_a_worker->mutex);
+                held_on_a_worker->changed.wait(guard, [] { return held_on_a_worker->taken; });
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
