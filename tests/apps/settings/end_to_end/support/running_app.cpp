@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string_view>
 #include <thread>
@@ -170,6 +171,10 @@ bool RunningApp::start(const std::optional<std::string>& display,
         std::erase_if(env, [&](const std::string& base) { return base.starts_with(name); });
     }
     env.insert(env.end(), extra_env.begin(), extra_env.end());
+    // A program built with the sanitizers reports as the test run asks (to a log of its own, say).
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    }
     app_ = std::make_unique<Child>(std::vector<std::string>{kProgram.string()}, env);
     if (!app_->started()) {
         error_ = "the program did not start";
