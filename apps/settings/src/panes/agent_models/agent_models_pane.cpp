@@ -331,7 +331,9 @@ void AgentModelsPane::take_provider_files(ProviderFiles files) {
     if (first) return;
     // Something else changed the files (a provider removed with its key, a setting from
     // outside): the card loads them anew, and a notice about them as they were is dropped.
-    if (state_.provider_message) tell_provider_message(std::nullopt, std::nullopt);
+    if (state_.provider_message && !provider_message_of_press_) {
+        tell_provider_message(std::nullopt, std::nullopt);
+    }
     if (removed) tell_provider_removed(hosted_before, *removed);
     state_changed();
 }
@@ -370,6 +372,7 @@ void AgentModelsPane::tell_provider_message(std::optional<std::string> text,
     // The answer under a button goes with the message it says: a later one, about another
     // press or about the providers, takes its place.
     if (state_.provider_message_control) withdraw_answer();
+    provider_message_of_press_ = false;
     if (text && control) answer_press(*control, *text);
     state_.provider_message = std::move(text);
     state_.provider_message_control = std::move(control);
@@ -439,11 +442,10 @@ void AgentModelsPane::refuse_at_press(std::string control, std::string refusal) 
     answer.give(std::unexpected(mirn::actions::ActionError::rejected(refusal)));
     // The press (an Activate too) is answered by this refusal, as by a save's.
     mirn::actions::answer_later(answer);
-    // The refusal is of the press, not of the files: a change of them this page has not taken
-    // in yet is taken now, so that its late reading does not drop the refusal as news of files
-    // gone by.
-    take_provider_files(read_provider_files(store_));
     tell_provider_message(std::move(refusal), std::move(control));
+    // The refusal is of the press, not of the files: a reading of them that comes after it is
+    // no reason to drop it.
+    provider_message_of_press_ = true;
     state_changed();
 }
 

@@ -123,6 +123,9 @@ class AgentModelsPane final : public OperationPane<actions::AgentModelOperation>
     mirn::toolkit::LocalState<std::optional<std::string>> provider_notice_ =
         mirn::toolkit::LocalState<std::optional<std::string>>::create(std::nullopt);
     AgentModelsState state_;
+    // `state_.provider_message` refuses a press before any save began (an empty key): it is of
+    // the press, and stays when the files change under the page.
+    bool provider_message_of_press_ = false;
     std::chrono::steady_clock::time_point last_refresh_;
     std::deque<ModelJob> jobs_;
     std::optional<ModelJob> job_in_flight_;

@@ -524,6 +524,30 @@ TEST(AgentModelsPane, AnEmptyKeyIsRefusedAtThePressNotBehindASaveWaitingOnTheLoc
               std::vector<std::string>{"Provider details saved."});
 }
 
+// The refusal of an empty key is of the press: another program changing the providers' files
+// after it, which drops a notice about the files as they were, leaves it standing.
+TEST(AgentModelsPane, AnEmptyKeysRefusalOutlivesAChangeOfTheFilesAfterIt) {
+    namespace apc = mirn::agent_provider_config;
+    AgentModelsHarness h(false);
+    ASSERT_NO_FATAL_FAILURE(store_anthropic_provider());
+    h.answered();
+    const std::string refusal = "API key was not saved: enter an API key";
+    h.fixture.activate("agent-models-set-api-key-anthropic", "click");
+    ASSERT_TRUE(h.until([&] { return h.shows(refusal); }));
+
+    apc::ProviderConfig config = apc::ProviderConfig::load();
+    config.upsert(apc::ProviderProfile::hosted(apc::ProviderProtocol::openai_compatible,
+                                               "openai-compatible"));
+    ASSERT_TRUE(config.save());
+    ASSERT_TRUE(h.until([&] {
+        return node_with_id(h.fixture.pane(), "agent-models-set-api-key-openai-compatible")
+            .has_value();
+    }));
+    EXPECT_TRUE(h.shows(refusal));
+    EXPECT_EQ(texts_after(h.fixture.pane(), "agent-models-remove-api-key-anthropic", 1),
+              std::vector<std::string>{refusal});
+}
+
 // A key file that cannot be opened is never taken for one without the key, and a save it
 // refuses says why, on the page and in the log.
 TEST(AgentModelsPane, AnUnreadableKeyVaultIsToldAndASaveItRefusesSaysWhy) {
