@@ -5,6 +5,7 @@
 #include <cmath>
 #include <system_error>
 #include <tuple>
+#include <utility>
 
 #include "toolkit/reveal_request.hpp"
 #include "toolkit/sync_context.hpp"
@@ -187,6 +188,7 @@ void Driver::follow_theme() {
     const theme::Theme& next = wanted != nullptr ? *wanted : given_theme_;
     if (same_theme(next, theme_)) return;
     theme_ = next;
+    restyled_ = true;
     invalidate();
 }
 
@@ -267,11 +269,11 @@ bool Driver::layout(mirn::toolkit::Size viewport, double scale) {
     }
     // The control that held the keyboard before its page was left, given it back by its id.
     mirn::toolkit::Widget* returned = awaited ? interaction_.focus().focused() : nullptr;
-    // A new interface scale grows or shrinks everything as a rebuild may move it: the pressed
-    // control stays where it was on the screen all the same.
-    const bool zoomed = theme_.ui_scale != laid_out_zoom_;
+    // A new theme (a larger text, another interface scale) moves everything as a rebuild may:
+    // the pressed control stays where it was on the screen all the same.
+    const bool restyled = std::exchange(restyled_, false) || theme_.ui_scale != laid_out_zoom_;
     laid_out_zoom_ = theme_.ui_scale;
-    if ((structure || zoomed) &&
+    if ((structure || restyled) &&
         anchor_.keep(*root_, interaction_.focus().focused(), theme_.ui_scale)) {
         relay_out();
     }

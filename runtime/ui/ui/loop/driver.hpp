@@ -128,6 +128,9 @@ class Driver {
     ScrollAnchor anchor_;
     // The interface scale of the last layout: the window grows the whole content by it.
     double laid_out_zoom_ = 1.0;
+    // The theme changed since the last layout: a larger text or another scale moves what the
+    // person just pressed (the list of text sizes) unless the view keeps it in place.
+    bool restyled_ = false;
     focus::KeyboardHeir heir_;
     focus::KeyboardReturn return_;
     // The time of the turn's sync: a hand-over of the keyboard in its layout happened then.

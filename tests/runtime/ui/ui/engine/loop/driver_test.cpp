@@ -177,6 +177,8 @@ class StatePage final : public PageFromState {
     bool other_control = false;
     // A button at the page's top, in view where the page opens.
     bool top_control = false;
+    // Lines of text over the blocks, which grow with the theme's text size.
+    int lines_above = 0;
 
     StatePage() { set_child(build()); }
     std::string_view type_name() const override { return "test::StatePage"; }
@@ -192,6 +194,9 @@ class StatePage final : public PageFromState {
     mirn::toolkit::WidgetBox build() const override {
         auto column = std::make_unique<widget::Column>();
         if (top_control) column->push(std::make_unique<controls::Button>("top", "Top"));
+        for (int i = 0; i < lines_above; ++i) {
+            column->push(std::make_unique<widget::Text>("A line that grows with the text"));
+        }
         if (above > 0.0) column->push(block(above));
         for (int i = 0; i < 10; ++i) {
             column->push(block(100.0));
@@ -451,22 +456,33 @@ class HandingWindow {
 // A press that takes its control away with a note above it, and hands the keyboard to the
 // control that takes its place (a way back where "Remove…" was), leaves that control where the
 // press was on the screen: a second click lands on it.
-// A new interface scale grows the whole content, as the window zooms it: the focused control, a
-// list of scales the person just chose from, stays where it was on the screen.
-TEST(Driver, TheFocusedControlStaysWhereItWasOnTheScreenWhenTheInterfaceScaleChanges) {
-    for (const double zoom : {1.25, 0.8}) {
-        SCOPED_TRACE(zoom);
+// A new interface scale grows the whole content, as the window zooms it, and a larger text grows
+// what stands above: the focused control, a list of scales or text sizes the person just chose
+// from, stays where it was on the screen, though nothing of the page was built anew.
+TEST(Driver, TheFocusedControlStaysWhereItWasOnTheScreenWhenTheThemeChanges) {
+    struct Case {
+        const char* name;
+        double zoom;
+        double text;
+    };
+    for (const Case& c : {Case{"larger interface", 1.25, 1.0}, Case{"smaller interface", 0.8, 1.0},
+                          Case{"larger text", 1.0, 1.5}, Case{"smaller text", 1.0, 0.8}}) {
+        SCOPED_TRACE(c.name);
         ScrolledPage f;
-        f.view->scroll_to(200.0);
+        f.page->lines_above = 6;
+        f.page->replace_now();
+        f.turn();
+        f.driver->interaction().focus().focus(*f.control());
+        f.view->scroll_to(350.0);
         f.turn();
         const double before = f.control_top();
         ASSERT_GT(before, 0.0);
-        f.driver->set_theme(theme::Theme::light().with_ui_scale(zoom));
+        f.driver->set_theme(theme::Theme::light().with_ui_scale(c.zoom).with_text_scale(c.text));
         f.driver->sync(Clock::now());
         // The window shows fewer or more of the content's units at the new scale.
-        f.driver->layout({ScrolledPage::kWindow.width / zoom, ScrolledPage::kWindow.height / zoom},
-                         1.0);
-        EXPECT_NEAR(f.control_top() * zoom, before, 0.5);
+        f.driver->layout(
+            {ScrolledPage::kWindow.width / c.zoom, ScrolledPage::kWindow.height / c.zoom}, 1.0);
+        EXPECT_NEAR(f.control_top() * c.zoom, before, 0.5);
     }
 }
 
