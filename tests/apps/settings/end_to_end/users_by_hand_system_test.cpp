@@ -287,8 +287,7 @@ TEST_F(UsersByHand, ARefusedIdentityRemovalLeavesTheKeyboardOnTheIdentitysRemove
     ASSERT_TRUE(hands_.keys({"Return"}));
     ASSERT_TRUE(testing::becomes([&] { return window_.focused(keep); })) << window_.focused_id();
     ASSERT_TRUE(hands_.keys({"Tab"}));
-    ASSERT_TRUE(testing::becomes([&] { return window_.focused(confirm); }))
-        << window_.focused_id();
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(confirm); })) << window_.focused_id();
     ASSERT_TRUE(hands_.keys({"Return"}));
     ASSERT_TRUE(testing::becomes([&] { return !window_.shown(confirm); })) << window_.tree();
     EXPECT_TRUE(testing::becomes([&] { return window_.focused(remove); })) << window_.focused_id();
