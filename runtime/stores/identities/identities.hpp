@@ -76,6 +76,9 @@ std::expected<void, std::string> set_active_identity(const std::filesystem::path
                                                      std::string_view id);
 
 // Removes the entry and its key folder. Refuses the active identity and an id that is not plain.
+// A refusal leaves the identity listed with its key: a key that cannot be removed puts the entry
+// back. Once the entry and the key are gone the removal stands, even when something else in the
+// folder stays (that is logged).
 std::expected<void, std::string> remove_identity(const std::filesystem::path& dir,
                                                  std::string_view id);
 

@@ -1,6 +1,8 @@
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <sodium.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "atomic_file/safe_read.hpp"
 #include "identities/identities.hpp"
 #include "identities/identity_index.hpp"
+#include "log/log.hpp"
 #include "secret/secret_string.hpp"
 #include "settings_store/settings_document.hpp"
 
@@ -109,6 +112,27 @@ std::expected<void, std::string> write_key_file(const std::filesystem::path& pat
     return {};
 }
 
+// Unlinks the identity's key file. A folder that is a link, or no folder, holds no key of the
+// identity's: nothing is followed out of the identity folder, and the folder's own removal takes
+// it away as it is. No key there is no failure.
+std::expected<void, std::string> remove_signing_key(const std::filesystem::path& dir,
+                                                    std::string_view id) {
+    const std::filesystem::path folder_path = dir / std::string(id);
+    const int folder = ::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return {};
+        return std::unexpected(std::error_code(errno, std::generic_category()).message());
+    }
+    const std::string name(kSigningKeyFileName);
+    const int unlinked = ::unlinkat(folder, name.c_str(), 0);
+    const int unlink_error = errno;
+    ::close(folder);
+    if (unlinked != 0 && unlink_error != ENOENT) {
+        return std::unexpected(std::error_code(unlink_error, std::generic_category()).message());
+    }
+    return {};
+}
+
 }  // namespace
 
 std::expected<std::vector<IdentityEntry>, std::string> list_identities(
@@ -135,22 +159,39 @@ std::expected<void, std::string> remove_identity(const std::filesystem::path& di
     if (!plain_identity_id(id)) {
         return std::unexpected(fmt::format("\"{}\" is not an identity id", id));
     }
-    auto removed = change_index(dir, [&](Entries& entries) -> std::expected<bool, std::string> {
-        const IdentityEntry* entry = find(entries, id);
-        if (entry == nullptr) return std::unexpected(unknown(id));
-        if (entry->active) {
-            return std::unexpected(std::string("the active identity cannot be removed"));
-        }
-        std::erase_if(entries, [&](const IdentityEntry& e) { return e.id == id; });
-        return true;
-    });
-    if (!removed) return removed;
+    auto lock = mirn::settings_store::lock_document(index_path(dir));
+    if (!lock) return std::unexpected(std::move(lock).error());
+    auto entries = detail::read_index(dir);
+    if (!entries) return std::unexpected(std::move(entries).error());
+    const IdentityEntry* entry = find(*entries, id);
+    if (entry == nullptr) return std::unexpected(unknown(id));
+    if (entry->active) return std::unexpected(std::string("the active identity cannot be removed"));
+    Entries kept = *entries;
+    std::erase_if(kept, [&](const IdentityEntry& e) { return e.id == id; });
+
     // The entry goes first: a folder left behind lists nothing, an entry without its key would.
+    if (auto written = detail::write_index(dir, kept); !written) return written;
+    // The key is the point of no return: while it stays, the entry is put back and the removal
+    // refused, so that a refusal leaves the identity whole.
+    if (auto unkeyed = remove_signing_key(dir, id); !unkeyed) {
+        if (auto restored = detail::write_index(dir, *entries); !restored) {
+            return std::unexpected(fmt::format(
+                "\"{}\" is no longer listed, but its signing key stays at {} ({}), and its entry "
+                "could not be put back: {}",
+                id, signing_key_path(dir, id).string(), unkeyed.error(), restored.error()));
+        }
+        return std::unexpected(
+            fmt::format("the signing key of \"{}\" could not be removed: {}", id, unkeyed.error()));
+    }
+    // Without its entry and its key the identity is gone; what else its folder held is no part
+    // of it, and is only worth a warning when it stays.
     std::error_code error;
     std::filesystem::remove_all(dir / std::string(id), error);
     if (error) {
-        return std::unexpected(
-            fmt::format("the key folder of \"{}\" could not be removed: {}", id, error.message()));
+        mirn::log::warn("a removed identity's folder stays",
+                        {{mirn::log::field::kOp, "remove_identity"},
+                         {mirn::log::field::kSubject, (dir / std::string(id)).string()},
+                         {mirn::log::field::kError, error.message()}});
     }
     return {};
 }

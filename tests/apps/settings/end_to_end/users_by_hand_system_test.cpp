@@ -1,8 +1,11 @@
 // The Users page used by hand in a window on an X server of the test's own, against
 // AccountsService mocked on a system bus of the test's own: presses and keys go through the
 // server's XTest extension to the rectangles the window's accessibility tree reports.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -73,7 +76,23 @@ class UsersByHand : public ::testing::Test {
             testing::becomes([&] { return window_.shown("settings.users.autologin.kim"); }));
     }
 
+    void TearDown() override { let_go_of_identities(); }
+
     std::filesystem::path files() const { return app_.home() / "etc"; }
+    std::filesystem::path identity_index() const {
+        return app_.home() / "data/mirn/identities/identities.json";
+    }
+    // Another program takes the identities' lock and keeps it until `let_go_of_identities`.
+    void hold_identities() {
+        holder_ = ::open((identity_index().string() + ".lock").c_str(),
+                         O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(holder_, 0);
+        ASSERT_EQ(::flock(holder_, LOCK_EX), 0);
+    }
+    void let_go_of_identities() {
+        if (holder_ >= 0) ::close(holder_);
+        holder_ = -1;
+    }
     void start_accounts_service() {
         const std::string parameters = R"({"passwd": ")" + (files() / "passwd").string() +
                                        R"(", "group": ")" + (files() / "group").string() +
@@ -107,6 +126,7 @@ class UsersByHand : public ::testing::Test {
     testing::RunningApp app_;
     testing::Window window_{app_};
     testing::XHands hands_{x_.display(), app_};
+    int holder_ = -1;
 };
 
 // A refusal leaves the form as it was typed, the password too: adding to it and pressing Create
@@ -245,6 +265,43 @@ TEST_F(UsersByHand, ARefusedRemovalLeavesTheKeyboardOnTheAccountsRemove) {
     ASSERT_TRUE(testing::becomes([&] { return calls(kAccountsPath, "DeleteUser") == 2U; }));
     EXPECT_TRUE(testing::becomes([&] { return window_.focused(remove); })) << window_.tree();
     EXPECT_TRUE(window_.shown("settings.users.role.kim"));
+}
+
+// An identity's removal refused (another program holds the identities) leaves the identity, and
+// the keyboard back on its "Remove…", as an account's does, whether "Remove identity" was clicked
+// or reached by keyboard; let go of, the same press removes it.
+TEST_F(UsersByHand, ARefusedIdentityRemovalLeavesTheKeyboardOnTheIdentitysRemove) {
+    const std::string remove = "settings.users.identity.remove.old";
+    const std::string keep = "settings.users.identity.keep.old";
+    const std::string confirm = "settings.users.identity.confirm_remove.old";
+    const std::string refusal = "another program is changing the settings; try again in a moment";
+    const std::string before = testing::read_text(identity_index());
+    hold_identities();
+    ASSERT_TRUE(hands_.click(remove));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(keep); })) << window_.tree();
+    ASSERT_TRUE(hands_.click(confirm));
+    ASSERT_TRUE(testing::becomes([&] { return window_.says(refusal); })) << window_.tree();
+    EXPECT_TRUE(testing::becomes([&] { return window_.focused(remove); })) << window_.focused_id();
+
+    testing::pause_to_look();
+    ASSERT_TRUE(hands_.keys({"Return"}));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(keep); })) << window_.focused_id();
+    ASSERT_TRUE(hands_.keys({"Tab"}));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(confirm); })) << window_.focused_id();
+    ASSERT_TRUE(hands_.keys({"Return"}));
+    ASSERT_TRUE(testing::becomes([&] { return !window_.shown(confirm); })) << window_.tree();
+    EXPECT_TRUE(testing::becomes([&] { return window_.focused(remove); })) << window_.focused_id();
+    EXPECT_TRUE(window_.says(refusal)) << window_.tree();
+    EXPECT_TRUE(window_.says("Old laptop"));
+    EXPECT_EQ(testing::read_text(identity_index()), before);
+
+    let_go_of_identities();
+    testing::pause_to_look();
+    ASSERT_TRUE(hands_.keys({"Return"}));
+    ASSERT_TRUE(testing::becomes([&] { return window_.focused(keep); })) << window_.focused_id();
+    ASSERT_TRUE(hands_.keys({"Tab", "Return"}));
+    EXPECT_TRUE(testing::becomes([&] { return !window_.shown(remove); })) << window_.tree();
+    EXPECT_FALSE(window_.says(refusal)) << window_.tree();
 }
 
 // An account removed is answered where its row stood: under the row that moves up into its

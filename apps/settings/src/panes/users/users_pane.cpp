@@ -364,8 +364,11 @@ void UsersPane::identity_controls() {
             state_.pending_identity_removal.reset();
             state_changed();
         }
+        // As for an account: the question goes, and the keyboard back to the identity's
+        // "Remove…", which stands again when the removal is refused.
         if (pressed(control_for(control::kIdentityConfirmRemove, id))) {
             state_.pending_identity_removal.reset();
+            hand_keyboard_if_lost_to(control_for(control::kIdentityRemove, id));
             finish_user_change(with_store(&IdentityStore::remove_identity, id));
         }
         if (pressed(control_for(control::kIdentityProtect, id))) protect_identity(id);
