@@ -175,10 +175,15 @@ std::expected<void, std::string> remove_identity(const std::filesystem::path& di
     // refused, so that a refusal leaves the identity whole.
     if (auto unkeyed = remove_signing_key(dir, id); !unkeyed) {
         if (auto restored = detail::write_index(dir, *entries); !restored) {
+            // Where the key stays is for the log: the answer is read on the page.
+            mirn::log::warn("a removed identity's signing key stays",
+                            {{mirn::log::field::kOp, "remove_identity"},
+                             {mirn::log::field::kSubject, signing_key_path(dir, id).string()},
+                             {mirn::log::field::kError, unkeyed.error()}});
             return std::unexpected(fmt::format(
-                "\"{}\" is no longer listed, but its signing key stays at {} ({}), and its entry "
-                "could not be put back: {}",
-                id, signing_key_path(dir, id).string(), unkeyed.error(), restored.error()));
+                "\"{}\" is no longer listed, but its signing key stays ({}), and its entry could "
+                "not be put back: {}",
+                id, unkeyed.error(), restored.error()));
         }
         return std::unexpected(
             fmt::format("the signing key of \"{}\" could not be removed: {}", id, unkeyed.error()));

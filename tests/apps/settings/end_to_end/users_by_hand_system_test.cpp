@@ -45,7 +45,7 @@ class UsersByHand : public ::testing::Test {
         std::ofstream(files() / "passwd") << "dana:x:1000:1000:Dana Reyes,,,:/home/dana:/bin/bash\n"
                                              "kim:x:1002:1002:Kim Ito,,,:/home/kim:/bin/bash\n";
         std::ofstream(files() / "group") << "sudo:x:27:dana\n";
-        // Two identities: the active one, and one that may be removed.
+        // Three identities: the active one, and two that may be removed.
         std::string key = "[";
         for (int i = 0; i < 32; ++i) key += (i ? ",7" : "7");
         key += "]";
@@ -53,6 +53,9 @@ class UsersByHand : public ::testing::Test {
                             R"([{"id":"me","label":"Me","public_key":)" + key +
                                 R"(,"threshold":1,"shares":1,"active":true,"protection":1},)"
                                 R"({"id":"old","label":"Old laptop","public_key":)" +
+                                key +
+                                R"(,"threshold":1,"shares":1,"active":false,"protection":1},)"
+                                R"({"id":"spare","label":"Spare key","public_key":)" +
                                 key +
                                 R"(,"threshold":1,"shares":1,"active":false,"protection":1}])");
         start_accounts_service();
@@ -269,7 +272,7 @@ TEST_F(UsersByHand, ARefusedRemovalLeavesTheKeyboardOnTheAccountsRemove) {
 
 // An identity's removal refused (another program holds the identities) leaves the identity, and
 // the keyboard back on its "Remove…", as an account's does, whether "Remove identity" was clicked
-// or reached by keyboard; let go of, the same press removes it.
+// or reached by keyboard; let go of, the same press removes it, and says so.
 TEST_F(UsersByHand, ARefusedIdentityRemovalLeavesTheKeyboardOnTheIdentitysRemove) {
     const std::string remove = "settings.users.identity.remove.old";
     const std::string keep = "settings.users.identity.keep.old";
@@ -302,6 +305,13 @@ TEST_F(UsersByHand, ARefusedIdentityRemovalLeavesTheKeyboardOnTheIdentitysRemove
     ASSERT_TRUE(hands_.keys({"Tab", "Return"}));
     EXPECT_TRUE(testing::becomes([&] { return !window_.shown(remove); })) << window_.tree();
     EXPECT_FALSE(window_.says(refusal)) << window_.tree();
+    // Removed, it is said so, and the next identity's "Remove…", come up into its place, takes
+    // the keyboard.
+    EXPECT_TRUE(testing::becomes([&] { return window_.says("Old laptop was removed."); }))
+        << window_.tree();
+    EXPECT_TRUE(testing::becomes([&] {
+        return window_.focused("settings.users.identity.remove.spare");
+    })) << window_.focused_id();
 }
 
 // An account removed is answered where its row stood: under the row that moves up into its
@@ -345,14 +355,17 @@ TEST_F(UsersByHand, ARemovedAccountIsAnsweredWhereItsRowStood) {
     EXPECT_TRUE(testing::becomes([&] { return window_.focused(remove_lee); })) << window_.tree();
     EXPECT_FALSE(window_.shown("settings.users.role.kim"));
 
-    // The other identity removed, no control stands after the list.
-    testing::pause_to_look();
-    ASSERT_TRUE(hands_.click("settings.users.identity.remove.old"));
-    ASSERT_TRUE(testing::becomes(
-        [&] { return window_.shown("settings.users.identity.confirm_remove.old"); }));
-    ASSERT_TRUE(hands_.click("settings.users.identity.confirm_remove.old"));
-    ASSERT_TRUE(testing::becomes(
-        [&] { return !window_.shown("settings.users.identity.activate.old"); }));
+    // The other identities removed, no control stands after the list.
+    for (const std::string identity : {"old", "spare"}) {
+        testing::pause_to_look();
+        ASSERT_TRUE(hands_.click("settings.users.identity.remove." + identity));
+        ASSERT_TRUE(testing::becomes([&] {
+            return window_.shown("settings.users.identity.confirm_remove." + identity);
+        }));
+        ASSERT_TRUE(hands_.click("settings.users.identity.confirm_remove." + identity));
+        ASSERT_TRUE(testing::becomes(
+            [&] { return !window_.shown("settings.users.identity.activate." + identity); }));
+    }
     testing::pause_to_look();
     ASSERT_TRUE(hands_.click(remove_lee));
     ASSERT_TRUE(

@@ -369,9 +369,25 @@ void UsersPane::identity_controls() {
         if (pressed(control_for(control::kIdentityConfirmRemove, id))) {
             state_.pending_identity_removal.reset();
             hand_keyboard_if_lost_to(control_for(control::kIdentityRemove, id));
-            finish_user_change(with_store(&IdentityStore::remove_identity, id));
+            const Answer removed = with_store(&IdentityStore::remove_identity, id);
+            finish_user_change(removed);
+            if (removed) say_identity_removal(identities, identity);
         }
         if (pressed(control_for(control::kIdentityProtect, id))) protect_identity(id);
+    }
+}
+
+void UsersPane::say_identity_removal(const std::vector<IdentityEntry>& before,
+                                     const IdentityEntry& gone) {
+    state_.message = fmt::format("{} was removed.", gone.label.empty() ? gone.id : gone.label);
+    state_.message_done = true;
+    // The row after it moves up into its place, and with it the next like control of the list.
+    const auto was = std::ranges::find(before, gone.id, &IdentityEntry::id);
+    for (auto next = was == before.end() ? was : std::next(was); next != before.end(); ++next) {
+        const auto now = std::ranges::find(state_.identities, next->id, &IdentityEntry::id);
+        if (now == state_.identities.end() || now->active) continue;
+        hand_keyboard_if_lost_to(control_for(control::kIdentityRemove, now->id));
+        return;
     }
 }
 

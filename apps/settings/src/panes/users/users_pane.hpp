@@ -83,6 +83,9 @@ class UsersPane final : public OperationPane<actions::UserOperation> {
     void create_account();
     void user_controls();
     void identity_controls();
+    // An identity's removal that landed (`before`: the identities as listed before it) is said
+    // under the identities, and the keyboard goes to the next identity's "Remove…".
+    void say_identity_removal(const std::vector<IdentityEntry>& before, const IdentityEntry& gone);
     void protect_identity(const std::string& id);
     // Ends one change: its answer under `key` when an operation carried it, the message, both
     // lists read again (the accounts already are when `accounts_read`), the page rebuilt.
