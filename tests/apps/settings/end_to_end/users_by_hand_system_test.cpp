@@ -305,13 +305,21 @@ TEST_F(UsersByHand, ARefusedIdentityRemovalLeavesTheKeyboardOnTheIdentitysRemove
     ASSERT_TRUE(hands_.keys({"Tab", "Return"}));
     EXPECT_TRUE(testing::becomes([&] { return !window_.shown(remove); })) << window_.tree();
     EXPECT_FALSE(window_.says(refusal)) << window_.tree();
-    // Removed, it is said so, and the next identity's "Remove…", come up into its place, takes
-    // the keyboard.
-    EXPECT_TRUE(testing::becomes([&] { return window_.says("Old laptop was removed."); }))
-        << window_.tree();
-    EXPECT_TRUE(testing::becomes([&] {
-        return window_.focused("settings.users.identity.remove.spare");
-    })) << window_.focused_id();
+    // Removed, it is said so under the next identity, come up into its place, whose "Remove…"
+    // takes the keyboard; not as a change that could not be applied.
+    const std::string next = "settings.users.identity.remove.spare";
+    const auto said_under_next = [&] {
+        const json tree = window_.tree();
+        const auto words = testing::find_node(tree, [](const json& node) {
+            return node.value("label", std::string()) == "Old laptop was removed.";
+        });
+        const json button = testing::node_with_id(tree, next);
+        return words && button.is_object() && (*words)["bounds"][1] >= button["bounds"][3] &&
+               (*words)["bounds"][1].get<double>() < button["bounds"][3].get<double>() + 40.0;
+    };
+    EXPECT_TRUE(testing::becomes(said_under_next)) << window_.tree();
+    EXPECT_FALSE(window_.says("Could not apply that change"));
+    EXPECT_TRUE(testing::becomes([&] { return window_.focused(next); })) << window_.focused_id();
 }
 
 // An account removed is answered where its row stood: under the row that moves up into its

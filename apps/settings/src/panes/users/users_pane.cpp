@@ -381,12 +381,15 @@ void UsersPane::say_identity_removal(const std::vector<IdentityEntry>& before,
                                      const IdentityEntry& gone) {
     state_.message = fmt::format("{} was removed.", gone.label.empty() ? gone.id : gone.label);
     state_.message_done = true;
-    // The row after it moves up into its place, and with it the next like control of the list.
+    state_.message_user.reset();
+    // The row after it moves up into its place: the words stand under it, and the keyboard goes
+    // to its "Remove…", the next like control of the list.
     const auto was = std::ranges::find(before, gone.id, &IdentityEntry::id);
     for (auto next = was == before.end() ? was : std::next(was); next != before.end(); ++next) {
         const auto now = std::ranges::find(state_.identities, next->id, &IdentityEntry::id);
-        if (now == state_.identities.end() || now->active) continue;
-        hand_keyboard_if_lost_to(control_for(control::kIdentityRemove, now->id));
+        if (now == state_.identities.end()) continue;
+        state_.message_user = now->id;
+        if (!now->active) hand_keyboard_if_lost_to(control_for(control::kIdentityRemove, now->id));
         return;
     }
 }

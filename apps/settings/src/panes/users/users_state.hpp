@@ -35,7 +35,8 @@ struct UsersState {
     std::optional<std::string> accounts_unread;
     // Why the last reading of the accounts could not tell which one logs in automatically.
     std::optional<std::string> reading_failure;
-    // The account whose row's press brought the message, which then stands in that row.
+    // The account whose row's press brought the message, which then stands in that row; for a
+    // message of the identities, the identity under whose row it stands.
     std::optional<std::string> message_user;
     // The message says what a row's press came to, not why it failed: with no row to stand in
     // (the last account removed), it stands at the foot of the list, where the row stood.

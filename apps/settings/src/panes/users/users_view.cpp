@@ -164,7 +164,7 @@ std::string key_prefix(const IdentityEntry& identity) {
 }
 
 WidgetBox identity_row(const UsersState& state, const IdentityEntry& identity,
-                       const ControlDocument& controls) {
+                       const ControlDocument& controls, bool new_message) {
     WidgetList parts;
     const std::string& name = identity.label.empty() ? identity.id : identity.label;
     parts.push_back(heading(name, identity.active ? "Active" : "Available",
@@ -194,6 +194,11 @@ WidgetBox identity_row(const UsersState& state, const IdentityEntry& identity,
     if (!buttons.empty()) {
         buttons.push_back(Spacer::flexible());
         parts.push_back(row_of(std::move(buttons)));
+    }
+    // A removal that landed is said under the row that came up into the removed one's place.
+    if (state.message && state.message_done && state.message_place == MessagePlace::identities &&
+        state.message_user == identity.id) {
+        parts.push_back(answer_text(*state.message, new_message));
     }
     return item_block(name, column_with_spacing(std::move(parts), kBlockSpacing));
 }
@@ -342,7 +347,16 @@ mirn::toolkit::WidgetBox users_page(const UsersState& state, mirn::collab::Docum
 
     WidgetList identities;
     for (const IdentityEntry& identity : state.identities) {
-        identities.push_back(identity_row(state, identity, controls));
+        identities.push_back(identity_row(state, identity, controls, new_message));
+    }
+    // What a press came to, not why it failed: under the row that took the removed one's place,
+    // or at the foot of the list where the last row stood.
+    const bool identity_done = state.message && state.message_done &&
+                               state.message_place == MessagePlace::identities;
+    if (identity_done && std::ranges::none_of(state.identities, [&](const IdentityEntry& e) {
+            return state.message_user == e.id;
+        })) {
+        identities.push_back(answer_text(*state.message, new_message));
     }
     if (state.identities_unread) {
         // As About says it: a folder nobody could read is not shown as no identity.
@@ -353,7 +367,7 @@ mirn::toolkit::WidgetBox users_page(const UsersState& state, mirn::collab::Docum
         identities.push_back(hint_text(kNoIdentities));
     }
     page.push_back(card("Your Mirn identities", card_column(std::move(identities))));
-    message_after(MessagePlace::identities);
+    if (!identity_done) message_after(MessagePlace::identities);
     page.push_back(identity_cards_protection(state));
     page.push_back(card("Identity boundary", hint_text(kBoundaryHint)));
     return page_column(std::move(page));
