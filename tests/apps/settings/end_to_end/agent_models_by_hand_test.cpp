@@ -4,7 +4,12 @@
 // model manager's.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -119,66 +124,127 @@ TEST_F(AgentModelsByHand, AnAddedProvidersKeyFieldTakesTheKeyboardInView) {
     EXPECT_TRUE(testing::save_frame(app_, "settings-window-agent-models-provider-added"));
 }
 
-// A provider's "Save details" is answered alike by click, Space and Return: in words under it
-// (over its row where it stands at the window's foot, as the hand that scrolls it into view may
-// leave it on a busy machine), with the keyboard on it, for either kind of provider. Each
-// press's words are withdrawn before the next, by opening the page anew, so that one that said
-// nothing is not taken for one that said them again.
-TEST_F(AgentModelsByHand, SaveDetailsIsAnsweredAlikeByClickSpaceAndReturn) {
-    const std::string saved = "Provider details saved.";
-    const auto open = [&](const std::string& section) {
+// A provider's "Save details" pressed by click, by Space and by Return, each from the state the
+// page is in when it is opened anew: the words of the press before are withdrawn first, so that
+// one that said nothing is not taken for one that said them again.
+class AgentModelsSaveDetailsByHand : public AgentModelsByHand {
+  protected:
+    static constexpr const char* kSavedDetails = "Provider details saved.";
+    static constexpr const char* kWays[] = {"click", "space", "Return"};
+
+    static std::string save_of(const std::string& provider) {
+        return "agent-models-save-provider-" + provider;
+    }
+
+    void add(const std::string& provider) {
+        ASSERT_TRUE(hands_.click(provider == "anthropic" ? "agent-models-add-anthropic"
+                                                         : "agent-models-add-openai"));
+        ASSERT_TRUE(testing::becomes([&] { return window_.shown(save_of(provider)); }))
+            << window_.tree();
+    }
+
+    void open(const std::string& section) {
         ASSERT_EQ(testing::finished(app_, testing::invoke(app_, "settings.section:" + section,
                                                           "open", "{}"))["state"],
                   "completed");
-    };
-    for (const std::string provider : {"anthropic", "openai-compatible"}) {
-        const std::string save = "agent-models-save-provider-" + provider;
-        ASSERT_TRUE(hands_.click(provider == "anthropic" ? "agent-models-add-anthropic"
-                                                         : "agent-models-add-openai"));
-        ASSERT_TRUE(testing::becomes([&] { return window_.shown(save); })) << window_.tree();
-        // The words stand under the button, in its card, or over its row at the window's foot,
-        // where words under it would fall out of the window; the button holds the keyboard.
-        const auto answered_by = [&](const std::string& way) {
-            EXPECT_TRUE(testing::becomes([&] {
-                const json tree = window_.tree();
-                const json button = testing::node_with_id(tree, save);
-                const auto text = testing::find_node(tree, [&](const json& node) {
-                    return node.value("label", "") == saved && node.value("role", "") != "button";
-                });
-                if (!button.is_object() || !text) return false;
-                const double top = button["bounds"][1].get<double>();
-                const double foot = button["bounds"][3].get<double>();
-                const double gap = (*text)["bounds"][1].get<double>() - foot;
-                const double above = top - (*text)["bounds"][3].get<double>();
-                const bool at_window_foot = foot + kAnswerRoom > kWindowHeight;
-                const bool by_it = (gap >= -1.0 && gap < 40.0) ||
-                                   (at_window_foot && above >= -1.0 && above < 40.0);
-                return button["states"].value("focused", false) && by_it;
-            })) << provider << ", " << way << ": " << window_.focused_id() << " "
-                << window_.tree();
-        };
-        testing::pause_to_look();
-        ASSERT_TRUE(hands_.click(save));
-        answered_by("click");
-        for (const char* key : {"space", "Return"}) {
-            open("about");
-            open("agent_models");
-            ASSERT_TRUE(
-                testing::becomes([&] { return window_.shown(save) && !window_.says(saved); }));
-            // Tabbed to from the model field above it, clicked into as a person does.
-            ASSERT_TRUE(hands_.click("agent-models-model-" + provider));
-            for (int tab = 0; tab < 5 && !window_.focused(save); ++tab) {
-                const std::string left = window_.focused_id();
-                ASSERT_TRUE(hands_.keys({"Tab"}));
-                ASSERT_TRUE(testing::becomes([&] { return window_.focused_id() != left; }));
-            }
-            ASSERT_TRUE(window_.focused(save)) << window_.focused_id();
-            testing::pause_to_look();
-            ASSERT_TRUE(hands_.keys({key}));
-            answered_by(key);
-        }
+    }
+
+    // The page opened anew, no words under the button, and the keyboard brought to it as a
+    // person brings it for a key: clicked into the model field above it, then Tab.
+    void ready_for(const std::string& provider, const std::string& way) {
+        const std::string save = save_of(provider);
         open("about");
         open("agent_models");
+        ASSERT_TRUE(testing::becomes(
+            [&] { return window_.shown(save) && !window_.says(kSavedDetails); }));
+        if (way == "click") return;
+        ASSERT_TRUE(hands_.click("agent-models-model-" + provider));
+        for (int tab = 0; tab < 5 && !window_.focused(save); ++tab) {
+            const std::string left = window_.focused_id();
+            ASSERT_TRUE(hands_.keys({"Tab"}));
+            ASSERT_TRUE(testing::becomes([&] { return window_.focused_id() != left; }));
+        }
+        ASSERT_TRUE(window_.focused(save)) << window_.focused_id();
+    }
+
+    void press(const std::string& provider, const std::string& way) {
+        testing::pause_to_look();
+        if (way == "click") {
+            ASSERT_TRUE(hands_.click(save_of(provider)));
+        } else {
+            ASSERT_TRUE(hands_.keys({way}));
+        }
+    }
+
+    // Whether the button says its save has not landed yet, after the provider it serves.
+    static bool waits(const json& button) {
+        return button.is_object() && button["description"].is_string() &&
+               button["description"].get<std::string>().find("Not saved yet") !=
+                   std::string::npos;
+    }
+
+    // The words stand under the button, in its card, or over its row at the window's foot,
+    // where words under it would fall out of the window; the button holds the keyboard and no
+    // longer waits.
+    bool answered_in_words(const std::string& provider) {
+        const json tree = window_.tree();
+        const json button = testing::node_with_id(tree, save_of(provider));
+        const auto text = testing::find_node(tree, [&](const json& node) {
+            return node.value("label", "") == kSavedDetails && node.value("role", "") != "button";
+        });
+        if (!button.is_object() || !text || waits(button)) return false;
+        const double top = button["bounds"][1].get<double>();
+        const double foot = button["bounds"][3].get<double>();
+        const double gap = (*text)["bounds"][1].get<double>() - foot;
+        const double above = top - (*text)["bounds"][3].get<double>();
+        const bool at_window_foot = foot + kAnswerRoom > kWindowHeight;
+        const bool by_it = (gap >= -1.0 && gap < 40.0) ||
+                           (at_window_foot && above >= -1.0 && above < 40.0);
+        return button["states"].value("focused", false) && by_it;
+    }
+};
+
+// Answered alike by click, Space and Return: in words under it (over its row where it stands at
+// the window's foot, as the hand that scrolls it into view may leave it on a busy machine), with
+// the keyboard on it, for either kind of provider.
+TEST_F(AgentModelsSaveDetailsByHand, SaveDetailsIsAnsweredAlikeByClickSpaceAndReturn) {
+    for (const std::string provider : {"anthropic", "openai-compatible"}) {
+        add(provider);
+        for (const std::string way : kWays) {
+            SCOPED_TRACE(provider + ", " + way);
+            ready_for(provider, way);
+            press(provider, way);
+            EXPECT_TRUE(testing::becomes([&] { return answered_in_words(provider); }))
+                << window_.focused_id() << " " << window_.tree();
+        }
+    }
+}
+
+// Another program holds the providers' lock as the button is pressed: the save waits for it,
+// the button says so, and nothing is said of the press until it is saved; once the lock is let
+// go, click, Space and Return are each answered in the same words under the button, never by
+// the button's own waiting alone.
+TEST_F(AgentModelsSaveDetailsByHand, SaveDetailsThatWaitsIsAnsweredInWordsOnceSaved) {
+    const std::filesystem::path lock_file =
+        app_.home() / "config" / "mirn" / "agent-providers.json.lock";
+    for (const std::string provider : {"anthropic", "openai-compatible"}) {
+        add(provider);
+        for (const std::string way : kWays) {
+            SCOPED_TRACE(provider + ", " + way);
+            ready_for(provider, way);
+            const int other = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_GE(other, 0);
+            ASSERT_EQ(::flock(other, LOCK_EX), 0);
+            press(provider, way);
+            const bool waited =
+                testing::becomes([&] { return waits(window_.node(save_of(provider))); });
+            const bool said_while_waiting = window_.says(kSavedDetails);
+            ::close(other);
+            EXPECT_TRUE(waited) << window_.tree();
+            EXPECT_FALSE(said_while_waiting) << window_.tree();
+            EXPECT_TRUE(testing::becomes([&] { return answered_in_words(provider); }))
+                << window_.focused_id() << " " << window_.tree();
+        }
     }
 }
 

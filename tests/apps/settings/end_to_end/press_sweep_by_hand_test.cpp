@@ -26,6 +26,7 @@
 #include "shared/xorg_dummy.hpp"
 #include "support/held_preferences_lock.hpp"
 #include "support/host_calls.hpp"
+#include "support/lock_held_now_and_then.hpp"
 #include "support/press_sweep.hpp"
 #include "support/running_app.hpp"
 #include "support/x_hands.hpp"
@@ -90,6 +91,10 @@ struct PageRow {
     // shows is read from the service (levels, switches), and it follows the service's return by
     // itself, so that there is nothing to try again either.
     const char* stopped_says = nullptr;
+    // A file of the page's (under the preferences' folder) that other programs change too: on
+    // the simulated device, the preferences free, its lock is held a moment every few seconds,
+    // so that some of the page's saves wait for it, as they do on a person's machine.
+    const char* changed_by_others = nullptr;
 };
 
 // The 22 pages in sidebar order; those whose items have removals press them last.
@@ -113,7 +118,8 @@ const PageRow kPages[] = {
     {Group::System, {"users", "Users", true}, Service::Accounts},
     {Group::System, {"region_formats", "Region & Formats"}, Service::None, true},
     {Group::Accounts, {"external_accounts", "External Accounts", true}},
-    {Group::Accounts, {"agent_models", "Agent Models", true}, Service::None, true},
+    {Group::Accounts, {"agent_models", "Agent Models", true}, Service::None, true, nullptr,
+     "agent-providers.json"},
     {Group::Accounts, {"permissions", "Device Privacy & Security"}},
     {Group::Maintenance, {"updates", "Updates"}, Service::Bootc},
     {Group::Maintenance, {"about", "About"}},
@@ -141,11 +147,9 @@ struct KnownFault {
     }
 };
 const std::vector<KnownFault> kStillFailing = {
-    {"agent_models agent-models-save-provider-anthropic keys", "simulated: Return answered with the control itself, the click with a text by the control; not found in six runs since (idle, and beside three and six busy loops), where a by-hand test finds Save details answered alike by click, Space and Return; kept for its kin, the compatible provider's Save details"},
     {"network settings.network.join.Flat 4B keys", "simulated: Return answered with a text by the control, the click with nothing; not found in fourteen runs since (idle, and beside four to six busy loops among other sweeps), where Return on its Join, the form left empty, is answered by \"Type the password of \"Flat 4B\" to join it.\" under it, as a click on another network's Join is"},
     {"displays display.night_light away", "simulated, lock held: twice in 45 runs beside four to six busy loops: on coming back after Night light was pressed and left, the refusal naming \"Night light\" stood 2 times; which two texts were not kept"},
     {"displays display.night_light silent", "simulated, lock held: now and then on a busy machine: no answer by the control (nothing new)"},
-    {"agent_models agent-models-save-provider-openai-compatible keys", "simulated: now and then on a busy machine: a key and the click answered differently"},
     {"network settings.network.connect.Kiosk Open keys", "live: Space answered with a form with the keyboard, the click with a text by the control; not found in sixteen runs since (beside four to six busy loops among other sweeps), where click, Space and Return each answer \"Connected to Kiosk Open.\" by the control"},
 };
 
@@ -325,14 +329,18 @@ class PressSweepByHand : public ::testing::Test {
         // of the machine's, which come and go with what is installed.
         start(x.display(), {"XDG_DATA_DIRS=" + (app_.home() / "system-data").string()});
         testing::PressSweep sweep(app_, x.display(), locked, kLockWait);
+        const std::filesystem::path config = app_.home() / "config" / "mirn";
         for (const PageRow& row : kPages) {
             if (row.group != group || (locked && !row.saves)) continue;
             swept_.insert(row.page.section);
             if (!locked) {
+                std::optional<testing::LockHeldNowAndThen> other_program;
+                if (row.changed_by_others != nullptr) {
+                    other_program.emplace(config / row.changed_by_others);
+                }
                 judge(sweep.sweep(row.page, "simulated"));
                 continue;
             }
-            const std::filesystem::path config = app_.home() / "config" / "mirn";
             testing::HeldPreferencesLock settings(config / "settings.json");
             testing::HeldPreferencesLock defaults(config / "default-apps.json");
             ASSERT_TRUE(settings.held() && defaults.held());
