@@ -142,12 +142,10 @@ struct KnownFault {
 };
 const std::vector<KnownFault> kStillFailing = {
     {"agent_models agent-models-save-provider-anthropic keys", "simulated: Return answered with the control itself, the click with a text by the control; not found in six runs since (idle, and beside three and six busy loops), where a by-hand test finds Save details answered alike by click, Space and Return; kept for its kin, the compatible provider's Save details"},
-    {"network settings.network.join.Flat 4B keys", "simulated: Return answered with a text by the control, the click with nothing; not found in fourteen runs since (idle, and beside four to six busy loops among other sweeps), where Return on its Join, the form left empty, is answered by \"Type the password of \"Flat 4B\" to join it.\" under it, as a click on another network's Join is"},
     {"accessibility a11y.text_size moved", "simulated, click: once, in a whole make test (2,443 tests at once on 8 cores): the Text size list moved from y 262 to 278.5 as a larger size was chosen by click; not found in three runs of the group after"},
     {"displays display.night_light away", "simulated, lock held: twice in 45 runs beside four to six busy loops: on coming back after Night light was pressed and left, the refusal naming \"Night light\" stood 2 times; which two texts were not kept"},
     {"displays display.night_light silent", "simulated, lock held: now and then on a busy machine: no answer by the control (nothing new)"},
     {"agent_models agent-models-save-provider-openai-compatible keys", "simulated: now and then on a busy machine: a key and the click answered differently"},
-    {"network settings.network.connect.Kiosk Open keys", "live: Space answered with a form with the keyboard, the click with a text by the control; not found in sixteen runs since (beside four to six busy loops among other sweeps), where click, Space and Return each answer \"Connected to Kiosk Open.\" by the control"},
 };
 
 constexpr const char* kNm = "org.freedesktop.NetworkManager";
