@@ -147,10 +147,8 @@ struct KnownFault {
     }
 };
 const std::vector<KnownFault> kStillFailing = {
-    {"network settings.network.join.Flat 4B keys", "simulated: Return answered with a text by the control, the click with nothing; not found in fourteen runs since (idle, and beside four to six busy loops among other sweeps), where Return on its Join, the form left empty, is answered by \"Type the password of \"Flat 4B\" to join it.\" under it, as a click on another network's Join is"},
     {"displays display.night_light away", "simulated, lock held: twice in 45 runs beside four to six busy loops: on coming back after Night light was pressed and left, the refusal naming \"Night light\" stood 2 times; which two texts were not kept"},
     {"displays display.night_light silent", "simulated, lock held: now and then on a busy machine: no answer by the control (nothing new)"},
-    {"network settings.network.connect.Kiosk Open keys", "live: Space answered with a form with the keyboard, the click with a text by the control; not found in sixteen runs since (beside four to six busy loops among other sweeps), where click, Space and Return each answer \"Connected to Kiosk Open.\" by the control"},
 };
 
 constexpr const char* kNm = "org.freedesktop.NetworkManager";

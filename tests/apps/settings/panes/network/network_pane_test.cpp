@@ -602,7 +602,10 @@ TEST(NetworkPanePolicy, TheOpenEditorTakesTheKeyboardOnlyWhenItsButtonOpensIt) {
     };
     for (const Case& c : {Case{"one of two forgotten elsewhere", {"Home", "Cafe"}, {"Home"}},
                           Case{"the first joined while none was saved", {}, {"Cafe"}},
-                          Case{"the only one forgotten and another joined", {"Home"}, {"Cafe"}}}) {
+                          Case{"the only one forgotten and another joined", {"Home"}, {"Cafe"}},
+                          // Its list to choose between the two comes, with an id of its own.
+                          Case{"a second joined beside the one saved", {"Home"},
+                               {"Home", "Cafe"}}}) {
         with_wifi_profiles(c.before);
         // The person tabs to the Wi-Fi switch, over the list of networks.
         mirn::toolkit::Widget* wifi =
