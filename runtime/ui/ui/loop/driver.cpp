@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "toolkit/reveal_request.hpp"
+#include "toolkit/seen_frames.hpp"
 #include "toolkit/sync_context.hpp"
 #include "ui/draw/cairo_canvas.hpp"
 #include "ui/focus/focus_request.hpp"
@@ -369,6 +370,8 @@ std::vector<mirn::toolkit::Rect> Driver::draw(draw::ImageSurface& target, Clock:
         }
         canvas.pop();
     }
+    // Numbered before the widgets mark what they drew: they note the frame that first showed it.
+    (void)mirn::toolkit::seen_frames::frame_drawn();
     root_->mark_drawn();
     full_redraw_ = false;
     return damage;

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "collab/object_id.hpp"
+#include "toolkit/seen_frames.hpp"
 #include "ui/atspi/bridge.hpp"
 #include "ui/loop/device_keys.hpp"
 #include "ui/loop/sdl_events.hpp"
@@ -26,6 +27,24 @@ void wipe_event(SDL_Event& event) {
     if (event.type == SDL_TEXTINPUT) explicit_bzero(event.text.text, sizeof event.text.text);
     if (event.type == SDL_TEXTEDITING) explicit_bzero(event.edit.text, sizeof event.edit.text);
 }
+
+// An input that may press a control, and so leave its page: what the page drew in a frame not
+// yet on the screen when the input was made, the person never saw.
+bool may_press(const SDL_Event& event) {
+    return event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP ||
+           event.type == SDL_KEYDOWN || event.type == SDL_FINGERDOWN || event.type == SDL_FINGERUP;
+}
+
+// What the person had seen when they made the turn's inputs is known for that turn alone: a
+// later turn (or another window's driver on this thread) that no input started counts every
+// frame drawn as seen.
+class TurnInputs {
+  public:
+    TurnInputs() { mirn::toolkit::seen_frames::set_at_input(std::nullopt); }
+    ~TurnInputs() { mirn::toolkit::seen_frames::set_at_input(std::nullopt); }
+    TurnInputs(const TurnInputs&) = delete;
+    TurnInputs& operator=(const TurnInputs&) = delete;
+};
 
 bool is_typing(const SDL_Event& event) {
     return event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT ||
@@ -178,6 +197,12 @@ bool WindowLoop::focused_is_secret() const {
 }
 
 void WindowLoop::deliver(SDL_Event& event) {
+    if (may_press(event)) {
+        // The latest input of the turn: the page it leaves showed what came before it.
+        const std::uint64_t shown = presented_.shown_before(event.common.timestamp);
+        const std::optional<std::uint64_t> noted = mirn::toolkit::seen_frames::at_input();
+        mirn::toolkit::seen_frames::set_at_input(noted && *noted > shown ? *noted : shown);
+    }
     if (auto translated = translate(event, window_->zoom())) {
         driver_->handle_event(*translated, window_->scale());
         wipe_text(*translated);
@@ -187,6 +212,7 @@ void WindowLoop::deliver(SDL_Event& event) {
 
 bool WindowLoop::run_turn(std::optional<Clock::time_point> limit) {
     if (closed_) return false;
+    const TurnInputs turn_inputs;
     // The first frame is drawn without waiting for anything.
     std::optional<Clock::time_point> until =
         frames_ == 0 ? Clock::now() : driver_->next_turn(Clock::now());
@@ -247,7 +273,11 @@ bool WindowLoop::run_turn(std::optional<Clock::time_point> limit) {
         std::vector<draw::Rect> rects;
         rects.reserve(damage.size());
         for (const mirn::toolkit::Rect& r : damage) rects.push_back({r.x0, r.y0, r.x1, r.y1});
+        // What the person did before the frame is presented is taken in now, its time before
+        // the frame's: taken later, it would seem made after the person saw the frame.
+        SDL_PumpEvents();
         window_->present(rects);
+        presented_.presented(mirn::toolkit::seen_frames::last_drawn(), SDL_GetTicks());
         ++frames_;
     }
     if (bridge_) bridge_->turn_ended(bridge_turn(true), !damage.empty());

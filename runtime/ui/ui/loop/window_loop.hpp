@@ -17,6 +17,7 @@
 #include "ui/loop/driver.hpp"
 #include "ui/loop/idle_release.hpp"
 #include "ui/loop/key_gate.hpp"
+#include "ui/loop/presented_frames.hpp"
 #include "ui/window/event_waiter.hpp"
 #include "ui/window/window.hpp"
 
@@ -107,6 +108,7 @@ class WindowLoop {
     focus::SdlTextInput text_input_;
     KeyGate key_gate_;
     IdleRelease idle_release_;
+    PresentedFrames presented_;
     std::uint64_t frames_ = 0;
     std::uint64_t drawn_generation_ = 0;
     bool closed_ = false;

@@ -1,12 +1,15 @@
 // How a page words a refused press of a control bound to an action: a button's answer is what
 // was said of that press, under the button; a setting's names it by its label, in the one form
-// every page uses for a setting that was not saved.
+// every page uses for a setting that was not saved. A refusal the person never saw goes with
+// them to the next page of its kind.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +17,10 @@
 #include "actions/action_binding.hpp"
 #include "actions/resource.hpp"
 #include "panes/kit/pane.hpp"
+#include "panes/kit/press_record.hpp"
 #include "support/page_nodes.hpp"
 #include "support/pane_fixture.hpp"
+#include "toolkit/seen_frames.hpp"
 #include "view_builders/view_builders.hpp"
 #include "ui/controls/button.hpp"
 #include "ui/controls/toggle.hpp"
@@ -164,6 +169,66 @@ TEST(PressRefusal, AChangeDroppedBehindARefusalIsSaidWhereNothingByItSaysIt) {
         if (c.said != nullptr) {
             EXPECT_NE(std::ranges::find(texts, c.said), texts.end()) << shown;
         }
+    }
+}
+
+// The leaving input as the window loop notes it, for the one leave.
+void leave_with_input(panes::Pane& pane, std::optional<std::uint64_t> shown) {
+    mirn::toolkit::seen_frames::set_at_input(shown);
+    pane.leave();
+    mirn::toolkit::seen_frames::set_at_input(std::nullopt);
+}
+
+// A refusal drawn in a frame that had not reached the screen when the person made the input that
+// leaves its page was never seen: the page opened again of its kind says it, once. One the person
+// could have seen goes with its page.
+TEST(PressRefusal, OnlyARefusalThePersonCouldNotHaveSeenWaitsForThePageOfItsKind) {
+    enum class Drawn { Never, Once, AgainLater };
+    struct Case {
+        const char* name;
+        Drawn drawn;
+        // The last frame on the screen when the leaving input was made, from the frame that
+        // first drew the answer; none: the loop knows no input (a script, a headless driver).
+        std::optional<int> shown;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"never drawn", Drawn::Never, std::nullopt, true},
+        {"made before its frame was presented", Drawn::Once, -1, true},
+        {"made before its frame, drawn again since", Drawn::AgainLater, -1, true},
+        {"made with its frame on the screen", Drawn::Once, 0, false},
+        {"made after a later frame too", Drawn::AgainLater, 1, false},
+        {"seen in its first frame, drawn again since", Drawn::AgainLater, 0, false},
+        {"no input known", Drawn::Once, std::nullopt, false},
+    };
+    const std::vector<std::string> said = {"no credential"};
+    const std::vector<std::string> unsaid = {};
+    for (const Case& c : cases) {
+        BoundPage page;
+        const mirn::actions::PressId press =
+            panes::record_press("settings.section:accounts", "add",
+                                {"accounts.add", {}, 0.0, "settings::testing::BoundPane"});
+        page.pane->control_answered("settings.section:accounts", "add", press,
+                                    std::string("no credential"));
+        std::uint64_t first = 0;
+        if (c.drawn != Drawn::Never) {
+            page.fixture.turn();
+            first = mirn::toolkit::seen_frames::last_drawn();
+            ASSERT_EQ(page_texts(page.fixture.pane()), said) << c.name;
+        }
+        if (c.drawn == Drawn::AgainLater) {
+            page.fixture.driver().invalidate();
+            page.fixture.turn();
+            ASSERT_GT(mirn::toolkit::seen_frames::last_drawn(), first) << c.name;
+        }
+        std::optional<std::uint64_t> shown;
+        if (c.shown) shown = first + *c.shown;
+        leave_with_input(*page.pane, shown);
+
+        page.fixture.rebuild_pane();
+        page.fixture.settle();
+        // Once.
+        EXPECT_EQ(page_texts(page.fixture.pane()), c.kept ? said : unsaid) << c.name;
     }
 }
 

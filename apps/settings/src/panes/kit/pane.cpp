@@ -17,6 +17,7 @@
 #include "preferences/setting_entries.hpp"
 #include "resources/resource_tree.hpp"
 #include "resources/setting_dispatch.hpp"
+#include "toolkit/seen_frames.hpp"
 #include "ui/focus/focus_order.hpp"
 #include "ui/host/vocabulary.hpp"
 #include "ui/layout/session.hpp"
@@ -76,7 +77,8 @@ void Pane::sync(mirn::toolkit::SyncContext& context) {
 void Pane::leave() {
     if (kind_.empty()) return;
     for (PlacedAnswer* slot : {&refused_, &answered_}) {
-        if (slot->drawn || !slot->said.text()) continue;
+        if (!slot->said.text()) continue;
+        if (slot->drawn_in && mirn::toolkit::seen_frames::seen(*slot->drawn_in)) continue;
         keep_unshown(kind_, {.refusal = slot == &refused_,
                              .control = slot->control,
                              .text = *slot->said.text(),
@@ -472,7 +474,7 @@ void Pane::set_answer(PlacedAnswer& slot, std::optional<std::string> control, st
     slot.control = std::move(control);
     slot.said.set(std::move(text));
     slot.naming_by_id.reset();
-    slot.drawn = false;
+    slot.drawn_in.reset();
     state_changed();
 }
 
@@ -654,8 +656,10 @@ void Pane::mark_drawn() {
     SingleChild::mark_drawn();
     // The page drawn is built after the last answer said: it shows that answer.
     if (!view_stale_) {
-        refused_.drawn = true;
-        answered_.drawn = true;
+        const std::uint64_t frame = mirn::toolkit::seen_frames::last_drawn();
+        for (PlacedAnswer* slot : {&refused_, &answered_}) {
+            if (!slot->drawn_in) slot->drawn_in = frame;
+        }
     }
     for (FloatingAnswer& floating : floating_) floating.note->mark_drawn();
 }

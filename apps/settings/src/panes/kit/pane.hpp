@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -42,8 +43,9 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
     static constexpr std::chrono::milliseconds kWaitingTick{50};
 
     // The window replaces this page (the person opened another, or the section is built anew):
-    // an answer it took but never drew goes to the next page of its kind, since the person left
-    // in the very turn it came and has not seen it. Not when the window itself goes.
+    // an answer the person has not seen goes to the next page of its kind. Not seen: never drawn
+    // (the person left in the very turn it came), or first drawn in a frame that had not reached
+    // the screen when they made the input that leaves. Not when the window itself goes.
     void leave();
 
     void sync(mirn::toolkit::SyncContext& context) final;
@@ -279,10 +281,10 @@ class Pane : public mirn::toolkit::SingleChild, public mirn::ui::focus::FocusReq
         // A refusal that names its control by id ("\"<id>\" was not saved: ..."), worded on
         // each page built from it: the page it came to may not have been built yet.
         std::optional<std::string> naming_by_id;
-        // A frame showing it has been drawn since it was said.
-        bool drawn = false;
+        // The first frame drawn since it was said, which shows it (toolkit::seen_frames).
+        std::optional<std::uint64_t> drawn_in;
     };
-    // Says the answers an earlier page of this kind took but never drew.
+    // Says the answers an earlier page of this kind took and the person never saw.
     void say_unshown_answers();
 
     // Takes the answer of a press of this page's kind.

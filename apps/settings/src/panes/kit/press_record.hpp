@@ -50,9 +50,10 @@ void keep_for_section(std::string_view section, std::string_view resource, std::
 // The refusals kept for pages of kind `section`, oldest first, once.
 std::vector<WaitingAnswer> take_kept_for_section(std::string_view section);
 
-// An answer a page took and never drew: the window takes what came since its last turn and the
-// person's change of page in one turn, and the page went with the answer unseen. The next page
-// of the kind says it as news.
+// An answer a page took and the person never saw: the window takes what came since its last turn
+// and the person's change of page in one turn, or draws it in a frame that reaches the screen
+// after the person pressed to leave, and the page went with the answer unseen. The next page of
+// the kind says it as news.
 struct UnshownAnswer {
     // The page's refusal of a press, else its answer to one (a page holds one of each).
     bool refusal = false;
