@@ -1,9 +1,10 @@
 // Displays' Night light pressed under another program's lock where the press and its request
-// part: the action host holds the switch's change while another change of the page still runs,
-// or the person opens another page in the very turn of the press. The switch shows the person's
-// value meanwhile, and only the change's own request may save it: its refusal is said once, by
-// the switch, naming it; nothing answers the press as done or says the page closed on it, the
-// switch shows the value in force again, and nothing of it lands.
+// part: the action host holds the switch's change while the warmth's change still runs, or the
+// person opens another page in the very turn of the press. The switch shows the person's value
+// meanwhile, and only the change's own request may save it: each refusal is said once, by its
+// own control, naming it (the held change, dropped behind the warmth's refusal, by its switch
+// while the person reads that page); nothing answers the press as done or says the page closed
+// on it, the switch shows the value in force again, and nothing of it lands.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kNightLight = "display.night_light";
+constexpr const char* kWarmth = "display.night_light_temperature";
+constexpr const char* kWarmer = "Subtle \u00b7 4500 K";
 
 struct Parted {
     const char* name;
@@ -35,6 +38,11 @@ struct Parted {
     const char* running_value;
     // The person opens another page in the turn of the press, and comes back.
     bool leaves;
+    // How many refusals name Night light, and the warmth list, once all is answered: a change
+    // the window dropped behind another's refusal is told by its own switch while the person
+    // reads that page, and left out of the page they come back to, where the first is said.
+    std::size_t night_light_refused;
+    std::size_t warmth_refused;
 };
 
 void PrintTo(const Parted& c, std::ostream* out) { *out << c.name; }
@@ -73,7 +81,7 @@ class NightLightParted : public WindowTurns<Parted> {
                                      mirn::collab::to_hex(driver_.document().actor_id())};
 };
 
-TEST_P(NightLightParted, IsRefusedOnceByItsSwitchAndLandsNothing) {
+TEST_P(NightLightParted, IsRefusedOnceByItsOwnControlAndLandsNothing) {
     const Parted& c = GetParam();
     open(Section::Displays);
     // The page takes requests once it has read the displays.
@@ -101,7 +109,9 @@ TEST_P(NightLightParted, IsRefusedOnceByItsSwitchAndLandsNothing) {
         for (int i = 0; i < 5; ++i) frame();
     }
 
-    EXPECT_EQ(texts_with({"\"Night light\"", "not saved"}), 1U)
+    EXPECT_EQ(texts_with({"\"Night light\"", "not saved"}), c.night_light_refused)
+        << "the page says: " << ::testing::PrintToString(card_texts());
+    EXPECT_EQ(texts_with({"\"Night light warmth\"", "not saved"}), c.warmth_refused)
         << "the page says: " << ::testing::PrintToString(card_texts());
     EXPECT_EQ(texts_with({"Night Light turned"}), 0U)
         << "the refused change is said to be done: " << ::testing::PrintToString(card_texts());
@@ -118,9 +128,9 @@ TEST_P(NightLightParted, IsRefusedOnceByItsSwitchAndLandsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Displays, NightLightParted,
-    ::testing::Values(Parted{"BehindTheWarmth", "display.night_light_temperature",
-                             "Subtle \u00b7 4500 K", false},
-                      Parted{"LeftInItsTurn", nullptr, nullptr, true}),
+    ::testing::Values(Parted{"BehindTheWarmth", kWarmth, kWarmer, false, 1, 0},
+                      Parted{"BehindTheWarmthAndLeft", kWarmth, kWarmer, true, 0, 1},
+                      Parted{"LeftInItsTurn", nullptr, nullptr, true, 1, 0}),
     [](const ::testing::TestParamInfo<Parted>& info) { return std::string(info.param.name); });
 
 }  // namespace
