@@ -90,7 +90,8 @@ TEST_P(NightLightParted, IsRefusedOnceByItsOwnControlAndLandsNothing) {
         const auto running = control(c.running != nullptr ? c.running : kNightLight);
         return night && night->enabled && running && running->enabled &&
                !testing::shows_text_beginning(driver_.root(), "Reading the displays");
-    })) << "the page shows nothing to press: " << ::testing::PrintToString(card_texts());
+    })) << "the page shows nothing to press: "
+        << ::testing::PrintToString(card_texts());
     const std::optional<bool> in_force = control(kNightLight)->checked;
     hold_the_settings();
 
@@ -115,9 +116,8 @@ TEST_P(NightLightParted, IsRefusedOnceByItsOwnControlAndLandsNothing) {
         << "the page says: " << ::testing::PrintToString(card_texts());
     EXPECT_EQ(texts_with({"Night Light turned"}), 0U)
         << "the refused change is said to be done: " << ::testing::PrintToString(card_texts());
-    EXPECT_EQ(texts_with({"page closed"}), 0U)
-        << "the page is said to have closed on the change: "
-        << ::testing::PrintToString(card_texts());
+    EXPECT_EQ(texts_with({"page closed"}), 0U) << "the page is said to have closed on the change: "
+                                               << ::testing::PrintToString(card_texts());
     EXPECT_EQ(control(kNightLight)->checked, in_force) << "the switch keeps the refused value";
     other_.reset();
     mirn::settings_store::drain_saves();

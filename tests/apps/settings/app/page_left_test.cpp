@@ -13,7 +13,6 @@
 #include <string>
 #include <thread>
 
-#include "window_turns.hpp"
 #include "collab/object_id.hpp"
 #include "preferences/continuity_privacy.hpp"
 #include "preferences/preferences.hpp"
@@ -24,6 +23,7 @@
 #include "support/page_nodes.hpp"
 #include "support/private_home.hpp"
 #include "ui/host/action_host.hpp"
+#include "window_turns.hpp"
 
 namespace settings {
 namespace {

@@ -170,8 +170,7 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     void save_prefs(const std::string& key, std::string_view place,
                     std::function<void(DisplayPrefs&)> change, DeviceLocalOutcome success,
                     std::function<void()> undo);
-    void finish_save(const std::string& key, const std::string& place,
-                     DeviceLocalOutcome outcome);
+    void finish_save(const std::string& key, const std::string& place, DeviceLocalOutcome outcome);
 
     // Publishes the outcome for the running display operation; dropped when none runs. Either
     // way a failure stays on the page, under the control that asked, until the next success.

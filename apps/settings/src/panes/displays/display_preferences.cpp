@@ -83,8 +83,8 @@ void DisplaysPane::apply_brightness(bool asked) {
 }
 
 void DisplaysPane::save_prefs(const std::string& key, std::string_view place,
-                              std::function<void(DisplayPrefs&)> change,
-                              DeviceLocalOutcome success, std::function<void()> undo) {
+                              std::function<void(DisplayPrefs&)> change, DeviceLocalOutcome success,
+                              std::function<void()> undo) {
     // The save outlives the page when the person leaves before it is done: what it comes to then
     // answers the request, worded here, where the control's label is known.
     LateOutcome late;
@@ -99,28 +99,28 @@ void DisplaysPane::save_prefs(const std::string& key, std::string_view place,
         return saved;
     };
     std::optional<mirn::settings_store::DeferredSaveTicket> deferred;
-    saves_.run(std::move(run),
-               [this, key, control = std::string(place), success = std::move(success),
-                undo = std::move(undo)](std::expected<void, std::string> saved) {
-                   mirn::settings_store::set_operation_save(std::nullopt);
-                   if (!saved) {
-                       mirn::log::warn("failed to persist display prefs",
-                                       {{mirn::log::field::kOp, "display_prefs_save"},
-                                        {mirn::log::field::kError, saved.error()}});
-                       if (undo) undo();
-                       state_changed();
-                       // Named by the control it was made in, where there is one.
-                       finish_save(
-                           key, control,
-                           DeviceLocalOutcome::failure(
-                               control.empty()
-                                   ? std::string(text::kPrefsNotSaved) + saved.error()
-                                   : refusal_text(control_not_saved(control, saved.error()))));
-                       return;
-                   }
-                   finish_save(key, control, success);
-               },
-               &deferred);
+    saves_.run(
+        std::move(run),
+        [this, key, control = std::string(place), success = std::move(success),
+         undo = std::move(undo)](std::expected<void, std::string> saved) {
+            mirn::settings_store::set_operation_save(std::nullopt);
+            if (!saved) {
+                mirn::log::warn("failed to persist display prefs",
+                                {{mirn::log::field::kOp, "display_prefs_save"},
+                                 {mirn::log::field::kError, saved.error()}});
+                if (undo) undo();
+                state_changed();
+                // Named by the control it was made in, where there is one.
+                finish_save(
+                    key, control,
+                    DeviceLocalOutcome::failure(
+                        control.empty() ? std::string(text::kPrefsNotSaved) + saved.error()
+                                        : refusal_text(control_not_saved(control, saved.error()))));
+                return;
+            }
+            finish_save(key, control, success);
+        },
+        &deferred);
     // The request tells no wait of its own: its control says why it waits from its save.
     if (deferred) mirn::settings_store::set_operation_save(*deferred);
 }
@@ -134,11 +134,11 @@ void DisplaysPane::finish_save(const std::string& key, const std::string& place,
     }
 }
 
-void DisplaysPane::apply_preferences(const TakenOperation<Operation>& taken) {
-    const Operation& request = taken.operation;
+void DisplaysPane::apply_preferences(const TakenOperation<Operation>& request) {
     namespace op = actions::display;
+    const Operation& operation = request.operation;
     mirn::collab::Document& doc = document();
-    if (std::holds_alternative<op::SetAutoBrightness>(request)) {
+    if (std::holds_alternative<op::SetAutoBrightness>(operation)) {
         const auto wanted = key_of(doc, display_key::kAutoBrightness).read_bool();
         if (wanted && *wanted != prefs_.auto_brightness) {
             if (*wanted && !has_ambient_light_sensor_) {
@@ -149,7 +149,8 @@ void DisplaysPane::apply_preferences(const TakenOperation<Operation>& taken) {
                 const bool on = *wanted;
                 prefs_.auto_brightness = on;
                 save_prefs(
-                    taken.key, display_key::kAutoBrightness, [on](DisplayPrefs& p) { p.auto_brightness = on; },
+                    request.key, display_key::kAutoBrightness,
+                    [on](DisplayPrefs& p) { p.auto_brightness = on; },
                     DeviceLocalOutcome::success(on ? text::kAutoOn : text::kAutoOff),
                     [this, on] {
                         if (prefs_.auto_brightness != on) return;
@@ -162,12 +163,12 @@ void DisplaysPane::apply_preferences(const TakenOperation<Operation>& taken) {
     // Night Light and warmth are only saved: the desktop's compositor applies them. A save that
     // fails puts the value in force back, as the file still holds it.
     if (const auto night = key_of(doc, display_key::kNightLight).read_bool();
-        std::holds_alternative<op::SetNightLight>(request) && night &&
+        std::holds_alternative<op::SetNightLight>(operation) && night &&
         *night != prefs_.night_light) {
         const bool on = *night;
         prefs_.night_light = on;
         save_prefs(
-            taken.key, display_key::kNightLight, [on](DisplayPrefs& p) { p.night_light = on; },
+            request.key, display_key::kNightLight, [on](DisplayPrefs& p) { p.night_light = on; },
             DeviceLocalOutcome::success(on ? text::kNightLightOn : text::kNightLightOff),
             [this, on] {
                 if (prefs_.night_light != on) return;
@@ -176,16 +177,16 @@ void DisplaysPane::apply_preferences(const TakenOperation<Operation>& taken) {
             });
     }
     if (const auto label = key_of(doc, display_key::kWarmth).read_text();
-        std::holds_alternative<op::SetNightLightTemperature>(request) && label) {
+        std::holds_alternative<op::SetNightLightTemperature>(operation) && label) {
         const auto kelvin = labels::warmth_from_label(*label);
         if (kelvin && *kelvin != prefs_.night_light_temperature) {
             const std::uint32_t before = prefs_.night_light_temperature;
             prefs_.night_light_temperature = *kelvin;
             save_prefs(
-                taken.key, display_key::kWarmth,
+                request.key, display_key::kWarmth,
                 [kelvin = *kelvin](DisplayPrefs& p) { p.night_light_temperature = kelvin; },
-                DeviceLocalOutcome::success(fmt::format(fmt::runtime(text::kWarmthSet),
-                                                        labels::warmth_label(*kelvin))),
+                DeviceLocalOutcome::success(
+                    fmt::format(fmt::runtime(text::kWarmthSet), labels::warmth_label(*kelvin))),
                 [this, before, kelvin = *kelvin] {
                     if (prefs_.night_light_temperature != kelvin) return;
                     prefs_.night_light_temperature = before;
@@ -193,7 +194,7 @@ void DisplaysPane::apply_preferences(const TakenOperation<Operation>& taken) {
                 });
         }
     }
-    if (!std::holds_alternative<op::SetScale>(request)) return;
+    if (!std::holds_alternative<op::SetScale>(operation)) return;
     const auto label = key_of(doc, display_key::kScale).read_text();
     if (!label) return;
     const auto factor = labels::scale_from_label(*label);
@@ -203,7 +204,7 @@ void DisplaysPane::apply_preferences(const TakenOperation<Operation>& taken) {
     const double before = prefs_.scale;
     prefs_.scale = *factor;
     save_prefs(
-        taken.key, {}, [scale = *factor](DisplayPrefs& p) { p.scale = scale; },
+        request.key, {}, [scale = *factor](DisplayPrefs& p) { p.scale = scale; },
         DeviceLocalOutcome::success(fmt::format(fmt::runtime(text::kScaleSet), *label)),
         [this, before, scale = *factor] {
             if (prefs_.scale != scale) return;
