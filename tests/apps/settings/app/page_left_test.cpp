@@ -13,7 +13,6 @@
 #include <string>
 #include <thread>
 
-#include "app_test_support.hpp"
 #include "collab/object_id.hpp"
 #include "preferences/continuity_privacy.hpp"
 #include "preferences/preferences.hpp"
@@ -24,6 +23,7 @@
 #include "support/page_nodes.hpp"
 #include "support/private_home.hpp"
 #include "ui/host/action_host.hpp"
+#include "window_turns.hpp"
 
 namespace settings {
 namespace {
@@ -54,58 +54,6 @@ enum class Leaving { BySidebar, ByAutomation };
 void PrintTo(Leaving leaving, std::ostream* out) {
     *out << (leaving == Leaving::BySidebar ? "by the sidebar" : "by automation");
 }
-
-// The window's turns, driven by hand: `serve` stands for what the action host does between a
-// turn's input and its sync.
-template <class Param>
-class WindowTurns : public ::testing::TestWithParam<Param> {
-  protected:
-    void open(Section section) {
-        // The window's first turn builds the shell; the pages come after it.
-        frame();
-        app().select_section(section);
-        for (int i = 0; i < 3; ++i) frame();
-    }
-    // Another program holds the settings past a save's wait, made short here.
-    void hold_the_settings() {
-        mirn::settings_store::set_deferred_save_patience(300ms);
-        other_.emplace(home_.settings_file());
-        ASSERT_TRUE(other_->held());
-    }
-    void TearDown() override {
-        mirn::settings_store::set_deferred_save_patience(
-            mirn::settings_store::kDeferredSavePatience);
-    }
-    std::optional<std::string> page_value(const char* id) {
-        const auto node = testing::node_with_id(driver_.root(), id);
-        return node ? node->value : std::nullopt;
-    }
-    bool frames_until(const std::function<bool()>& holds) {
-        const auto deadline = std::chrono::steady_clock::now() + 3s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            frame();
-            if (holds()) return true;
-            std::this_thread::sleep_for(20ms);
-        }
-        return holds();
-    }
-
-    SettingsApp& app() { return static_cast<SettingsApp&>(driver_.root()); }
-    virtual void serve() {}
-    void frame() {
-        serve();
-        const auto now = mirn::ui::loop::Clock::now();
-        driver_.sync(now);
-        driver_.layout({1280, 800}, 1.0);
-        driver_.draw(surface_, now);
-    }
-
-    testing::PrivateHome home_;
-    mirn::ui::loop::Driver driver_{std::make_unique<SettingsApp>(home_.root() / "accounts"),
-                                   mirn::ui::theme::Theme::dark()};
-    mirn::ui::draw::ImageSurface surface_{1280, 800};
-    std::optional<testing::HeldPreferencesLock> other_;
-};
 
 class PageLeft : public WindowTurns<std::tuple<Choice, Leaving>> {
   protected:

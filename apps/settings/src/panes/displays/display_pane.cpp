@@ -150,6 +150,7 @@ void DisplaysPane::sync_state(mirn::toolkit::SyncContext&) {
     if (auto reading = reading_job_.poll()) take_reading(std::move(*reading));
     look_at_snapshot();
     if (needs_seed_ && displays_read_) seed();
+    show_refused_preferences();
     inbox_.collect();
     // A brightness request is judged against the probed value, a layout against the displays
     // read: requests wait for both.
@@ -327,9 +328,38 @@ bool DisplaysPane::say_refusal_in_place(std::string_view resource, std::string_v
                                         const std::string& refusal) {
     // The page's own answer to the press, told back: it is on the page already.
     if (problem_ == refusal) return true;
-    note_outcome(DeviceLocalOutcome::failure(refusal_text(refusal)),
-                 answer_place(resource, action));
+    // A preference kept in the settings file is named by its label, as every page names a
+    // setting that was not saved (a change the window dropped behind another's refusal, say).
+    const std::string place = answer_place(resource, action);
+    const bool preference = place == display_key::kAutoBrightness ||
+                            place == display_key::kNightLight || place == display_key::kWarmth;
+    note_outcome(DeviceLocalOutcome::failure(preference ? refusal_text(resource, action, refusal)
+                                                        : refusal_text(refusal)),
+                 place);
     return true;
+}
+
+void DisplaysPane::press_answered(std::string_view resource, std::string_view action,
+                                  const std::optional<std::string>& refusal) {
+    if (!refusal) return;
+    const std::string place = answer_place(resource, action);
+    if (place == display_key::kNightLight || place == display_key::kWarmth) {
+        refused_controls_.push_back(place);
+    }
+}
+
+void DisplaysPane::show_refused_preferences() {
+    // Before the seed the controls take the stored values anyway.
+    if (!seeded_) refused_controls_.clear();
+    for (const std::string& place : std::exchange(refused_controls_, {})) {
+        if (place == display_key::kNightLight) {
+            put_bool(document(), display_key::kNightLight, prefs_.night_light);
+        } else {
+            put_text(document(), display_key::kWarmth,
+                     labels::warmth_label(prefs_.night_light_temperature));
+        }
+        state_changed();
+    }
 }
 
 void DisplaysPane::report_completion(DeviceLocalOutcome outcome) {
@@ -355,7 +385,7 @@ void DisplaysPane::handle_requests() {
         if (layout_choice) layout_control_ = std::move(place);
         apply_brightness(
             std::holds_alternative<actions::display::SetBrightness>(request->operation));
-        apply_preferences(true);
+        apply_preferences(*request);
         // Only a display's own choice stages a layout. Any other request (Revert, Night Light)
         // leaves the staged one alone: built again against a reading that came meanwhile (another
         // program moved a display) it would differ, and its "staged" would answer that request.
@@ -372,11 +402,9 @@ void DisplaysPane::handle_requests() {
     if (auto running = running_operation()) {
         // Taken earlier and still in flight: its values stay shown, and it acts no more.
         (void)stage_operation(running->second, false);
-        apply_preferences(false);
         return;
     }
     reset_document();
-    apply_preferences(false);
 }
 
 }  // namespace settings::panes::displays

@@ -102,6 +102,12 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     // answers are.
     bool say_refusal_in_place(std::string_view resource, std::string_view action,
                               const std::string& refusal) override;
+    // A refused press of a preference's control (one the window held behind another change and
+    // dropped with that change's refusal, say) leaves the value in force shown at the next sync:
+    // the control shows what the person set until its change is answered.
+    void press_answered(std::string_view resource, std::string_view action,
+                        const std::optional<std::string>& refusal) override;
+    void show_refused_preferences();
 
     // Sync steps, in order.
     void take_brightness_reply();
@@ -153,16 +159,18 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     // `asked` when the request at hand is a brightness change: an unread brightness is then
     // changed whatever the value, since no value is known to be set already.
     void apply_brightness(bool asked);
-    void apply_preferences(bool acting);
+    // Saves the preference `request` changes, and no other: a switch pressed while another
+    // change runs shows the person's value in the document before its own request comes, and is
+    // saved by that request alone, which its save answers.
+    void apply_preferences(const TakenOperation<Operation>& request);
     // Saves `change` at once or, while another program holds the preferences, once the lock is
-    // free. A failure runs `undo`, then fails the operation running now; a success answers it
-    // with `success`, when given (else it is answered as unchanged once no save waits).
-    // A failure is said at `place` unless an operation running now is answered by it.
-    void save_prefs(std::string_view place, std::function<void(DisplayPrefs&)> change,
-                    std::optional<DeviceLocalOutcome> success = std::nullopt,
-                    std::function<void()> undo = {});
-    void finish_save(const std::optional<std::string>& key, const std::string& place,
-                     DeviceLocalOutcome outcome);
+    // free, answering the request under `key`: a failure runs `undo`, then fails it, said at
+    // `place`; a success answers it with `success`. What the save comes to answers the request
+    // also when the page has closed by then.
+    void save_prefs(const std::string& key, std::string_view place,
+                    std::function<void(DisplayPrefs&)> change, DeviceLocalOutcome success,
+                    std::function<void()> undo);
+    void finish_save(const std::string& key, const std::string& place, DeviceLocalOutcome outcome);
 
     // Publishes the outcome for the running display operation; dropped when none runs. Either
     // way a failure stays on the page, under the control that asked, until the next success.
@@ -247,6 +255,8 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
 
     DisplayPrefs loaded_prefs_;
     DisplayPrefs prefs_;
+    // The document keys of the preference controls whose press was refused since the last sync.
+    std::vector<std::string> refused_controls_;
     PreferenceSaves<std::expected<void, std::string>> saves_;
     // The request taken while a save waited, answered as unchanged once no save waits, unless a
     // save answered it first.

@@ -82,85 +82,63 @@ void DisplaysPane::apply_brightness(bool asked) {
     requested_brightness_ = requested;
 }
 
-void DisplaysPane::save_prefs(std::string_view place, std::function<void(DisplayPrefs&)> change,
-                              std::optional<DeviceLocalOutcome> success,
+void DisplaysPane::save_prefs(const std::string& key, std::string_view place,
+                              std::function<void(DisplayPrefs&)> change, DeviceLocalOutcome success,
                               std::function<void()> undo) {
-    // The operation this save answers: the one running now, also when the save lands later.
-    std::optional<std::string> key;
-    std::string said_at(place);
-    if (auto running = running_operation()) {
-        key = std::move(running->first);
-        said_at = answer_place(running->second);
-    }
-    // A change of the person's own, not an operation's, is answered by its save: its control
-    // waits meanwhile, and the pane base says a refusal naming it.
-    std::optional<mirn::actions::LaterAnswer> answer;
-    if (!key && !place.empty()) answer = control_save_began({std::string(place)});
-    // An operation's save outlives the page when the person leaves before it is done: what it
-    // comes to then answers the operation, worded here, where the control's label is known.
-    std::optional<LateOutcome> late;
+    // The save outlives the page when the person leaves before it is done: what it comes to then
+    // answers the request, worded here, where the control's label is known.
+    LateOutcome late;
+    leave_outcome(key, late);
     std::string refused_as(text::kPrefsNotSaved);
-    if (key && success) {
-        late.emplace();
-        leave_outcome(*key, *late);
-        const std::optional<std::string> label =
-            place.empty() || child() == nullptr ? std::nullopt : control_label(*child(), place);
-        if (label) refused_as = control_not_saved(*label, "");
-    }
-    auto run = [save = options_.save, change = std::move(change), answer, late, success,
-                refused_as] {
+    const std::optional<std::string> label =
+        place.empty() || child() == nullptr ? std::nullopt : control_label(*child(), place);
+    if (label) refused_as = control_not_saved(*label, "");
+    auto run = [save = options_.save, change = std::move(change), late, success, refused_as] {
         std::expected<void, std::string> saved = save(change);
-        if (answer && saved) answer->give({});
-        if (answer && !saved) {
-            answer->give(std::unexpected(mirn::actions::ActionError::rejected(saved.error())));
-        }
-        if (late) {
-            late->give(saved ? *success : DeviceLocalOutcome::failure(refused_as + saved.error()));
-        }
+        late.give(saved ? success : DeviceLocalOutcome::failure(refused_as + saved.error()));
         return saved;
     };
     std::optional<mirn::settings_store::DeferredSaveTicket> deferred;
-    saves_.run(std::move(run),
-               [this, key, said_at, control = std::string(place), success = std::move(success),
-                person = answer.has_value(),
-                undo = std::move(undo)](std::expected<void, std::string> saved) {
-                   if (key) mirn::settings_store::set_operation_save(std::nullopt);
-                   if (!saved) {
-                       mirn::log::warn("failed to persist display prefs",
-                                       {{mirn::log::field::kOp, "display_prefs_save"},
-                                        {mirn::log::field::kError, saved.error()}});
-                       if (undo) undo();
-                       state_changed();
-                       // The pane base says the person's refused change by its control.
-                       if (person) return;
-                       // Named by the control it was made in, where there is one.
-                       finish_save(
-                           key, said_at,
-                           DeviceLocalOutcome::failure(
-                               control.empty()
-                                   ? std::string(text::kPrefsNotSaved) + saved.error()
-                                   : refusal_text(control_not_saved(control, saved.error()))));
-                       return;
-                   }
-                   if (success) finish_save(key, said_at, *success);
-               },
-               &deferred);
-    // The operation tells no wait of its own: its control says why it waits from its save.
-    if (key && deferred) mirn::settings_store::set_operation_save(*deferred);
+    saves_.run(
+        std::move(run),
+        [this, key, control = std::string(place), success = std::move(success),
+         undo = std::move(undo)](std::expected<void, std::string> saved) {
+            mirn::settings_store::set_operation_save(std::nullopt);
+            if (!saved) {
+                mirn::log::warn("failed to persist display prefs",
+                                {{mirn::log::field::kOp, "display_prefs_save"},
+                                 {mirn::log::field::kError, saved.error()}});
+                if (undo) undo();
+                state_changed();
+                // Named by the control it was made in, where there is one.
+                finish_save(
+                    key, control,
+                    DeviceLocalOutcome::failure(
+                        control.empty() ? std::string(text::kPrefsNotSaved) + saved.error()
+                                        : refusal_text(control_not_saved(control, saved.error()))));
+                return;
+            }
+            finish_save(key, control, success);
+        },
+        &deferred);
+    // The request tells no wait of its own: its control says why it waits from its save.
+    if (deferred) mirn::settings_store::set_operation_save(*deferred);
 }
 
-void DisplaysPane::finish_save(const std::optional<std::string>& key, const std::string& place,
+void DisplaysPane::finish_save(const std::string& key, const std::string& place,
                                DeviceLocalOutcome outcome) {
-    if (key && inbox_.running(*key)) {
-        answer(*key, std::move(outcome), place);
+    if (inbox_.running(key)) {
+        answer(key, std::move(outcome), place);
     } else {
         note_outcome(outcome, place);
     }
 }
 
-void DisplaysPane::apply_preferences(bool acting) {
+void DisplaysPane::apply_preferences(const TakenOperation<Operation>& request) {
+    namespace op = actions::display;
+    const Operation& operation = request.operation;
     mirn::collab::Document& doc = document();
-    if (acting) {
+    if (std::holds_alternative<op::SetAutoBrightness>(operation)) {
         const auto wanted = key_of(doc, display_key::kAutoBrightness).read_bool();
         if (wanted && *wanted != prefs_.auto_brightness) {
             if (*wanted && !has_ambient_light_sensor_) {
@@ -171,7 +149,8 @@ void DisplaysPane::apply_preferences(bool acting) {
                 const bool on = *wanted;
                 prefs_.auto_brightness = on;
                 save_prefs(
-                    display_key::kAutoBrightness, [on](DisplayPrefs& p) { p.auto_brightness = on; },
+                    request.key, display_key::kAutoBrightness,
+                    [on](DisplayPrefs& p) { p.auto_brightness = on; },
                     DeviceLocalOutcome::success(on ? text::kAutoOn : text::kAutoOff),
                     [this, on] {
                         if (prefs_.auto_brightness != on) return;
@@ -184,11 +163,12 @@ void DisplaysPane::apply_preferences(bool acting) {
     // Night Light and warmth are only saved: the desktop's compositor applies them. A save that
     // fails puts the value in force back, as the file still holds it.
     if (const auto night = key_of(doc, display_key::kNightLight).read_bool();
-        night && *night != prefs_.night_light) {
+        std::holds_alternative<op::SetNightLight>(operation) && night &&
+        *night != prefs_.night_light) {
         const bool on = *night;
         prefs_.night_light = on;
         save_prefs(
-            display_key::kNightLight, [on](DisplayPrefs& p) { p.night_light = on; },
+            request.key, display_key::kNightLight, [on](DisplayPrefs& p) { p.night_light = on; },
             DeviceLocalOutcome::success(on ? text::kNightLightOn : text::kNightLightOff),
             [this, on] {
                 if (prefs_.night_light != on) return;
@@ -196,16 +176,17 @@ void DisplaysPane::apply_preferences(bool acting) {
                 put_bool(document(), display_key::kNightLight, !on);
             });
     }
-    if (const auto label = key_of(doc, display_key::kWarmth).read_text()) {
+    if (const auto label = key_of(doc, display_key::kWarmth).read_text();
+        std::holds_alternative<op::SetNightLightTemperature>(operation) && label) {
         const auto kelvin = labels::warmth_from_label(*label);
         if (kelvin && *kelvin != prefs_.night_light_temperature) {
             const std::uint32_t before = prefs_.night_light_temperature;
             prefs_.night_light_temperature = *kelvin;
             save_prefs(
-                display_key::kWarmth,
+                request.key, display_key::kWarmth,
                 [kelvin = *kelvin](DisplayPrefs& p) { p.night_light_temperature = kelvin; },
-                DeviceLocalOutcome::success(fmt::format(fmt::runtime(text::kWarmthSet),
-                                                        labels::warmth_label(*kelvin))),
+                DeviceLocalOutcome::success(
+                    fmt::format(fmt::runtime(text::kWarmthSet), labels::warmth_label(*kelvin))),
                 [this, before, kelvin = *kelvin] {
                     if (prefs_.night_light_temperature != kelvin) return;
                     prefs_.night_light_temperature = before;
@@ -213,7 +194,7 @@ void DisplaysPane::apply_preferences(bool acting) {
                 });
         }
     }
-    if (!acting) return;
+    if (!std::holds_alternative<op::SetScale>(operation)) return;
     const auto label = key_of(doc, display_key::kScale).read_text();
     if (!label) return;
     const auto factor = labels::scale_from_label(*label);
@@ -223,7 +204,7 @@ void DisplaysPane::apply_preferences(bool acting) {
     const double before = prefs_.scale;
     prefs_.scale = *factor;
     save_prefs(
-        {}, [scale = *factor](DisplayPrefs& p) { p.scale = scale; },
+        request.key, {}, [scale = *factor](DisplayPrefs& p) { p.scale = scale; },
         DeviceLocalOutcome::success(fmt::format(fmt::runtime(text::kScaleSet), *label)),
         [this, before, scale = *factor] {
             if (prefs_.scale != scale) return;
