@@ -148,7 +148,6 @@ struct KnownFault {
 };
 const std::vector<KnownFault> kStillFailing = {
     {"displays display.night_light silent", "simulated, lock held: now and then on a busy machine: no answer by the control (nothing new)"},
-    {"displays display.night_light silent", "simulated, lock held: now and then on a busy machine: no answer by the control (nothing new)"},
 };
 
 constexpr const char* kNm = "org.freedesktop.NetworkManager";
