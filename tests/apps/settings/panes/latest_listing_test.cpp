@@ -115,5 +115,30 @@ TEST(LatestListing, AReadingOfADeviceThatMovedOnIsNoAnswerForACheck) {
     EXPECT_EQ(listing.latest_reading(), 7);
 }
 
+// An answer is kept under the version of the device it was read from, however late it comes: one
+// read before the document changed is no answer for a check, and never displaces an answer read
+// from the document as it is.
+TEST(LatestListing, AnAnswerIsKeptUnderTheVersionItWasReadFrom) {
+    testing::PrivateHome home;
+    std::filesystem::create_directories(home.device_file().parent_path());
+    std::ofstream(home.device_file()) << "{}";
+    LatestListing<int> listing([] { return 7; }, 1h);
+
+    const std::string before = listing.source_version();
+    std::ofstream(home.device_file()) << "{ }";
+    listing.remember(5, before);
+    EXPECT_EQ(listing.latest_reading(), std::nullopt) << "read before the document changed";
+    EXPECT_EQ(listing.current(), 5) << "a catalogue still lists it";
+    ASSERT_TRUE(reaches(listing, 2));
+    EXPECT_EQ(listing.latest_reading(), 7);
+
+    listing.remember(3, before);
+    EXPECT_EQ(listing.latest_reading(), 7) << "a late answer of the old document";
+    EXPECT_EQ(listing.current(), 7);
+
+    listing.remember(4, listing.source_version());
+    EXPECT_EQ(listing.latest_reading(), 4);
+}
+
 }  // namespace
 }  // namespace settings::panes

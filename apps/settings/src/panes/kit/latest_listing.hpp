@@ -74,6 +74,21 @@ class LatestListing {
         store(*state_, std::move(value), std::move(stamp));
     }
 
+    // Which version of the source a reading begun now reads; cheap. Taken before the reading
+    // and handed to `remember` with it, since the source may move on while it reads, or while
+    // the answer waits to be shown.
+    std::string source_version() const { return present_stamp(); }
+
+    // Keeps an answer read from `version` (see source_version). One read from a version the
+    // source has since left is no answer for a check, and never displaces an answer of the
+    // present version.
+    void remember(T value, std::string version) {
+        const std::string present = present_stamp();
+        std::lock_guard guard(state_->lock);
+        if (version != present && state_->value && state_->stamp == present) return;
+        store(*state_, std::move(value), std::move(version));
+    }
+
     // Counts the answers kept; 0 before the first.
     std::uint64_t version() const {
         std::lock_guard guard(state_->lock);

@@ -1,5 +1,6 @@
 #include "panes/sound/sound_access.hpp"
 
+#include <string>
 #include <utility>
 
 #include "media/audio_graph.hpp"
@@ -43,9 +44,11 @@ AudioInventory inventory_of(const panes::sound::KnownGraph& graph) {
 
 // A check that had to ask leaves its answer as the latest reading.
 AudioInventory audio_inventory() {
+    auto& listing = panes::sound::audio_graph_listing();
+    std::string version = listing.source_version();
     panes::sound::KnownGraph graph = panes::sound::read_audio_graph();
     AudioInventory inventory = inventory_of(graph);
-    panes::sound::audio_graph_listing().remember(std::move(graph));
+    listing.remember(std::move(graph), std::move(version));
     return inventory;
 }
 

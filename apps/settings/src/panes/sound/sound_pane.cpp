@@ -65,17 +65,22 @@ SoundPane::SoundPane(AudioBackend backend) : backend_(std::move(backend)) {
     });
     watch_ = backend_.enumerator->watch(
         [reports = reports_](mirn::media::audio::GraphReading reading) {
-            (void)reports.send(std::move(reading));
+            (void)reports.send(
+                Report{std::move(reading), audio_graph_listing().source_version()});
         });
     if (!watch_) {
         // A reading held back while a change of the page's runs is made again once it ended:
         // one read before the change would show the old values.
-        follow_files(backend_.enumerator->graph_files(),
-                     [enumerator = backend_.enumerator] { return enumerator->enumerate(); },
-                     [this](mirn::media::audio::GraphReading graph) {
-                         unshown_ = std::move(graph);
-                         follow_server();
-                     });
+        follow_files(
+            backend_.enumerator->graph_files(),
+            [enumerator = backend_.enumerator] {
+                std::string version = audio_graph_listing().source_version();
+                return Report{enumerator->enumerate(), std::move(version)};
+            },
+            [this](Report report) {
+                unshown_ = std::move(report);
+                follow_server();
+            });
     }
     set_waiting(true);
     follow_files(
@@ -184,12 +189,17 @@ void SoundPane::follow_server() {
     follow(*std::exchange(unshown_, std::nullopt));
 }
 
-void SoundPane::follow(mirn::media::audio::GraphReading reading) {
+void SoundPane::follow(Report report) {
     const SoundState& state = *state_;
+    mirn::media::audio::GraphReading& reading = report.graph;
+    // Kept under the version it was read from, not the present one: a reading that waited
+    // while the device moved on would else pass for the device as it is, and a press on what
+    // the page shows be refused against it.
     if (reading) {
-        audio_graph_listing().remember(KnownGraph(*reading));
+        audio_graph_listing().remember(KnownGraph(*reading), std::move(report.read_from));
     } else {
-        audio_graph_listing().remember(KnownGraph(std::unexpect, reading.error().message));
+        audio_graph_listing().remember(KnownGraph(std::unexpect, reading.error().message),
+                                       std::move(report.read_from));
     }
     SoundState next = reading ? followed_graph(state, std::move(*reading))
                               : followed_failure(state, std::move(reading.error().message));

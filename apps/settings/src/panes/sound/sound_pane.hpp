@@ -76,6 +76,12 @@ class SoundPane final : public OperationPane<actions::AudioOperation> {
   private:
     using Request = TakenOperation<actions::AudioOperation>;
     using Done = std::function<void(const AudioChange&)>;
+    // A report of the graph with the version of the device it was read from: the checks take
+    // it for the device as it is only while the device has not moved on since.
+    struct Report {
+        mirn::media::audio::GraphReading graph;
+        std::string read_from;
+    };
 
     void sync_state(mirn::toolkit::SyncContext& context) override;
     mirn::toolkit::WidgetBox view() const override;
@@ -83,7 +89,7 @@ class SoundPane final : public OperationPane<actions::AudioOperation> {
     void adopt_reading(SoundReading reading);
     // Takes what the audio server reported since the last sync, when no change is in flight.
     void follow_server();
-    void follow(mirn::media::audio::GraphReading reading);
+    void follow(Report report);
     // Shows `next`, moving the control document along, and keeps it for the next visit.
     void show(SoundState next);
     // The balance and mono output another program stored.
@@ -140,10 +146,10 @@ class SoundPane final : public OperationPane<actions::AudioOperation> {
     AudioBackend backend_;
     JobSlot<SoundReading> reading_job_;
     // The server's own reports, or the graph read again after its files changed.
-    JobChannel<mirn::media::audio::GraphReading> reports_;
+    JobChannel<Report> reports_;
     std::unique_ptr<mirn::media::audio::GraphWatch> watch_;
     // The newest report not shown yet: it waits while a change is in flight.
-    std::optional<mirn::media::audio::GraphReading> unshown_;
+    std::optional<Report> unshown_;
     bool reading_current_ = false;
     JobSlot<AudioChange> change_job_;
     Done pending_done_;

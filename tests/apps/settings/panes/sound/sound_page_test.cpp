@@ -2,7 +2,12 @@
 // a person presses, through the accessibility ids.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <semaphore>
 
 #include "sound_test_support.hpp"
 
@@ -15,6 +20,33 @@ using mirn::ui::host::OutcomeState;
 bool contains(const std::vector<std::string>& texts, std::string_view text) {
     return std::ranges::find(texts, text) != texts.end();
 }
+
+// The graph's reader, which holds each of the next `armed` readings, once read, until the test
+// lets it go: a reading that is slow to reach the page.
+class HeldEnumerator final : public mirn::media::audio::AudioEnumerator {
+  public:
+    // Shared with the page's reading thread, which may outlive a failed test's checks.
+    struct Gate {
+        std::atomic<int> armed = 0;
+        std::counting_semaphore<> read{0};
+        std::counting_semaphore<> let_go{0};
+    };
+
+    std::expected<mirn::media::audio::AudioGraph, mirn::media::audio::Error> enumerate()
+        const override {
+        auto graph = AudioEnumerator::enumerate();
+        int armed = gate->armed.load();
+        while (armed > 0 && !gate->armed.compare_exchange_weak(armed, armed - 1)) {
+        }
+        if (armed > 0) {
+            gate->read.release();
+            gate->let_go.acquire();
+        }
+        return graph;
+    }
+
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+};
 
 TEST(SoundPage, TheGraphDecidesTheRowsAndCards) {
     struct Case {
@@ -120,6 +152,55 @@ TEST(SoundPage, TheWholePageAtATallWindow) {
     harness.start();
     harness.fixture.save_frame("sound-page-whole");
     EXPECT_TRUE(harness.shows("Applications"));
+}
+
+// A reading of the graph that reached the page only after the device had moved on is no word on
+// the device as it is: a card added meanwhile, which the next page shows, is chosen there and
+// not refused as gone.
+TEST(SoundPage, AReadingThatArrivedAfterTheDeviceMovedOnRefusesNothingTheNextPageShows) {
+    using namespace std::chrono_literals;
+    SoundHarness harness({1280, 800}, /*scrolled=*/true);
+    auto held = std::make_shared<HeldEnumerator>();
+    harness.adjust = [held](panes::sound::AudioBackend& backend) { backend.enumerator = held; };
+    harness.start();
+    // Let go before the page, whose reading thread it would else keep waiting.
+    struct LetGo {
+        std::shared_ptr<HeldEnumerator::Gate> gate;
+        ~LetGo() {
+            gate->armed = 0;
+            gate->let_go.release(4);
+        }
+    } let_go{held->gate};
+
+    held->gate->armed = 2;
+    change_audio([](nlohmann::ordered_json& a) { a["sinks"][0]["volume"] = 0.37; });
+    ASSERT_TRUE(held->gate->read.try_acquire_for(10s)) << "the page reads the changed graph";
+    change_audio([](nlohmann::ordered_json& a) {
+        a["devices"].push_back({{"id", 9300},
+                                {"name", "Card 9300"},
+                                {"active_profile", 1},
+                                {"profiles",
+                                 {{{"index", 1}, {"label", "Stereo"}, {"available", true}},
+                                  {{"index", 2}, {"label", "Surround"}, {"available", true}}}}});
+    });
+    // The reading from before the card came reaches the page; the next one is still read.
+    held->gate->let_go.release();
+    ASSERT_TRUE(held->gate->read.try_acquire_for(10s));
+    ASSERT_TRUE(harness.turn_until([&] {
+        return std::fabs(harness.state().graph.sinks[0].volume - 0.37F) < 1e-4F;
+    }));
+
+    // The page is left before that reading reaches it; the next one reads the card.
+    harness.adjust = nullptr;
+    held->gate->let_go.release();
+    harness.fixture.rebuild_pane();
+    harness.fixture.settle();
+    ASSERT_NE(harness.state().graph.device_by_id(9300), nullptr);
+
+    auto chosen = harness.fixture.activate("audio.profile.9300", "set-value", "Surround");
+    EXPECT_NE(chosen.state, OutcomeState::Failed) << chosen.message.value_or("");
+    harness.fixture.settle();
+    EXPECT_EQ(harness.audio()["devices"].back()["active_profile"], 2);
 }
 
 // As many streams and sound cards as the reading keeps: only those near the window are built,
