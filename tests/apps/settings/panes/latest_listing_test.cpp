@@ -99,7 +99,7 @@ TEST(LatestListing, AReadingOfADeviceThatMovedOnIsNoAnswerForACheck) {
     ASSERT_TRUE(reaches(listing, 1));
     EXPECT_EQ(listing.latest_reading(), 7);
 
-    listing.remember(5);
+    listing.remember(5, listing.source_version());
     EXPECT_EQ(listing.latest_reading(), 5);
     // Another size: another version of the document, whatever its time stamp.
     std::ofstream(home.device_file()) << "{ }";

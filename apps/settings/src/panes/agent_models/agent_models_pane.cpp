@@ -219,7 +219,7 @@ void AgentModelsPane::apply(ModelJobDone done) {
         return;
     }
     if (!done.snapshot) return;
-    snapshot_listing().remember(known_snapshot(*done.snapshot));
+    snapshot_listing().remember(known_snapshot(*done.snapshot), std::move(done.read_from));
     if (*done.snapshot) {
         // Only an answered snapshot moves the local provider; an outage must not erase it.
         provider_saves_->run([store = store_, models = (*done.snapshot)->models] {

@@ -1,6 +1,9 @@
 #include "panes/agent_models/model_jobs.hpp"
 
+#include <string>
 #include <utility>
+
+#include "panes/agent_models/snapshot_listing.hpp"
 
 namespace settings::panes::agent_models {
 
@@ -25,11 +28,12 @@ ModelJobDone run_model_job(const LocalModelService& service, ModelJob job) {
             result = service.remove(job.model_id);
             break;
     }
-    ModelJobDone done{std::move(job), std::nullopt, std::nullopt};
+    ModelJobDone done{std::move(job), std::nullopt, std::nullopt, {}};
     if (!result) {
         done.failure = std::move(result.error());
         return done;
     }
+    done.read_from = snapshot_listing().source_version();
     done.snapshot = service.snapshot();
     return done;
 }

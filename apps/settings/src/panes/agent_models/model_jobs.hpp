@@ -42,6 +42,9 @@ struct ModelJobDone {
     std::optional<std::string> failure;
     // The snapshot read after a successful command; none after a failed one.
     std::optional<std::expected<LocalModelSnapshot, std::string>> snapshot;
+    // Which version of the device the snapshot was read from: the pane keeps it for the checks
+    // only after the job is taken, by when the device may have moved on.
+    std::string read_from;
 };
 
 // Runs the job on the calling thread; blocks for as long as the model manager takes.

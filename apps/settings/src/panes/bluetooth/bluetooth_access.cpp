@@ -1,5 +1,6 @@
 #include "panes/bluetooth/bluetooth_access.hpp"
 
+#include <string>
 #include <utility>
 
 #include "panes/bluetooth/bluetooth_listing.hpp"
@@ -22,8 +23,10 @@ DeviceStates states_of(panes::bluetooth::KnownDevices devices) {
 
 // A check that had to ask BlueZ leaves its answer as the latest reading.
 DeviceStates bluetooth_devices() {
+    auto& listing = panes::bluetooth::bluetooth_listing();
+    std::string version = listing.source_version();
     panes::bluetooth::KnownDevices devices = panes::bluetooth::read_bluetooth_devices();
-    panes::bluetooth::bluetooth_listing().remember(devices);
+    listing.remember(devices, std::move(version));
     return states_of(std::move(devices));
 }
 

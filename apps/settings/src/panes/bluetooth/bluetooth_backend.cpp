@@ -1,5 +1,6 @@
 #include "panes/bluetooth/bluetooth_backend.hpp"
 
+#include <string>
 #include <utility>
 
 #include "os_actions/service_names.hpp"
@@ -15,8 +16,9 @@ using mirn::os_actions::with_message;
 
 Answer<std::vector<BluetoothDevice>> LiveBluetoothBackend::devices() {
     // What the page reads is what the catalogue and the checks judge by next.
+    std::string version = bluetooth_listing().source_version();
     Answer<std::vector<BluetoothDevice>> devices = read_bluetooth_devices();
-    bluetooth_listing().remember(devices);
+    bluetooth_listing().remember(devices, std::move(version));
     return devices;
 }
 std::vector<std::string> LiveBluetoothBackend::followed_services() const {

@@ -1,5 +1,6 @@
 #include "panes/displays/display_access.hpp"
 
+#include <string>
 #include <utility>
 
 #include "display/live_output.hpp"
@@ -15,8 +16,9 @@ using panes::displays::display_snapshot_listing;
 // A fresh snapshot, so that an output unplugged since the page was drawn is noticed; it stays as
 // the latest reading.
 std::expected<hw::OutputDescriptor, std::string> live_output(const std::string& connector) {
+    std::string version = display_snapshot_listing().source_version();
     hw::DisplayHardwareSnapshot snapshot = hw::DisplayHardwareSnapshot::load();
-    display_snapshot_listing().remember(snapshot);
+    display_snapshot_listing().remember(snapshot, std::move(version));
     return display::require_live_display_output(snapshot, connector);
 }
 

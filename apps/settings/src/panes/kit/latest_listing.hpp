@@ -67,21 +67,16 @@ class LatestListing {
         if (load) start(std::move(load));
     }
 
-    // Keeps an answer a pane's own worker read, so the catalogue follows the page.
-    void remember(T value) {
-        std::string stamp = present_stamp();
-        std::lock_guard guard(state_->lock);
-        store(*state_, std::move(value), std::move(stamp));
-    }
-
     // Which version of the source a reading begun now reads; cheap. Taken before the reading
     // and handed to `remember` with it, since the source may move on while it reads, or while
     // the answer waits to be shown.
     std::string source_version() const { return present_stamp(); }
 
-    // Keeps an answer read from `version` (see source_version). One read from a version the
-    // source has since left is no answer for a check, and never displaces an answer of the
-    // present version.
+    // Keeps an answer a pane's own worker read from `version` (see source_version), so the
+    // catalogue follows the page. There is no way to keep one without its version: stamped when
+    // kept, a reading that waited would pass for the source as it is now. One read from a
+    // version the source has since left is no answer for a check, and never displaces an answer
+    // of the present version.
     void remember(T value, std::string version) {
         const std::string present = present_stamp();
         std::lock_guard guard(state_->lock);

@@ -1,5 +1,6 @@
 #include "panes/network/network_access.hpp"
 
+#include <string>
 #include <utility>
 
 #include "panes/network/wired_listing.hpp"
@@ -13,8 +14,9 @@ using panes::network::wired_listing;
 
 // A check that had to ask leaves its answer as the latest reading.
 KnownWired wired_present() {
+    std::string version = wired_listing().source_version();
     KnownWired wired = panes::network::read_wired_present();
-    wired_listing().remember(wired);
+    wired_listing().remember(wired, std::move(version));
     return wired;
 }
 

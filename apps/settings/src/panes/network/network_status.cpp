@@ -101,13 +101,15 @@ NetworkStatus network_status_snapshot(const WifiScanner& scanner, const Strength
         // A failed reading shows Wi-Fi as on: the switch then offers to turn it off.
         status.wifi_enabled = wifi ? static_cast<std::uint8_t>(*wifi) : 1;
         status.wifi_unreadable = !wifi.has_value();
+        std::string wired_version = wired_listing().source_version();
         if (auto wired = os_net::get_wired()) {
             status.wired = std::move(*wired);
             // What the page reads is what a wired change's check judges by next.
-            wired_listing().remember(status.wired.has_value());
+            wired_listing().remember(status.wired.has_value(), std::move(wired_version));
         } else {
             status.wired_unreadable = true;
-            wired_listing().remember(std::unexpected(wired.error().message));
+            wired_listing().remember(std::unexpected(wired.error().message),
+                                     std::move(wired_version));
         }
         if (auto radio = os_net::get_radio_state()) {
             status.radio = *radio;

@@ -1,5 +1,6 @@
 #include "panes/power/power_access.hpp"
 
+#include <string>
 #include <utility>
 
 #include "panes/power/power_listing.hpp"
@@ -18,8 +19,10 @@ ChargeLimits limits_of(panes::power::ChargeCapReading capability) {
 
 // A check that had to ask leaves its answer as the latest reading.
 ChargeLimits charge_limits() {
+    auto& listing = panes::power::charge_cap_listing();
+    std::string version = listing.source_version();
     panes::power::ChargeCapReading capability = panes::power::ask_charge_cap();
-    panes::power::charge_cap_listing().remember(capability);
+    listing.remember(capability, std::move(version));
     return limits_of(std::move(capability));
 }
 

@@ -4,6 +4,7 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "os_actions/service_away.hpp"
@@ -26,9 +27,11 @@ PowerSources live_power_sources() {
         return power::profile_conditions().value_or(power::ProfileConditions{});
     };
     sources.power_supply = []() -> std::expected<PowerSupply, std::string> {
+        std::string version = charge_cap_listing().source_version();
         auto read = battery::read_power_supply();
         if (!read) {
-            charge_cap_listing().remember(std::unexpected(read.error().message));
+            charge_cap_listing().remember(std::unexpected(read.error().message),
+                                          std::move(version));
             return std::unexpected(std::move(read.error().message));
         }
         PowerSupply supply;
@@ -37,7 +40,7 @@ PowerSources live_power_sources() {
         supply.history = mirn::power_mgmt::history::chart_samples(read->history, kChartValues);
         supply.devices = std::move(read->devices);
         supply.capability = charge_cap_reading(std::move(read->capability));
-        charge_cap_listing().remember(supply.capability);
+        charge_cap_listing().remember(supply.capability, std::move(version));
         return supply;
     };
     sources.set_charge_limit = [](std::uint32_t percent) {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <string>
 #include <utility>
 
 #include "panes/kit/service_refusal.hpp"
@@ -77,10 +78,12 @@ void PrintersPane::start_refresh(Clock::time_point, bool asked) {
     }
     const bool started = status_job_.spawn(
         [backend = backend_](JobTicket<PrinterStatusSnapshot> ticket, std::stop_token) {
+            std::string version = printer_listing().source_version();
             PrinterStatusSnapshot snapshot{backend->queues(), backend->jobs()};
             printer_listing().remember(
                 PrinterListing{snapshot.queues.value_or(std::vector<PrintQueue>{}),
-                               snapshot.jobs.value_or(std::vector<PrintJob>{})});
+                               snapshot.jobs.value_or(std::vector<PrintJob>{})},
+                std::move(version));
             std::move(ticket).publish(std::move(snapshot));
         });
     if (!started) return;

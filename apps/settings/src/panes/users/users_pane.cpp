@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 #include <utility>
 #include <variant>
 
@@ -170,8 +171,9 @@ void UsersPane::change_accounts(AccountChange change, std::optional<std::string>
         [backend = options_.backend, change = std::move(change), key,
          creates](std::stop_token) mutable {
             Answer answer = change(*backend);
+            std::string version = user_listing().source_version();
             LocalUsersReading reading = read_local_users();
-            user_listing().remember(reading.users);
+            user_listing().remember(reading.users, std::move(version));
             return AccountWork{std::move(answer),
                                key,
                                creates,
@@ -193,8 +195,9 @@ void UsersPane::change_accounts(AccountChange change, std::optional<std::string>
 void UsersPane::read_accounts() {
     const bool posted = account_jobs_.post(
         [](std::stop_token) {
+            std::string version = user_listing().source_version();
             LocalUsersReading reading = read_local_users();
-            user_listing().remember(reading.users);
+            user_listing().remember(reading.users, std::move(version));
             return AccountWork{std::nullopt,
                                std::nullopt,
                                false,

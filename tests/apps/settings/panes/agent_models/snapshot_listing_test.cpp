@@ -78,7 +78,8 @@ TEST_F(SnapshotListing, AFailedReadingTakesTheLocalModelsAwayUntilTheModelManage
     EXPECT_EQ(listed_items(), kLocalItems);
 
     // The page's worker read the failure first: the catalogue follows the page.
-    snapshot_listing().remember(known_snapshot(std::unexpected("model service is unavailable")));
+    snapshot_listing().remember(known_snapshot(std::unexpected("model service is unavailable")),
+                                snapshot_listing().source_version());
     EXPECT_TRUE(listed_items().empty());
 }
 

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <variant>
 
 #include "panes/printers/printer_keys.hpp"
 #include "payloads/command_of.hpp"
@@ -63,7 +65,9 @@ class ScriptedBackend final : public PrinterBackend {
         queue_reads.fetch_add(1);
         reads_.pass();
         if (auto failure = failing_queues()) return std::unexpected(*failure);
-        return live_.queues();
+        auto queues = live_.queues();
+        hold_answer_if_armed();
+        return queues;
     }
     PrinterResult<std::vector<PrintJob>> jobs() const override {
         const InFlight counted(*this);
@@ -118,6 +122,13 @@ class ScriptedBackend final : public PrinterBackend {
     void forget_ended_jobs() { forget_ended_.store(true); }
     void hold_reads() { reads_.hold(); }
     void release_reads() { reads_.release(); }
+    // The next reading of the queues, once read, waits until released: an answer slow to come
+    // back, which the device may have left behind by then.
+    void hold_next_answer() {
+        answers_.hold();
+        answers_armed_.store(true);
+    }
+    void release_answers() { answers_.release(); }
     // Pausing and resuming wait until released, as a slow print server does.
     void hold_changes() { changes_.hold(); }
     void release_changes() { changes_.release(); }
@@ -153,6 +164,8 @@ class ScriptedBackend final : public PrinterBackend {
 
     mutable std::atomic<int> queue_reads{0};
     mutable std::atomic<int> scanner_listings{0};
+    // Readings held by hold_next_answer so far.
+    mutable std::atomic<int> answers_held{0};
 
   private:
     struct InFlight {
@@ -164,6 +177,11 @@ class ScriptedBackend final : public PrinterBackend {
     };
 
     mutable std::atomic<int> in_flight_{0};
+    void hold_answer_if_armed() const {
+        if (!answers_armed_.exchange(false)) return;
+        answers_held.fetch_add(1);
+        answers_.pass();
+    }
     std::optional<std::string> failing_queues() const {
         std::lock_guard lock(mutex_);
         return queues_failure_;
@@ -182,12 +200,29 @@ class ScriptedBackend final : public PrinterBackend {
     std::atomic<bool> forget_ended_{false};
     Gate reads_;
     Gate changes_;
+    Gate answers_;
+    mutable std::atomic<bool> answers_armed_{false};
     std::optional<std::string> queues_failure_;
     std::optional<std::string> jobs_failure_;
     std::optional<std::string> changes_failure_;
     std::optional<std::string> discovery_failure_;
     std::optional<std::string> scanner_failure_;
 };
+
+// A queue of the device's printing state that is ready and prints nothing.
+nlohmann::json idle_queue(std::string_view name) {
+    return {{"name", name},
+            {"model", "Laser"},
+            {"uri", "ipp://x/"},
+            {"location", ""},
+            {"is_default", false},
+            {"enabled", true},
+            {"online", true},
+            {"accepting_jobs", true},
+            {"message", nullptr},
+            {"live_details", false},
+            {"supplies", nullptr}};
+}
 
 std::string key_of(const PrinterOperation& operation) {
     return std::string(actions::command_of<PrinterOperation>()) + ":" +
@@ -221,6 +256,7 @@ class PrintersPaneTest : public ::testing::Test {
     ~PrintersPaneTest() override {
         backend_->release_changes();
         backend_->release_reads();
+        backend_->release_answers();
         backend_->wait_for_workers();
     }
 
@@ -464,6 +500,37 @@ TEST_F(PrintersPaneTest, QueueAndJobRequestsCompleteAndChangeTheDevice) {
               failed(retry, "print job Office_LaserJet-142 is not stopped or ended"));
 }
 
+// A reading of the queues that came back only after the device had moved on is no word on the
+// device as it is: a queue added meanwhile, which the next page shows, is paused there and not
+// refused as gone.
+TEST_F(PrintersPaneTest, AReadingThatArrivedAfterTheDeviceMovedOnRefusesNothingTheNextPageShows) {
+    backend_->hold_next_answer();
+    fixture_.rebuild_pane();
+    for (int i = 0; i < 500 && backend_->answers_held.load() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(backend_->answers_held.load(), 1) << "the page read the queues";
+
+    nlohmann::json doc = device();
+    doc["printing"]["queues"].push_back(idle_queue("Attic_Printer"));
+    std::ofstream(fixture_.home().device_file()) << doc.dump();
+    fixture_.rebuild_pane();
+    fixture_.settle();
+    ASSERT_EQ(queue_names().back(), "Attic_Printer");
+
+    // The page that read the queues before the queue came is gone; its reading comes back now.
+    backend_->release_answers();
+    backend_->wait_for_workers();
+
+    const PrinterOperation pause = op::SetEnabled{"Attic_Printer", false};
+    const OperationStatus answer = fixture_.hand(pause);
+    const auto* refused = std::get_if<operation_status::Failed>(&answer);
+    ASSERT_EQ(refused, nullptr) << refused->message;
+    fixture_.settle();
+    EXPECT_EQ(fixture_.cells().status.get(), succeeded(pause));
+    EXPECT_FALSE(queue(device(), "Attic_Printer")["enabled"].get<bool>());
+}
+
 TEST_F(PrintersPaneTest, RequestsNamingNothingTheListsHoldFail) {
     const PrinterOperation queue_gone = op::SetDefault{"Nowhere"};
     hand_unchecked(queue_gone);
@@ -624,17 +691,7 @@ TEST_F(PrintersPaneTest, EverySearchPressedIsAnsweredByItsButton) {
 TEST_F(PrintersPaneTest, CollidingKeysGetDistinctControlsAndRequestsActOnTheNamedQueue) {
     edit_device([](nlohmann::json& printing) {
         for (const char* name : {"Office Printer", "office-printer"}) {
-            printing["queues"].push_back({{"name", name},
-                                          {"model", "Laser"},
-                                          {"uri", "ipp://x/"},
-                                          {"location", ""},
-                                          {"is_default", false},
-                                          {"enabled", true},
-                                          {"online", true},
-                                          {"accepting_jobs", true},
-                                          {"message", nullptr},
-                                          {"live_details", false},
-                                          {"supplies", nullptr}});
+            printing["queues"].push_back(idle_queue(name));
         }
     });
     ASSERT_EQ(queue_names().size(), 5U);
@@ -647,17 +704,7 @@ TEST_F(PrintersPaneTest, CollidingKeysGetDistinctControlsAndRequestsActOnTheName
 
     // A request acts on the queue it names, not on the first one sharing its key.
     edit_device([](nlohmann::json& printing) {
-        printing["queues"].push_back({{"name", "office-printer"},
-                                      {"model", "Laser"},
-                                      {"uri", "ipp://x/"},
-                                      {"location", ""},
-                                      {"is_default", false},
-                                      {"enabled", true},
-                                      {"online", true},
-                                      {"accepting_jobs", true},
-                                      {"message", nullptr},
-                                      {"live_details", false},
-                                      {"supplies", nullptr}});
+        printing["queues"].push_back(idle_queue("office-printer"));
     });
     const PrinterOperation pause = op::SetEnabled{"office-printer", false};
     fixture_.hand(pause);
