@@ -95,6 +95,11 @@ std::optional<actions::ControlInvocation> Control::take_control_invocation() {
     return next;
 }
 
+bool Control::take_over_press() {
+    pressed_ = is_enabled();
+    return pressed_;
+}
+
 bool Control::track_pointer(const mirn::toolkit::Event& event) {
     const bool was_hovered = hovered_;
     const bool was_pressed = pressed_;

@@ -130,6 +130,12 @@ class Control : public mirn::toolkit::LeafWidget, public accessibility::InRow {
 
     // Keeps the hover and pressed flags in step with pointer events; true when either changed.
     bool track_pointer(const mirn::toolkit::Event& event);
+    // For a control whose press is carried out where its release lands (a button, a switch),
+    // which holds the pointer from the press to the release: the one pressed was rebuilt in
+    // between (its page made anew by a countdown's tick or a reading that landed) and this one,
+    // with its id, stands in its place. It takes the press over, so that the release carries it
+    // out here rather than reaching a control that never saw the press; false when disabled.
+    bool take_over_press();
     void note_interaction() { interacted_ = true; }
     void set_keyboard_navigation(bool on) { environment_.keyboard_navigation = on; }
 

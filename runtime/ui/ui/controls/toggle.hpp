@@ -43,6 +43,10 @@ class Toggle final : public BoundControl<Toggle, bool> {
     }
     void sync(mirn::toolkit::SyncContext& context) override;
     void draw(mirn::toolkit::Canvas& canvas, const mirn::toolkit::DrawContext& context) override;
+    // Pressed, it holds the pointer until the release, which carries the press out where it
+    // lands, on the control built in its place should its page be made anew meanwhile.
+    bool wants_pointer_capture() const override { return pressed(); }
+    bool resume_pointer_capture() override { return take_over_press(); }
     mirn::toolkit::EventFlow handle_event(const mirn::toolkit::Event& event,
                                           mirn::toolkit::EventContext& context) override;
     std::optional<mirn::toolkit::AccessibilityNode> accessibility() const override;

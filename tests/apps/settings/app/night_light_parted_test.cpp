@@ -18,7 +18,6 @@
 
 #include "preferences/preferences.hpp"
 #include "settings_store/deferred_saves.hpp"
-#include "ui/host/action_host.hpp"
 #include "window_turns.hpp"
 
 namespace settings {
@@ -48,17 +47,8 @@ struct Parted {
 
 void PrintTo(const Parted& c, std::ostream* out) { *out << c.name; }
 
-class NightLightParted : public WindowTurns<Parted> {
+class NightLightParted : public HostedWindowTurns<Parted> {
   protected:
-    void serve() override {
-        const mirn::ui::host::Turn turn{driver_.root()};
-        host_.serve_control_invocations(turn);
-        host_.poll_pending(driver_.root());
-        driver_.set_operation_pending(host_.has_pending());
-    }
-    std::optional<mirn::toolkit::AccessibilityNode> control(const char* id) {
-        return testing::node_with_id(driver_.root(), id);
-    }
     // What the page says from the brightness card on, where the switches stand.
     std::vector<std::string> card_texts() {
         const std::vector<std::string> texts = testing::page_texts(driver_.root());
@@ -77,9 +67,6 @@ class NightLightParted : public WindowTurns<Parted> {
         EXPECT_TRUE(frames_until([&] { return !host_.has_pending(); })) << "a change still runs";
         for (int i = 0; i < 5; ++i) frame();
     }
-
-    mirn::ui::host::ActionHost host_{"io.mirn.settings",
-                                     mirn::collab::to_hex(driver_.document().actor_id())};
 };
 
 TEST_P(NightLightParted, IsRefusedOnceByItsOwnControlAndLandsNothing) {

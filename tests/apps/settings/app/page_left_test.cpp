@@ -145,16 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
 // the person comes back.
 enum class SettingsLock { Free, HeldByAnotherProgram };
 
-class SwitchLeftInItsTurn : public WindowTurns<SettingsLock> {
+class SwitchLeftInItsTurn : public HostedWindowTurns<SettingsLock> {
   protected:
     static constexpr const char* kSwitch = "device_mesh.continuity.clipboard";
 
-    void serve() override {
-        const mirn::ui::host::Turn turn{driver_.root()};
-        host_.serve_control_invocations(turn);
-        host_.poll_pending(driver_.root());
-        driver_.set_operation_pending(host_.has_pending());
-    }
     bool stored() { return load_continuity(home_.settings_file()).clipboard; }
     std::optional<bool> shown() {
         const auto node = testing::node_with_id(driver_.root(), kSwitch);
@@ -175,9 +169,6 @@ class SwitchLeftInItsTurn : public WindowTurns<SettingsLock> {
         }
         return false;
     }
-
-    mirn::ui::host::ActionHost host_{"io.mirn.settings",
-                                     mirn::collab::to_hex(driver_.document().actor_id())};
 };
 
 TEST_P(SwitchLeftInItsTurn, IsSavedOrRefusedByTheSwitchOnComingBack) {

@@ -18,6 +18,7 @@
 #include "support/held_preferences_lock.hpp"
 #include "support/page_nodes.hpp"
 #include "support/private_home.hpp"
+#include "ui/host/action_host.hpp"
 
 namespace settings {
 
@@ -71,6 +72,25 @@ class WindowTurns : public ::testing::TestWithParam<Param> {
                                    mirn::ui::theme::Theme::dark()};
     mirn::ui::draw::ImageSurface surface_{1280, 800};
     std::optional<testing::HeldPreferencesLock> other_;
+};
+
+// The window's turns with the action host serving what each turn's presses queued, as the
+// window's loop does between a turn's input and its sync.
+template <class Param>
+class HostedWindowTurns : public WindowTurns<Param> {
+  protected:
+    void serve() override {
+        const mirn::ui::host::Turn turn{this->driver_.root()};
+        host_.serve_control_invocations(turn);
+        host_.poll_pending(this->driver_.root());
+        this->driver_.set_operation_pending(host_.has_pending());
+    }
+    std::optional<mirn::toolkit::AccessibilityNode> control(const char* id) {
+        return testing::node_with_id(this->driver_.root(), id);
+    }
+
+    mirn::ui::host::ActionHost host_{"io.mirn.settings",
+                                     mirn::collab::to_hex(this->driver_.document().actor_id())};
 };
 
 }  // namespace settings
