@@ -164,7 +164,7 @@ bool removes_its_item(const json& node) {
 }
 
 // Which of the page's controls a stage of the sweep presses.
-enum class Part { Every, AllButRemovals, ItemsButRemovals, Removals, PageOwn };
+enum class Part { Every, AllButRemovals, ItemsButRemovals, Removals };
 
 bool in_part(const json& node, Part part) {
     switch (part) {
@@ -176,8 +176,6 @@ bool in_part(const json& node, Part part) {
             return node.contains("item") && !removes_its_item(node);
         case Part::Removals:
             return removes_its_item(node);
-        case Part::PageOwn:
-            return !node.contains("item");
     }
     return false;
 }
@@ -928,22 +926,25 @@ std::vector<SweepFinding> PressSweep::sweep(const SweepPage& page, const std::st
     std::set<std::string> left;
     int turns = 0;
     // On a page whose removals come last, an item's removal takes the item's other controls
-    // with it, and the items that belong to it (a printer's jobs): removals come after every
-    // other control of the items has been pressed every way, and the page's own controls (a
-    // switch that empties the list) after them.
+    // with it, and the items that belong to it (a printer's jobs), and a control of the page's
+    // own may empty the list (the Wi-Fi switch, Airplane mode): the items' controls are pressed
+    // every way while the items are all there, then their removals, then the page's own
+    // controls, with those of any item they bring (a network added, a device found).
     struct Stage {
         Way way;
         Part part;
     };
     const std::vector<Stage> stages =
         page.removals_last
-            ? std::vector<Stage>{{Way::Click, Part::AllButRemovals},
-                                 {Way::Space, Part::AllButRemovals},
+            ? std::vector<Stage>{{Way::Click, Part::ItemsButRemovals},
+                                 {Way::Space, Part::ItemsButRemovals},
                                  {Way::Return, Part::ItemsButRemovals},
                                  {Way::Click, Part::Removals},
                                  {Way::Space, Part::Removals},
                                  {Way::Return, Part::Removals},
-                                 {Way::Return, Part::PageOwn}}
+                                 {Way::Click, Part::AllButRemovals},
+                                 {Way::Space, Part::AllButRemovals},
+                                 {Way::Return, Part::AllButRemovals}}
             : std::vector<Stage>{
                   {Way::Click, Part::Every}, {Way::Space, Part::Every}, {Way::Return, Part::Every}};
     std::map<Way, std::set<std::string>> pressed_by_way;
