@@ -87,13 +87,16 @@ bool opened_form(const json& before_tree, const json& after_tree) {
     return false;
 }
 
-// Another control at the press point that was not there before: the question's way back.
+// Another control at the press point that was not there before: the question's way back. Where
+// the press took its item away (`item_gone`), a control of the page that only moved up into the
+// item's place (the next printer's "Remove…") is none: the item's last one leaves nothing to move
+// up, and the same removal would be judged otherwise by where its item stood in the list.
 json way_back_at(const json& before_tree, const json& after_tree, const std::string& id, double x,
-                 double y) {
+                 double y, bool item_gone) {
     for (const json& node : page_nodes(after_tree)) {
         if (!pressable(node) || node["id"] == id || !lies_on(node, x, y)) continue;
         const json earlier = node_with_id(before_tree, node["id"].get<std::string>());
-        if (!earlier.is_object() || !lies_on(earlier, x, y)) return node;
+        if (!earlier.is_object() || (!item_gone && !lies_on(earlier, x, y))) return node;
     }
     return json();
 }
@@ -477,7 +480,10 @@ AnswerKind PressSweep::judge(Context& context, const json& control, const json& 
     const json now = node_with_id(after, id);
     const Box at = box_of(was);
     const bool form = opened_form(before, after);
-    const json way_back = way_back_at(before, after, id, x, y);
+    // An item taken away by its press (a removal) may be answered in its place: words that start
+    // where its row stood stand in its row.
+    const std::optional<Box> gone = place_of_item_gone(control, before, after);
+    const json way_back = way_back_at(before, after, id, x, y, gone.has_value());
     if (now.is_object()) {
         const Box moved = box_of(now);
         // Its place: its top edge, and the point pressed still on it (a label that grows moves
@@ -493,9 +499,6 @@ AnswerKind PressSweep::judge(Context& context, const json& control, const json& 
     bool in_window = false;
     std::vector<json> out_of_sight;
     std::vector<std::string> brought;
-    // An item taken away by its press (a removal) may be answered in its place: words that start
-    // where its row stood stand in its row.
-    const std::optional<Box> gone = place_of_item_gone(control, before, after);
     const auto in_place_of_item = [&](const json& text) {
         const Box t = box_of(text);
         return gone && wholly_in_window(text) && t.y0 >= gone->y0 - 1.0 && t.y0 < gone->y1;
