@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "shared/cups_daemon.hpp"
@@ -110,10 +111,35 @@ TEST_F(PrintersByHand, ARemovalBegunCanBeBackedOutOfAndADoubleClickRemovesNothin
     EXPECT_TRUE(kept("Office"));
 }
 
+// Where the block of the item `control` belongs to stands, top and foot.
+std::pair<double, double> rows_of_item(const json& tree, const std::string& control) {
+    const json item = testing::node_with_id(tree, control).value("item", json());
+    std::pair<double, double> rows{1e9, -1e9};
+    testing::each_node(tree, [&](const json& node) {
+        if (item.is_null() || node.value("item", json()) != item) return;
+        rows.first = std::min(rows.first, node["bounds"][1].get<double>());
+        rows.second = std::max(rows.second, node["bounds"][3].get<double>());
+    });
+    return rows;
+}
+
+// Whether `words` begin within `rows`, where the removed printer stood.
+bool said_within(const json& tree, const std::string& words, std::pair<double, double> rows) {
+    return testing::find_node(tree, [&](const json& node) {
+               const double top = node["bounds"].is_array() ? node["bounds"][1].get<double>() : -1;
+               return node.value("label", "") == words && top >= rows.first - 1.0 &&
+                      top < rows.second;
+           }).has_value();
+}
+
 // A removed printer's buttons go with it; the keyboard goes on to the next printer's "Remove…",
-// and after the last printer to the page's next control, so that keys still reach the page.
+// and after the last printer to the page's next control, so that keys still reach the page. The
+// removal is said where the keyboard went: in the printer's place, into which the next printer
+// moved up, and after the last one right under the page's next control, which took none of its
+// place.
 TEST_F(PrintersByHand, ARemovalHandsTheKeyboardOnToWhatFollows) {
     const std::string office_remove = "settings.printers.remove.office";
+    const auto office_rows = rows_of_item(window_.tree(), office_remove);
     // From the keyboard: Office's "Remove…" asks, the confirmation is just before the way back.
     ASSERT_TRUE(hands_.click(office_remove));
     ASSERT_TRUE(testing::becomes([&] {
@@ -127,7 +153,9 @@ TEST_F(PrintersByHand, ARemovalHandsTheKeyboardOnToWhatFollows) {
     ASSERT_TRUE(testing::becomes([&] { return !window_.shown(office_remove); })) << window_.tree();
     EXPECT_TRUE(testing::becomes([&] { return window_.focused(kRemove); })) << window_.tree();
     // Said by what took its place, where the keyboard went.
-    EXPECT_TRUE(testing::becomes([&] { return window_.says("Office was removed."); }))
+    EXPECT_TRUE(testing::becomes([&] {
+        return said_within(window_.tree(), "Office was removed.", office_rows);
+    })) << "not said between y " << office_rows.first << " and " << office_rows.second << ": "
         << window_.tree();
     EXPECT_FALSE(kept("Office"));
     // The keys go on where the keyboard was handed, once the person has seen it there: Return
@@ -141,8 +169,14 @@ TEST_F(PrintersByHand, ARemovalHandsTheKeyboardOnToWhatFollows) {
     ASSERT_TRUE(testing::becomes([&] { return !window_.shown(kRemove); })) << window_.tree();
     EXPECT_TRUE(testing::becomes([&] { return window_.focused("settings.printers.discover"); }))
         << window_.tree();
-    EXPECT_TRUE(testing::becomes([&] { return window_.says("Photo was removed."); }))
-        << window_.tree();
+    const json discover = window_.node("settings.printers.discover");
+    ASSERT_TRUE(discover.is_object()) << window_.tree();
+    const std::pair<double, double> under_discover{discover["bounds"][3].get<double>(),
+                                                   discover["bounds"][3].get<double>() + 30.0};
+    EXPECT_TRUE(testing::becomes([&] {
+        return said_within(window_.tree(), "Photo was removed.", under_discover);
+    })) << "not said between y " << under_discover.first << " and " << under_discover.second
+        << ": " << window_.tree();
     EXPECT_FALSE(window_.says("Office was removed."));
     EXPECT_FALSE(kept("Photo"));
 }

@@ -87,13 +87,16 @@ bool opened_form(const json& before_tree, const json& after_tree) {
     return false;
 }
 
-// Another control at the press point that was not there before: the question's way back.
+// Another control at the press point that was not there before: the question's way back. Where
+// the press took its item away (`item_gone`), a control of the page that only moved up into the
+// item's place (the next printer's "Remove…") is none: the item's last one leaves nothing to move
+// up, and the same removal would be judged otherwise by where its item stood in the list.
 json way_back_at(const json& before_tree, const json& after_tree, const std::string& id, double x,
-                 double y) {
+                 double y, bool item_gone) {
     for (const json& node : page_nodes(after_tree)) {
         if (!pressable(node) || node["id"] == id || !lies_on(node, x, y)) continue;
         const json earlier = node_with_id(before_tree, node["id"].get<std::string>());
-        if (!earlier.is_object() || !lies_on(earlier, x, y)) return node;
+        if (!earlier.is_object() || (!item_gone && !lies_on(earlier, x, y))) return node;
     }
     return json();
 }
@@ -164,7 +167,9 @@ bool removes_its_item(const json& node) {
 }
 
 // Which of the page's controls a stage of the sweep presses.
-enum class Part { Every, AllButRemovals, ItemsButRemovals, Removals, PageOwn };
+// `NewRemovals`: removals of a kind the way has not pressed yet, those of the items a control of
+// the page's own brought (a provider added).
+enum class Part { Every, AllButRemovals, ItemsButRemovals, Removals, NewRemovals };
 
 bool in_part(const json& node, Part part) {
     switch (part) {
@@ -175,9 +180,8 @@ bool in_part(const json& node, Part part) {
         case Part::ItemsButRemovals:
             return node.contains("item") && !removes_its_item(node);
         case Part::Removals:
+        case Part::NewRemovals:
             return removes_its_item(node);
-        case Part::PageOwn:
-            return !node.contains("item");
     }
     return false;
 }
@@ -479,7 +483,10 @@ AnswerKind PressSweep::judge(Context& context, const json& control, const json& 
     const json now = node_with_id(after, id);
     const Box at = box_of(was);
     const bool form = opened_form(before, after);
-    const json way_back = way_back_at(before, after, id, x, y);
+    // An item taken away by its press (a removal) may be answered in its place: words that start
+    // where its row stood stand in its row.
+    const std::optional<Box> gone = place_of_item_gone(control, before, after);
+    const json way_back = way_back_at(before, after, id, x, y, gone.has_value());
     if (now.is_object()) {
         const Box moved = box_of(now);
         // Its place: its top edge, and the point pressed still on it (a label that grows moves
@@ -495,9 +502,6 @@ AnswerKind PressSweep::judge(Context& context, const json& control, const json& 
     bool in_window = false;
     std::vector<json> out_of_sight;
     std::vector<std::string> brought;
-    // An item taken away by its press (a removal) may be answered in its place: words that start
-    // where its row stood stand in its row.
-    const std::optional<Box> gone = place_of_item_gone(control, before, after);
     const auto in_place_of_item = [&](const json& text) {
         const Box t = box_of(text);
         return gone && wholly_in_window(text) && t.y0 >= gone->y0 - 1.0 && t.y0 < gone->y1;
@@ -923,32 +927,44 @@ std::vector<SweepFinding> PressSweep::sweep(const SweepPage& page, const std::st
     // (over it at the window's foot), would leave its own answer nothing new.
     std::map<std::string, std::set<std::string>> said_by_kind;
     std::map<std::string, std::set<std::string>> click_said;
+    // The kind of each control as its click found it.
+    std::map<std::string, std::string> clicked_as;
     // The controls whose click left them in their place.
     std::set<std::string> click_kept;
     std::set<std::string> left;
     int turns = 0;
     // On a page whose removals come last, an item's removal takes the item's other controls
-    // with it, and the items that belong to it (a printer's jobs): removals come after every
-    // other control of the items has been pressed every way, and the page's own controls (a
-    // switch that empties the list) after them.
+    // with it, and the items that belong to it (a printer's jobs), and a control of the page's
+    // own may empty the list (the Wi-Fi switch, Airplane mode): the items' controls are pressed
+    // every way while the items are all there, then their removals, then the page's own
+    // controls, with those of any item they bring (a network added, a device found), and the
+    // removals of those items that no item there before offered (a provider's, a second
+    // layout's).
     struct Stage {
         Way way;
         Part part;
     };
     const std::vector<Stage> stages =
         page.removals_last
-            ? std::vector<Stage>{{Way::Click, Part::AllButRemovals},
-                                 {Way::Space, Part::AllButRemovals},
+            ? std::vector<Stage>{{Way::Click, Part::ItemsButRemovals},
+                                 {Way::Space, Part::ItemsButRemovals},
                                  {Way::Return, Part::ItemsButRemovals},
                                  {Way::Click, Part::Removals},
                                  {Way::Space, Part::Removals},
                                  {Way::Return, Part::Removals},
-                                 {Way::Return, Part::PageOwn}}
+                                 {Way::Click, Part::AllButRemovals},
+                                 {Way::Space, Part::AllButRemovals},
+                                 {Way::Return, Part::AllButRemovals},
+                                 {Way::Click, Part::NewRemovals},
+                                 {Way::Space, Part::NewRemovals},
+                                 {Way::Return, Part::NewRemovals}}
             : std::vector<Stage>{
                   {Way::Click, Part::Every}, {Way::Space, Part::Every}, {Way::Return, Part::Every}};
     std::map<Way, std::set<std::string>> pressed_by_way;
     std::map<Way, std::map<std::string, int>> choices_by_way;
+    std::map<Way, std::set<std::string>> removal_kinds_by_way;
     for (const auto& [way, part] : stages) {
+        std::set<std::string>& removal_kinds = removal_kinds_by_way[way];
         std::set<std::string>& pressed = pressed_by_way[way];
         std::map<std::string, int>& choices = choices_by_way[way];
         // Each way takes one item away, so that the next way finds another and the items after
@@ -964,6 +980,10 @@ std::vector<SweepFinding> PressSweep::sweep(const SweepPage& page, const std::st
                 next_control(tree, pressed, [&](const json& node) {
                     if (!in_part(node, part)) return false;
                     if (removed_item && node["item"] != *removed_item) return false;
+                    if (part == Part::NewRemovals && !removed_item &&
+                        removal_kinds.contains(kind_of(node))) {
+                        return false;
+                    }
                     if (way == Way::Click) return true;
                     // A control made for each item that went at its press (a device's Pair)
                     // is pressed the next ways on the next items'.
@@ -973,8 +993,9 @@ std::vector<SweepFinding> PressSweep::sweep(const SweepPage& page, const std::st
                 });
             if (!control) break;
             const std::string id = (*control)["id"].get<std::string>();
-            if (part == Part::Removals) {
+            if (part == Part::Removals || part == Part::NewRemovals) {
                 removed_item = (*control)["item"].get<std::string>();
+                removal_kinds.insert(kind_of(*control));
             }
             // The page's nodes leave out a list's choices: they are read off the tree itself.
             if ((*control)["role"] == "combo_box" &&
@@ -1008,6 +1029,7 @@ std::vector<SweepFinding> PressSweep::sweep(const SweepPage& page, const std::st
             said_by[id] = done.said;
             said_by_kind[kind_of(node)].insert(done.said.begin(), done.said.end());
             if (way == Way::Click) {
+                clicked_as[id] = kind_of(node);
                 click_said[id] = done.said;
                 if (!done.gone) click_kept.insert(id);
                 by_control[id] = done.answer;
@@ -1020,7 +1042,20 @@ std::vector<SweepFinding> PressSweep::sweep(const SweepPage& page, const std::st
                 }
                 continue;
             }
-            const auto own = by_control.find(id);
+            // Under the same id the key may find another control than its click did, a
+            // question's confirmation in the place of the button that asked it (left asking by
+            // the click): its answer is held to a click of its own kind, where one was made.
+            // A button that only says its other state (Enable, Disable) is the same control.
+            auto own = by_control.find(id);
+            if (own != by_control.end() && own->second == AnswerKind::WayBack &&
+                clicked_as[id] != kind_of(node)) {
+                own = by_control.end();
+                if (!by_kind.contains(kind_of(node))) {
+                    std::cout << "no click of its kind to compare with: " << id << " as "
+                              << kind_of(node) << "\n";
+                    continue;
+                }
+            }
             const AnswerKind first = own != by_control.end() ? own->second : by_kind[kind_of(node)];
             const bool said_already = first == AnswerKind::Text &&
                                       done.answer == AnswerKind::Control &&

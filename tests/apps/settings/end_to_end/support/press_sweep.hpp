@@ -58,9 +58,11 @@ struct SweepFinding {
 struct SweepPage {
     std::string section;  // as deep links name it ("time_date")
     std::string title;    // its heading ("Time & Date")
-    // Its items' removals are pressed after every other control of its items, each way on
-    // one item: a removal takes with it the item's other controls and the items of another
-    // list that belong to it (a printer's jobs).
+    // Its items' controls are pressed every way first, then their removals, each way on one
+    // item, then the page's own controls, then the removals of the items those brought that no
+    // item before offered: a removal takes with it the item's other controls and the items of
+    // another list that belong to it (a printer's jobs), and a switch of the page's own may
+    // empty the list (Wi-Fi off).
     bool removals_last = false;
 };
 
