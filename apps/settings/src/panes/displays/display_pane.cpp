@@ -155,6 +155,10 @@ void DisplaysPane::sync_state(mirn::toolkit::SyncContext&) {
     // A brightness request is judged against the probed value, a layout against the displays
     // read: requests wait for both.
     if (probe_answered() && displays_read_) handle_requests();
+    if (staged_said_ && !staged_) {
+        staged_said_ = false;
+        withdraw_answer();
+    }
     refresh_countdown();
     set_waiting(!probe_answered() || !displays_read_ || reading_job_.is_active() ||
                 request_turn_in_flight() || brightness_in_flight_ || inbox_.holds() ||
@@ -294,8 +298,10 @@ void DisplaysPane::note_outcome(const DeviceLocalOutcome& outcome, std::string p
     // said under the control the same way.
     if (!outcome.succeeded) {
         withdraw_answer();
+        staged_said_ = false;
     } else if (!place.empty() && place != kTransactionPlace) {
         answer_press(place, outcome.message);
+        staged_said_ = outcome.message == display_text::kStaged;
     }
     std::optional<std::string> problem;
     if (!outcome.succeeded) problem = outcome.message;

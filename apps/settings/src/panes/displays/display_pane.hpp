@@ -210,6 +210,10 @@ class DisplaysPane final : public OperationPane<actions::DisplayOperation> {
     // that builds the page).
     std::optional<std::string> problem_;
     std::string problem_place_;
+    // The answer said by the control last pressed is that a layout is staged: it goes once
+    // nothing is (applied and kept, reverted or discarded), where it would say what is no
+    // longer so.
+    bool staged_said_ = false;
     mutable std::optional<std::pair<std::string, std::string>> shown_problem_;
     // What came of the transaction card's last press (Keep, Revert now, Discard), or of a change
     // applied from this page that went back by itself at its deadline: said in the card, where

@@ -676,29 +676,47 @@ void press_card(DisplayHarness& harness, const CardPress& p) {
     harness.fixture.settle();
 }
 
+bool has_text(const mirn::toolkit::Widget& pane, std::string_view text) {
+    for (const auto& node : page_nodes(pane)) {
+        if (node.label == text) return true;
+    }
+    return false;
+}
+
 // What Keep, Revert now and Discard came to is said in the card where their buttons were, the
 // first of them in the very row pressed: the card's new title far above the buttons was all
-// that answered them, and the keyboard's holder said nothing of it.
+// that answered them, and the keyboard's holder said nothing of it. Nothing is staged after
+// them: the answer that said a layout was staged, by the control that staged it, goes (where
+// the page does not scroll, the card comes up by as much; in the window the view keeps the place
+// pressed).
 TEST(DisplayPane, TheTransactionCardSaysWhereItsButtonsWereWhatTheyCameTo) {
     DisplayHarness harness({1280, 2400});
     harness.start();
     for (const CardPress& p : kCardPresses) {
         SCOPED_TRACE(p.name);
         ASSERT_NO_FATAL_FAILURE(ready_card_for(harness, p));
-        // The card's first button (Apply or Keep) and the one pressed.
+        EXPECT_TRUE(has_text(harness.fixture.pane(), kStaged));
+        // The card's first button (Apply or Keep) and the one pressed, below the card's title.
         const auto first = node_with_id(harness.fixture.pane(), p.applied
                                                                      ? "settings.display.keep"
                                                                      : "settings.display.apply");
         const auto pressed = node_with_id(harness.fixture.pane(), p.button);
         ASSERT_TRUE(first.has_value() && pressed.has_value());
+        // What stands between the staged layout's answer and the card moves with the card.
+        const auto between = node_with_id(harness.fixture.pane(), "display.output.DP-2.transform");
+        ASSERT_TRUE(between.has_value());
         ASSERT_NO_FATAL_FAILURE(press_card(harness, p));
+        const double moved =
+            node_with_id(harness.fixture.pane(), "display.output.DP-2.transform")->bounds.y0 -
+            between->bounds.y0;
         std::optional<mirn::toolkit::AccessibilityNode> said;
         for (const auto& node : page_nodes(harness.fixture.pane())) {
             if (node.label == p.said) said = node;
         }
         ASSERT_TRUE(said.has_value()) << "not on the page: " << p.said;
-        EXPECT_GE(said->bounds.y0, first->bounds.y0 - 1.0);
-        EXPECT_LT(said->bounds.y0, pressed->bounds.y1);
+        EXPECT_GE(said->bounds.y0, first->bounds.y0 + moved - 1.0);
+        EXPECT_LT(said->bounds.y0, pressed->bounds.y1 + moved);
+        EXPECT_FALSE(has_text(harness.fixture.pane(), kStaged));
     }
 }
 
