@@ -235,6 +235,24 @@ void UsersPane::take_account_work(AccountWork work) {
     if (*work.answer) say_removal(before);
 }
 
+namespace {
+
+// The first row listed after `was` in `before` that `now` still lists, as `now` lists it: the
+// row that moves up into the place of one removed. Null when none does (or `was` is no row).
+template <class Row, class Key>
+const Row* next_still_listed(const std::vector<Row>& before,
+                             typename std::vector<Row>::const_iterator was,
+                             const std::vector<Row>& now, Key Row::*key) {
+    if (was == before.end()) return nullptr;
+    for (auto next = std::next(was); next != before.end(); ++next) {
+        const auto listed = std::ranges::find(now, (*next).*key, key);
+        if (listed != now.end()) return &*listed;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void UsersPane::say_removal(const std::vector<LocalUser>& before) {
     if (state_.message_place != MessagePlace::accounts || !state_.message_user) return;
     const auto listed = [this](const std::string& name) {
@@ -247,12 +265,9 @@ void UsersPane::say_removal(const std::vector<LocalUser>& before) {
     state_.message_done = true;
     // The row after it moves up into its place: the words stand under it, and the keyboard goes
     // to its "Remove…", as it would to the next like control of the list.
-    for (auto next = std::next(was); next != before.end(); ++next) {
-        const auto now = listed(next->username);
-        if (now == state_.users.end()) continue;
-        state_.message_user = now->username;
-        if (!now->current) hand_keyboard_if_lost_to(control_for(control::kRemove, now->username));
-        return;
+    if (const LocalUser* next = next_still_listed(before, was, state_.users, &LocalUser::username)) {
+        state_.message_user = next->username;
+        if (!next->current) hand_keyboard_if_lost_to(control_for(control::kRemove, next->username));
     }
 }
 
@@ -388,12 +403,10 @@ void UsersPane::say_identity_removal(const std::vector<IdentityEntry>& before,
     // The row after it moves up into its place: the words stand under it, and the keyboard goes
     // to its "Remove…", the next like control of the list.
     const auto was = std::ranges::find(before, gone.id, &IdentityEntry::id);
-    for (auto next = was == before.end() ? was : std::next(was); next != before.end(); ++next) {
-        const auto now = std::ranges::find(state_.identities, next->id, &IdentityEntry::id);
-        if (now == state_.identities.end()) continue;
-        state_.message_user = now->id;
-        if (!now->active) hand_keyboard_if_lost_to(control_for(control::kIdentityRemove, now->id));
-        return;
+    if (const IdentityEntry* next =
+            next_still_listed(before, was, state_.identities, &IdentityEntry::id)) {
+        state_.message_user = next->id;
+        if (!next->active) hand_keyboard_if_lost_to(control_for(control::kIdentityRemove, next->id));
     }
 }
 
